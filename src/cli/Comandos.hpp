@@ -1,0 +1,17 @@
+#pragma once
+// The commands of tessary-cli. Each takes the arguments after its name and
+// returns the process's exit status: 0 done, 1 failed, 2 usage error.
+
+#include <span>
+#include <string_view>
+
+namespace tessary::cli {
+
+using Argumentos = std::span<const std::string_view>;
+
+int comandoList(Argumentos args);
+
+// Prints "tessary-cli: " + mensaje and a pointer to --help on stderr; returns 2.
+int errorDeUso(std::string_view mensaje);
+
+} // namespace tessary::cli

@@ -1,0 +1,112 @@
+#include "SalidaJson.hpp"
+
+#include "core/json/Json.hpp"
+
+#include <chrono>
+#include <cstdio>
+
+namespace tessary::cli {
+
+std::string instanteIso(Instante t) {
+    using namespace std::chrono;
+    const auto ms = floor<milliseconds>(t);
+    const auto dia = floor<days>(ms);
+    const year_month_day fecha{dia};
+    const hh_mm_ss hora{ms - dia};
+    char buf[48];
+    std::snprintf(buf, sizeof buf,
+                  "%04d-%02u-%02u"
+                  "T%02d:%02d:%02d.%03dZ",
+                  static_cast<int>(fecha.year()), static_cast<unsigned>(fecha.month()),
+                  static_cast<unsigned>(fecha.day()), static_cast<int>(hora.hours().count()),
+                  static_cast<int>(hora.minutes().count()),
+                  static_cast<int>(hora.seconds().count()),
+                  static_cast<int>(hora.subseconds().count()));
+    return buf;
+}
+
+namespace {
+
+void clave(std::string& s, std::string_view k) {
+    json::escribirTexto(s, k);
+    s += ':';
+}
+
+void textoOpcional(std::string& s, const std::optional<std::string>& v) {
+    if (v) {
+        json::escribirTexto(s, *v);
+    } else {
+        s += "null";
+    }
+}
+
+} // namespace
+
+void escribirSesion(std::string& s, const Session& x) {
+    s += '{';
+    clave(s, "id");
+    json::escribirTexto(s, x.id());
+    s += ',';
+    clave(s, "titulo");
+    json::escribirTexto(s, x.titulo);
+    s += ',';
+    clave(s, "tituloOrigen");
+    json::escribirTexto(s, rawValue(x.tituloOrigen));
+    s += ',';
+    clave(s, "cwd");
+    json::escribirTexto(s, x.cwd);
+    s += ',';
+    clave(s, "kind");
+    json::escribirTexto(s, rawValue(x.kind));
+    s += ',';
+    clave(s, "liveState");
+    json::escribirTexto(s, rawValue(x.liveState));
+    s += ',';
+    clave(s, "ultimaActividad");
+    json::escribirTexto(s, instanteIso(x.ultimaActividad));
+    s += ',';
+    clave(s, "conteoPrompts");
+    s += x.conteoPrompts ? std::to_string(*x.conteoPrompts) : "null";
+    s += ',';
+    clave(s, "ultimoPrompt");
+    textoOpcional(s, x.ultimoPrompt);
+    s += ',';
+    clave(s, "sessionId");
+    textoOpcional(s, x.sessionId);
+    s += ',';
+    clave(s, "pid");
+    s += x.pid ? std::to_string(*x.pid) : "null";
+    s += '}';
+}
+
+void escribirError(std::string& s, const IndexError& e) {
+    s += '{';
+    clave(s, "fuente");
+    json::escribirTexto(s, rawValue(e.fuente));
+    s += ',';
+    clave(s, "mensaje");
+    json::escribirTexto(s, e.mensaje);
+    s += '}';
+}
+
+std::string resultadoEnJson(const std::vector<Session>& sesiones,
+                            const std::vector<IndexError>& errores) {
+    std::string s = "{\"sesiones\":[";
+    for (std::size_t i = 0; i < sesiones.size(); ++i) {
+        if (i > 0) {
+            s += ',';
+        }
+        escribirSesion(s, sesiones[i]);
+    }
+    s += "],\"errores\":[";
+    for (std::size_t i = 0; i < errores.size(); ++i) {
+        if (i > 0) {
+            s += ',';
+        }
+        escribirError(s, errores[i]);
+    }
+    s += "]}\n";
+    return s;
+}
+
+} // namespace tessary::cli

@@ -1,0 +1,33 @@
+#pragma once
+// The search of the session list: every word of the query must occur, case-
+// and diacritic-insensitively, in the title, the directory or the last prompt.
+
+#include "core/index/Modelo.hpp"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessary {
+
+// The folded search texts of one list of sessions, made once per index result so
+// that a keystroke folds only the query.
+class BuscadorDeSesiones {
+public:
+    explicit BuscadorDeSesiones(const std::vector<Session>& sesiones);
+
+    // The positions of the sessions that match, in list order.
+    std::vector<std::size_t> filtrar(std::string_view consulta) const;
+
+private:
+    std::vector<std::string> textos_;
+};
+
+// The query's words, folded; empty ones dropped.
+std::vector<std::string> palabrasDeConsulta(std::string_view consulta);
+
+// The matching sessions, in the order of the list.
+std::vector<Session> filtrar(const std::vector<Session>& sesiones, std::string_view consulta);
+
+} // namespace tessary

@@ -1,0 +1,122 @@
+#pragma once
+// The values the session index hands to the rest of the program.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessary {
+
+using Instante = std::chrono::system_clock::time_point;
+
+enum class SessionKind { claude };
+enum class LiveState { dead, idle, busy };
+enum class TitleSource { aiTitle, derivedFromFirstPrompt };
+enum class IndexSource { history, transcripts, sessions, launcher };
+
+// Raw values: each case's own name; construction is exact and case-sensitive.
+template <typename E>
+struct CasosDe;
+template <>
+struct CasosDe<SessionKind> {
+    static constexpr std::array<std::pair<SessionKind, std::string_view>, 1> lista{
+        {{SessionKind::claude, "claude"}}};
+};
+template <>
+struct CasosDe<LiveState> {
+    static constexpr std::array<std::pair<LiveState, std::string_view>, 3> lista{
+        {{LiveState::dead, "dead"}, {LiveState::idle, "idle"}, {LiveState::busy, "busy"}}};
+};
+template <>
+struct CasosDe<TitleSource> {
+    static constexpr std::array<std::pair<TitleSource, std::string_view>, 2> lista{
+        {{TitleSource::aiTitle, "aiTitle"},
+         {TitleSource::derivedFromFirstPrompt, "derivedFromFirstPrompt"}}};
+};
+template <>
+struct CasosDe<IndexSource> {
+    static constexpr std::array<std::pair<IndexSource, std::string_view>, 4> lista{
+        {{IndexSource::history, "history"},
+         {IndexSource::transcripts, "transcripts"},
+         {IndexSource::sessions, "sessions"},
+         {IndexSource::launcher, "launcher"}}};
+};
+
+template <typename E>
+constexpr std::string_view rawValue(E caso) {
+    for (const auto& [c, nombre] : CasosDe<E>::lista) {
+        if (c == caso) {
+            return nombre;
+        }
+    }
+    return {};
+}
+
+template <typename E>
+constexpr std::optional<E> desdeRawValue(std::string_view texto) {
+    for (const auto& [c, nombre] : CasosDe<E>::lista) {
+        if (nombre == texto) {
+            return c;
+        }
+    }
+    return std::nullopt;
+}
+
+template <typename E>
+constexpr auto todosLosCasos() {
+    std::array<E, CasosDe<E>::lista.size()> casos{};
+    for (std::size_t i = 0; i < casos.size(); ++i) {
+        casos[i] = CasosDe<E>::lista[i].first;
+    }
+    return casos;
+}
+
+struct Session {
+    std::string titulo;
+    TitleSource tituloOrigen = TitleSource::aiTitle;
+    std::string cwd;
+    SessionKind kind = SessionKind::claude;
+    LiveState liveState = LiveState::dead;
+    Instante ultimaActividad{};
+    std::optional<std::int64_t> conteoPrompts;
+    std::optional<std::string> ultimoPrompt;
+    std::optional<std::string> sessionId;
+    std::optional<std::int32_t> pid;
+
+    // "claude:" + sessionId, or + cwd when there is no sessionId. Derived on every read.
+    std::string id() const {
+        std::string r(rawValue(kind));
+        r += ':';
+        r += sessionId ? *sessionId : cwd;
+        return r;
+    }
+
+    bool operator==(const Session&) const = default;
+};
+
+struct IndexError {
+    IndexSource fuente = IndexSource::history;
+    std::string mensaje;
+
+    std::string id() const {
+        std::string r(rawValue(fuente));
+        r += '|';
+        r += mensaje;
+        return r;
+    }
+
+    bool operator==(const IndexError&) const = default;
+};
+
+struct IndexResult {
+    std::vector<Session> sesiones;
+    std::vector<IndexError> errores;
+
+    bool operator==(const IndexResult&) const = default;
+};
+
+} // namespace tessary

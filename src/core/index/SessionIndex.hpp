@@ -1,0 +1,43 @@
+#pragma once
+// One call that reads the history, the transcripts and the live-session files
+// and merges them into the titled, ordered list of sessions.
+
+#include "core/index/HistoryStore.hpp"
+#include "core/index/LiveProbe.hpp"
+#include "core/index/Modelo.hpp"
+#include "core/index/TranscriptScanner.hpp"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tessary {
+
+struct SessionIndex {
+    static constexpr std::size_t largoDelTitulo = 80;
+
+    static std::string raizDeClaude();
+    static std::string historyPorDefecto();
+
+    // Never fails. `raiz` is the state directory whose absence means Claude Code never ran.
+    static IndexResult construir(const std::string& history, const std::string& transcripciones,
+                                 const std::string& sesionesVivas,
+                                 const std::string& raiz = raizDeClaude());
+
+    // From the three default locations.
+    static IndexResult construirPorDefecto();
+
+    // Pure: touches no file.
+    static IndexResult ensamblar(const std::vector<Transcript>& transcripciones,
+                                 const std::unordered_map<std::string, HistoryEntry>& history,
+                                 const std::unordered_map<std::string, LiveInfo>& vivas);
+
+    // The title made from a prompt: white space collapsed, at most 80 characters and "…".
+    static std::string recortar(std::string_view prompt);
+
+    // The message given when Claude Code's state directory does not exist.
+    static std::string mensajeSinClaude(const std::string& raiz);
+};
+
+} // namespace tessary

@@ -1,0 +1,308 @@
+#include "core/json/Json.hpp"
+
+#include "core/text/Utf8.hpp"
+
+#include <simdjson.h>
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace tessary::json {
+
+static_assert(relleno == simdjson::SIMDJSON_PADDING);
+
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+// A parser that once met a huge document keeps its buffers; drop them before
+// a small one so that one 50 MB line does not pin that memory for the rest of a run.
+constexpr std::size_t capacidadRetenida = 8u << 20;
+
+std::string conComillas(std::string_view clave) {
+    std::string r;
+    r.reserve(clave.size() + 2);
+    r += '"';
+    r += clave;
+    r += '"';
+    return r;
+}
+
+std::string_view nombreDeTipo(element_type t) {
+    switch (t) {
+    case element_type::ARRAY:
+        return "an array";
+    case element_type::OBJECT:
+        return "an object";
+    case element_type::INT64:
+    case element_type::UINT64:
+    case element_type::DOUBLE:
+        return "a number";
+    case element_type::STRING:
+        return "a string";
+    case element_type::BOOL:
+        return "a boolean";
+    case element_type::NULL_VALUE:
+        return "null";
+    }
+    return "a value";
+}
+
+std::string_view esperado(Clase c) {
+    switch (c) {
+    case Clase::texto:
+        return "a string";
+    case Clase::numero:
+        return "a number";
+    case Clase::entero32:
+        return "a signed 32-bit integer";
+    case Clase::booleano:
+        return "a boolean";
+    }
+    return "a value";
+}
+
+template <typename N>
+std::string numeroEnTexto(N n) {
+    char buf[64];
+    auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, n);
+    return ec == std::errc{} ? std::string(buf, fin) : std::string("a number");
+}
+
+std::string discordancia(std::string_view clave, Clase c, std::string_view encontrado) {
+    std::string r = "typeMismatch ";
+    r += conComillas(clave);
+    r += ": expected ";
+    r += esperado(c);
+    r += ", found ";
+    r += encontrado;
+    return r;
+}
+
+// simdjson gives no position; the rare failure path re-reads the text with a
+// validating reader that does.
+std::string textoDeError(std::string_view texto, simdjson::error_code codigo) {
+    rapidjson::MemoryStream flujo(texto.data(), texto.size());
+    rapidjson::BaseReaderHandler<> ignorar;
+    rapidjson::Reader lector;
+    auto r = lector.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(
+        flujo, ignorar);
+    std::size_t posicion = 0;
+    std::string detalle;
+    if (r.IsError()) {
+        posicion = r.Offset();
+        detalle = rapidjson::GetParseError_En(r.Code());
+    } else if (flujo.Tell() < texto.size()) {
+        // It stops at a NUL byte as if at the end; what follows is trailing content.
+        posicion = flujo.Tell();
+        detalle = "The document root must not be followed by other values.";
+    } else {
+        return std::string("invalid JSON: ") + simdjson::error_message(codigo);
+    }
+    while (!detalle.empty() && detalle.back() == '.') {
+        detalle.pop_back();
+    }
+    if (!detalle.empty() && detalle[0] >= 'A' && detalle[0] <= 'Z') {
+        detalle[0] = static_cast<char>(detalle[0] - 'A' + 'a');
+    }
+    return "invalid JSON at byte " + numeroEnTexto(posicion) + ": " + detalle;
+}
+
+std::expected<Valor, ErrorJson> convertir(const Pedido& p, element e) {
+    const element_type t = e.type();
+    if (t == element_type::NULL_VALUE) {
+        if (p.opcional) {
+            return Valor{};
+        }
+        return std::unexpected(ErrorJson{"valueNotFound " + conComillas(p.clave) + ": expected " +
+                                         std::string(esperado(p.clase)) + ", found null"});
+    }
+    switch (p.clase) {
+    case Clase::texto:
+        if (t == element_type::STRING) {
+            return Valor{std::string_view(e.get_string().value_unsafe())};
+        }
+        break;
+    case Clase::booleano:
+        if (t == element_type::BOOL) {
+            return Valor{e.get_bool().value_unsafe()};
+        }
+        break;
+    case Clase::numero:
+        if (t == element_type::INT64) {
+            return Valor{static_cast<double>(e.get_int64().value_unsafe())};
+        }
+        if (t == element_type::UINT64) {
+            return Valor{static_cast<double>(e.get_uint64().value_unsafe())};
+        }
+        if (t == element_type::DOUBLE) {
+            return Valor{e.get_double().value_unsafe()};
+        }
+        break;
+    case Clase::entero32: {
+        constexpr auto minimo = std::numeric_limits<std::int32_t>::min();
+        constexpr auto maximo = std::numeric_limits<std::int32_t>::max();
+        if (t == element_type::INT64) {
+            const std::int64_t v = e.get_int64().value_unsafe();
+            if (v >= minimo && v <= maximo) {
+                return Valor{static_cast<std::int32_t>(v)};
+            }
+            return std::unexpected(ErrorJson{discordancia(p.clave, p.clase, numeroEnTexto(v))});
+        }
+        if (t == element_type::UINT64) {
+            return std::unexpected(ErrorJson{
+                discordancia(p.clave, p.clase, numeroEnTexto(e.get_uint64().value_unsafe()))});
+        }
+        if (t == element_type::DOUBLE) {
+            const double v = e.get_double().value_unsafe();
+            if (std::trunc(v) == v && v >= minimo && v <= maximo) {
+                return Valor{static_cast<std::int32_t>(v)};
+            }
+            return std::unexpected(ErrorJson{discordancia(p.clave, p.clase, numeroEnTexto(v))});
+        }
+        break;
+    }
+    }
+    return std::unexpected(ErrorJson{discordancia(p.clave, p.clase, nombreDeTipo(t))});
+}
+
+} // namespace
+
+struct Decodificador::Estado {
+    simdjson::dom::parser parser;
+
+    std::expected<simdjson::dom::object, ErrorJson> objeto(std::string_view texto,
+                                                           bool conRelleno) {
+        if (parser.capacity() > capacidadRetenida && texto.size() < capacidadRetenida / 2) {
+            parser = simdjson::dom::parser{};
+        }
+        auto doc = parser.parse(texto.data(), texto.size(), !conRelleno);
+        if (doc.error()) {
+            return std::unexpected(ErrorJson{textoDeError(texto, doc.error())});
+        }
+        element raiz = doc.value_unsafe();
+        if (raiz.type() != element_type::OBJECT) {
+            return std::unexpected(ErrorJson{"typeMismatch: expected an object, found " +
+                                             std::string(nombreDeTipo(raiz.type()))});
+        }
+        return raiz.get_object().value_unsafe();
+    }
+};
+
+Decodificador::Decodificador() : estado_(std::make_unique<Estado>()) {}
+Decodificador::~Decodificador() = default;
+
+std::expected<void, ErrorJson> Decodificador::leer(std::string_view texto, bool conRelleno,
+                                                   std::span<const Pedido> pedidos,
+                                                   std::span<Valor> valores) {
+    auto obj = estado_->objeto(texto, conRelleno);
+    if (!obj) {
+        return std::unexpected(std::move(obj.error()));
+    }
+    // One walk over the members; the last of duplicate keys wins.
+    constexpr std::size_t maxPedidos = 8;
+    std::array<element, maxPedidos> hallados{};
+    std::array<bool, maxPedidos> visto{};
+    const std::size_t n = std::min(pedidos.size(), maxPedidos);
+    for (auto [clave, valor] : *obj) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (pedidos[i].clave == clave) {
+                hallados[i] = valor;
+                visto[i] = true;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < n && i < valores.size(); ++i) {
+        if (!visto[i]) {
+            if (!pedidos[i].opcional) {
+                return std::unexpected(ErrorJson{"keyNotFound " + conComillas(pedidos[i].clave)});
+            }
+            valores[i] = Valor{};
+            continue;
+        }
+        auto v = convertir(pedidos[i], hallados[i]);
+        if (!v) {
+            return std::unexpected(std::move(v.error()));
+        }
+        valores[i] = *v;
+    }
+    return {};
+}
+
+std::expected<std::vector<std::pair<std::string, ValorLibre>>, ErrorJson>
+Decodificador::miembros(std::string_view texto) {
+    auto obj = estado_->objeto(texto, false);
+    if (!obj) {
+        return std::unexpected(std::move(obj.error()));
+    }
+    std::vector<std::pair<std::string, ValorLibre>> r;
+    for (auto [clave, valor] : *obj) {
+        ValorLibre v;
+        switch (valor.type()) {
+        case element_type::STRING:
+            v = std::string(valor.get_string().value_unsafe());
+            break;
+        case element_type::BOOL:
+            v = valor.get_bool().value_unsafe();
+            break;
+        default:
+            v = Crudo{simdjson::minify(valor)};
+            break;
+        }
+        r.emplace_back(std::string(clave), std::move(v));
+    }
+    return r;
+}
+
+void escribirTexto(std::string& salida, std::string_view entrada) {
+    std::string reparado;
+    if (!texto::esUtf8Valido(entrada)) {
+        reparado = texto::reemplazarInvalidos(entrada);
+        entrada = reparado;
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    salida += '"';
+    for (char c : entrada) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"':
+            salida += "\\\"";
+            break;
+        case '\\':
+            salida += "\\\\";
+            break;
+        case '\n':
+            salida += "\\n";
+            break;
+        case '\r':
+            salida += "\\r";
+            break;
+        case '\t':
+            salida += "\\t";
+            break;
+        case '\b':
+            salida += "\\b";
+            break;
+        case '\f':
+            salida += "\\f";
+            break;
+        default:
+            if (u < 0x20) {
+                salida += "\\u00";
+                salida += hex[u >> 4];
+                salida += hex[u & 0xF];
+            } else {
+                salida += c;
+            }
+        }
+    }
+    salida += '"';
+}
+
+} // namespace tessary::json

@@ -1,0 +1,84 @@
+#pragma once
+// The one place that decodes JSON. The rest of the program asks for typed
+// top-level members and gets precise error texts; it never sees the parser.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace tessary::json {
+
+// Bytes that must be readable after the input for it to be parsed in place.
+inline constexpr std::size_t relleno = 64;
+
+enum class Clase { texto, numero, entero32, booleano };
+
+struct Pedido {
+    std::string_view clave;
+    Clase clase;
+    bool opcional = false; // a missing or null optional member gives an absent value
+};
+
+// monostate: an optional member that is missing or null.
+// Texts point into the decoder and stay valid until its next call.
+using Valor = std::variant<std::monostate, std::string_view, double, std::int32_t, bool>;
+
+// A member's value kept as its JSON text, for values the caller does not interpret.
+struct Crudo {
+    std::string json;
+    bool operator==(const Crudo&) const = default;
+};
+using ValorLibre = std::variant<std::string, bool, Crudo>;
+
+struct ErrorJson {
+    // For example: keyNotFound "cwd", typeMismatch "pid": expected a signed
+    // 32-bit integer, found a string, invalid JSON at byte 17.
+    std::string descripcion;
+};
+
+class Decodificador {
+public:
+    Decodificador();
+    ~Decodificador();
+    Decodificador(const Decodificador&) = delete;
+    Decodificador& operator=(const Decodificador&) = delete;
+
+    // Decodes `texto` as exactly one JSON object (white space may follow) and
+    // fills valores[i] with the member pedidos[i].clave. With duplicate keys
+    // the last one counts. When `conRelleno` is true, `relleno` bytes after
+    // the text are readable and the text is parsed where it lies.
+    std::expected<void, ErrorJson> leer(std::string_view texto, bool conRelleno,
+                                        std::span<const Pedido> pedidos, std::span<Valor> valores);
+
+    template <std::size_t N>
+    std::expected<std::array<Valor, N>, ErrorJson> leer(std::string_view texto, bool conRelleno,
+                                                        const std::array<Pedido, N>& pedidos) {
+        std::array<Valor, N> valores{};
+        if (auto r = leer(texto, conRelleno, pedidos, valores); !r) {
+            return std::unexpected(std::move(r.error()));
+        }
+        return valores;
+    }
+
+    // Every top-level member of an object, in order: strings and booleans as
+    // such, anything else as its JSON text.
+    std::expected<std::vector<std::pair<std::string, ValorLibre>>, ErrorJson>
+    miembros(std::string_view texto);
+
+private:
+    struct Estado;
+    std::unique_ptr<Estado> estado_;
+};
+
+// Appends `texto` as a JSON string literal; invalid UTF-8 becomes U+FFFD.
+void escribirTexto(std::string& salida, std::string_view texto);
+
+} // namespace tessary::json

@@ -1,0 +1,40 @@
+#pragma once
+// Running an external program to completion. An interface, so that the code
+// that plans and carries out openings can be exercised against a scripted fake.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+namespace tessary {
+
+struct ResultadoDeEjecucion {
+    // Exit status for a normal exit; the signal number for a process killed by one.
+    std::int32_t codigo = 0;
+    // Standard output and standard error together, in the order written, as
+    // UTF-8 with invalid sequences replaced by U+FFFD. Not trimmed.
+    std::string salida;
+
+    bool operator==(const ResultadoDeEjecucion&) const = default;
+};
+
+// The program could not be started (or its end could not be collected).
+struct ErrorDeLanzamiento {
+    int numero = 0;          // errno
+    std::string descripcion; // strerror(numero)
+
+    bool operator==(const ErrorDeLanzamiento&) const = default;
+};
+
+class Ejecutor {
+public:
+    virtual ~Ejecutor() = default;
+
+    // Runs `ejecutable` (used as given, not searched in PATH) with `args` and
+    // waits for it. A non-zero exit is a result, not an error.
+    virtual std::expected<ResultadoDeEjecucion, ErrorDeLanzamiento>
+    correr(const std::string& ejecutable, const std::vector<std::string>& args) const = 0;
+};
+
+} // namespace tessary

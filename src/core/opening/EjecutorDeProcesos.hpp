@@ -1,0 +1,18 @@
+#pragma once
+// The real Ejecutor: starts a child process with posix_spawn.
+
+#include "core/opening/Ejecutor.hpp"
+
+namespace tessary {
+
+// The child inherits the environment, working directory and standard input;
+// its standard output and standard error share one pipe; no other descriptor
+// of ours reaches it; its signal mask and SIGPIPE are reset as a shell would
+// leave them. Stateless, so one instance may be used from any number of threads.
+class EjecutorDeProcesos final : public Ejecutor {
+public:
+    std::expected<ResultadoDeEjecucion, ErrorDeLanzamiento>
+    correr(const std::string& ejecutable, const std::vector<std::string>& args) const override;
+};
+
+} // namespace tessary

@@ -1,0 +1,104 @@
+#pragma once
+// The program's preference keys, one store shared by the tray app and the
+// command-line tool: the Linux stand-in for the macOS user defaults.
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace tessary {
+
+inline constexpr std::string_view claveIdioma = "tessary.idioma";
+inline constexpr std::string_view claveTerminalElegida = "tessary.terminalElegida";
+
+// A string and a boolean stay apart: the string "true" is not the boolean true.
+using ValorDePreferencia = std::variant<std::string, bool>;
+
+class AlmacenDePreferencias {
+public:
+    virtual ~AlmacenDePreferencias() = default;
+
+    // Absent when the key is missing or holds a value of another kind.
+    virtual std::optional<ValorDePreferencia> leer(std::string_view clave) const = 0;
+    virtual std::expected<void, std::string> escribir(std::string_view clave,
+                                                      ValorDePreferencia valor) = 0;
+    // Removing a missing key succeeds.
+    virtual std::expected<void, std::string> borrar(std::string_view clave) = 0;
+
+    // None when absent or not a string.
+    std::optional<std::string> texto(std::string_view clave) const;
+    // False when absent or not a boolean.
+    bool booleano(std::string_view clave) const;
+};
+
+class PreferenciasEnMemoria final : public AlmacenDePreferencias {
+public:
+    std::optional<ValorDePreferencia> leer(std::string_view clave) const override;
+    std::expected<void, std::string> escribir(std::string_view clave,
+                                              ValorDePreferencia valor) override;
+    std::expected<void, std::string> borrar(std::string_view clave) override;
+
+private:
+    std::map<std::string, ValorDePreferencia, std::less<>> valores_;
+};
+
+// A JSON object in one file. Every read goes to the file, so a change made by
+// another process is seen at the next read. Writes take a lock on a file next
+// to it, re-read, apply the one change and replace the file atomically, so
+// concurrent writers keep each other's keys. Members that are neither strings
+// nor booleans are kept as written. A file that is not exactly one JSON object
+// reads as empty and is renamed to "<name>.corrupt-<UTC time>" before anything
+// replaces it.
+class PreferenciasEnArchivo final : public AlmacenDePreferencias {
+public:
+    static constexpr std::string_view nombreDelArchivo = "preferencias.json";
+
+    explicit PreferenciasEnArchivo(std::filesystem::path archivo);
+
+    // $XDG_CONFIG_HOME/tessary/preferencias.json when XDG_CONFIG_HOME is an
+    // absolute path, else <home>/.config/tessary/preferencias.json; fails only
+    // when no home directory can be found.
+    static std::expected<std::filesystem::path, std::string> rutaPorDefecto();
+
+    const std::filesystem::path& archivo() const { return archivo_; }
+
+    std::optional<ValorDePreferencia> leer(std::string_view clave) const override;
+    std::expected<void, std::string> escribir(std::string_view clave,
+                                              ValorDePreferencia valor) override;
+    std::expected<void, std::string> borrar(std::string_view clave) override;
+
+private:
+    // No value: remove the key.
+    std::expected<void, std::string> cambiar(std::string_view clave,
+                                             std::optional<ValorDePreferencia> valor);
+
+    std::filesystem::path archivo_;
+};
+
+// Named boolean flags that can be set but never cleared. Neither operation
+// reports errors: a flag that cannot be stored is simply not kept.
+class AlmacenDeBanderas {
+public:
+    virtual ~AlmacenDeBanderas() = default;
+    virtual bool bandera(std::string_view clave) const = 0;
+    virtual void marcar(std::string_view clave) = 0;
+};
+
+// Flags kept as booleans in the preferences store; any other value there is an
+// unset flag.
+class BanderasDeUsuario final : public AlmacenDeBanderas {
+public:
+    explicit BanderasDeUsuario(AlmacenDePreferencias& defaults) : defaults(defaults) {}
+    bool bandera(std::string_view clave) const override;
+    void marcar(std::string_view clave) override;
+
+private:
+    AlmacenDePreferencias& defaults;
+};
+
+} // namespace tessary

@@ -1,0 +1,84 @@
+#include "core/text/Graficos.hpp"
+
+#include "core/text/PuntoDeCodigo.hpp"
+
+#include <utf8proc.h>
+
+namespace tessary::texto {
+
+namespace {
+
+using detalle::leerPunto;
+using detalle::PuntoDeCodigo;
+
+// Calls alCerrar(fin) with the byte offset where each cluster ends, in order,
+// until it returns false. Only the stateful break is right: the stateless one
+// splits emoji ZWJ sequences and pairs regional indicators wrongly.
+template <class F>
+void recorrerGraficos(std::string_view texto, F&& alCerrar) {
+    if (texto.empty()) {
+        return;
+    }
+    PuntoDeCodigo anterior = leerPunto(texto, 0);
+    std::size_t pos = anterior.bytes;
+    utf8proc_int32_t estado = 0;
+    while (pos < texto.size()) {
+        const PuntoDeCodigo actual = leerPunto(texto, pos);
+        const bool corte =
+            !anterior.valido || !actual.valido ||
+            utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(anterior.valor),
+                                             static_cast<utf8proc_int32_t>(actual.valor), &estado);
+        if (corte) {
+            // An invalid byte skips the library's calls around it; starting
+            // afresh after every break keeps its state from going stale.
+            estado = 0;
+            if (!alCerrar(pos)) {
+                return;
+            }
+        }
+        anterior = actual;
+        pos += actual.bytes;
+    }
+    alCerrar(texto.size());
+}
+
+} // namespace
+
+std::size_t contarGraficos(std::string_view texto) noexcept {
+    std::size_t cuenta = 0;
+    recorrerGraficos(texto, [&](std::size_t) {
+        ++cuenta;
+        return true;
+    });
+    return cuenta;
+}
+
+std::optional<std::size_t> finDeGraficos(std::string_view texto, std::size_t n) noexcept {
+    if (n == 0) {
+        return texto.empty() ? std::nullopt : std::optional<std::size_t>(0);
+    }
+    std::optional<std::size_t> resultado;
+    std::size_t cuenta = 0;
+    recorrerGraficos(texto, [&](std::size_t fin) {
+        if (++cuenta < n) {
+            return true;
+        }
+        if (fin < texto.size()) {
+            resultado = fin;
+        }
+        return false;
+    });
+    return resultado;
+}
+
+std::string truncarGraficos(std::string_view texto, std::size_t n) {
+    const auto fin = finDeGraficos(texto, n);
+    if (!fin) {
+        return std::string(texto);
+    }
+    std::string truncado(texto.substr(0, *fin));
+    truncado += "\u2026";
+    return truncado;
+}
+
+} // namespace tessary::texto

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessary::texto {
+
+// Extended grapheme clusters (UAX #29). Each byte of invalid UTF-8 is a
+// cluster by itself.
+std::size_t contarGraficos(std::string_view texto) noexcept;
+
+// The byte offset where the first n clusters end, when the text has more than
+// n clusters; std::nullopt when it has n or fewer.
+std::optional<std::size_t> finDeGraficos(std::string_view texto, std::size_t n) noexcept;
+
+// The first n clusters followed by "…" when the text has more than n
+// clusters; otherwise the text unchanged.
+std::string truncarGraficos(std::string_view texto, std::size_t n);
+
+} // namespace tessary::texto

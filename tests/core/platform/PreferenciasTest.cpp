@@ -1,0 +1,451 @@
+#include "core/platform/Preferencias.hpp"
+
+#include "core/json/Json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tessary::json {
+// Readable failure messages.
+void PrintTo(const Crudo& crudo, std::ostream* os) {
+    *os << "Crudo(" << crudo.json << ")";
+}
+} // namespace tessary::json
+
+namespace tessary {
+namespace {
+
+namespace fs = std::filesystem;
+using Miembros = std::vector<std::pair<std::string, json::ValorLibre>>;
+
+class DirectorioTemporal {
+public:
+    DirectorioTemporal() {
+        std::string plantilla = (fs::temp_directory_path() / "tessary-prefs-XXXXXX").string();
+        if (::mkdtemp(plantilla.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
+        }
+        ruta_ = plantilla;
+    }
+    ~DirectorioTemporal() {
+        std::error_code ec;
+        fs::remove_all(ruta_, ec);
+    }
+    const fs::path& ruta() const { return ruta_; }
+
+private:
+    fs::path ruta_;
+};
+
+void guardar(const fs::path& ruta, std::string_view texto) {
+    std::ofstream(ruta, std::ios::binary) << texto;
+}
+
+std::string contenido(const fs::path& ruta) {
+    std::ifstream entrada(ruta, std::ios::binary);
+    return {std::istreambuf_iterator<char>(entrada), {}};
+}
+
+std::optional<Miembros> miembrosDe(const fs::path& ruta) {
+    json::Decodificador decodificador;
+    auto r = decodificador.miembros(contenido(ruta));
+    return r ? std::optional(std::move(*r)) : std::nullopt;
+}
+
+std::vector<fs::path> apartados(const fs::path& dir) {
+    std::vector<fs::path> r;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().filename().string().starts_with("preferencias.json.corrupt-")) {
+            r.push_back(e.path());
+        }
+    }
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+// The same contract for every store.
+using Fabrica = std::function<std::unique_ptr<AlmacenDePreferencias>(const fs::path& dir)>;
+
+class ContratoDelAlmacen : public testing::TestWithParam<Fabrica> {
+protected:
+    DirectorioTemporal tmp;
+};
+
+TEST_P(ContratoDelAlmacen, conservaLosTiposYBorra) {
+    auto almacen = GetParam()(tmp.ruta());
+    EXPECT_EQ(almacen->leer(claveIdioma), std::nullopt);
+    EXPECT_EQ(almacen->texto(claveIdioma), std::nullopt);
+    EXPECT_FALSE(almacen->booleano("bandera"));
+
+    const std::string raro = "a \"b\"\\ \n\t ñ \x01";
+    ASSERT_TRUE(almacen->escribir(claveIdioma, std::string("es")));
+    ASSERT_TRUE(almacen->escribir("comoTexto", std::string("true")));
+    ASSERT_TRUE(almacen->escribir("bandera", true));
+    ASSERT_TRUE(almacen->escribir("apagada", false));
+    ASSERT_TRUE(almacen->escribir("raro", raro));
+
+    EXPECT_EQ(almacen->leer(claveIdioma), ValorDePreferencia(std::string("es")));
+    EXPECT_EQ(almacen->leer("comoTexto"), ValorDePreferencia(std::string("true")));
+    EXPECT_FALSE(almacen->booleano("comoTexto"));
+    EXPECT_EQ(almacen->leer("bandera"), ValorDePreferencia(true));
+    EXPECT_EQ(almacen->texto("bandera"), std::nullopt);
+    EXPECT_TRUE(almacen->booleano("bandera"));
+    EXPECT_EQ(almacen->leer("apagada"), ValorDePreferencia(false));
+    EXPECT_EQ(almacen->texto("raro"), raro);
+
+    // A key can change kind.
+    ASSERT_TRUE(almacen->escribir("bandera", std::string("no")));
+    EXPECT_EQ(almacen->texto("bandera"), "no");
+    EXPECT_FALSE(almacen->booleano("bandera"));
+
+    ASSERT_TRUE(almacen->borrar(claveIdioma));
+    ASSERT_TRUE(almacen->borrar("nunca-estuvo"));
+    EXPECT_EQ(almacen->leer(claveIdioma), std::nullopt);
+    EXPECT_EQ(almacen->texto("comoTexto"), "true");
+}
+
+INSTANTIATE_TEST_SUITE_P(Almacenes, ContratoDelAlmacen,
+                         testing::Values(Fabrica([](const fs::path&) {
+                                             return std::make_unique<PreferenciasEnMemoria>();
+                                         }),
+                                         Fabrica([](const fs::path& dir) {
+                                             return std::make_unique<PreferenciasEnArchivo>(
+                                                 dir / "tessary" / "preferencias.json");
+                                         })),
+                         [](const auto& info) {
+                             return info.index == 0 ? "EnMemoria" : "EnArchivo";
+                         });
+
+TEST(PreferenciasEnArchivo, otraInstanciaVeCadaCambioSinCache) {
+    DirectorioTemporal tmp;
+    const fs::path archivo = tmp.ruta() / "preferencias.json";
+    PreferenciasEnArchivo cli(archivo);
+    PreferenciasEnArchivo gui(archivo);
+    EXPECT_EQ(gui.texto(claveTerminalElegida), std::nullopt);
+    ASSERT_TRUE(cli.escribir(claveTerminalElegida, std::string("kitty")));
+    EXPECT_EQ(gui.texto(claveTerminalElegida), "kitty");
+    ASSERT_TRUE(gui.escribir(claveTerminalElegida, std::string("alacritty")));
+    ASSERT_TRUE(gui.escribir(claveIdioma, std::string("en")));
+    EXPECT_EQ(cli.texto(claveTerminalElegida), "alacritty");
+    ASSERT_TRUE(cli.borrar(claveIdioma));
+    EXPECT_EQ(gui.texto(claveIdioma), std::nullopt);
+}
+
+TEST(PreferenciasEnArchivo, sinArchivoNiDirectorioEstaVacioYLeerNoCreaNada) {
+    DirectorioTemporal tmp;
+    const fs::path dir = tmp.ruta() / "config" / "tessary";
+    PreferenciasEnArchivo almacen(dir / "preferencias.json");
+    EXPECT_EQ(almacen.leer(claveIdioma), std::nullopt);
+    EXPECT_FALSE(almacen.booleano("x"));
+    EXPECT_FALSE(fs::exists(tmp.ruta() / "config"));
+    // Removing from an empty store has nothing to write.
+    ASSERT_TRUE(almacen.borrar(claveIdioma));
+    EXPECT_FALSE(fs::exists(dir / "preferencias.json"));
+}
+
+TEST(PreferenciasEnArchivo, creaLosDirectoriosYElArchivoSoloParaSuUsuario) {
+    DirectorioTemporal tmp;
+    const fs::path archivo = tmp.ruta() / "a" / "b" / "preferencias.json";
+    PreferenciasEnArchivo almacen(archivo);
+    ASSERT_TRUE(almacen.escribir(claveIdioma, std::string("es")));
+    for (const fs::path& p : {tmp.ruta() / "a", tmp.ruta() / "a" / "b", archivo}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(p.c_str(), &st), 0) << p;
+        EXPECT_EQ(st.st_mode & 0777, p == archivo ? 0600u : 0700u) << p;
+    }
+    auto miembros = miembrosDe(archivo);
+    ASSERT_TRUE(miembros);
+    EXPECT_EQ(*miembros, (Miembros{{"tessary.idioma", std::string("es")}}));
+}
+
+TEST(PreferenciasEnArchivo, unArchivoCorruptoSeApartaIntactoYLaEscrituraEmpiezaDeNuevo) {
+    const std::vector<std::string> corruptos = {
+        "{not json",
+        "[1, 2]",
+        "\"tessary.idioma\"",
+        "\xEF\xBB\xBF{\"tessary.idioma\": \"es\"}",
+        "{\"tessary.idioma\": \"es\"} basura",
+        "{\"tessary.idioma\": \"es\"}{}",
+        "{\"tessary.idioma\": \"\xff\"}",
+        "",
+    };
+    for (const auto& texto : corruptos) {
+        for (bool leerPrimero : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "texto " << testing::PrintToString(texto)
+                                            << (leerPrimero ? ", read first" : ", write first"));
+            DirectorioTemporal tmp;
+            const fs::path archivo = tmp.ruta() / "preferencias.json";
+            guardar(archivo, texto);
+            PreferenciasEnArchivo almacen(archivo);
+            if (leerPrimero) {
+                EXPECT_EQ(almacen.leer(claveIdioma), std::nullopt);
+                EXPECT_FALSE(fs::exists(archivo));
+            }
+            ASSERT_TRUE(almacen.escribir("nueva", true));
+
+            auto lista = apartados(tmp.ruta());
+            ASSERT_EQ(lista.size(), 1u);
+            EXPECT_EQ(contenido(lista[0]), texto);
+            auto miembros = miembrosDe(archivo);
+            ASSERT_TRUE(miembros);
+            EXPECT_EQ(*miembros, (Miembros{{"nueva", true}}));
+        }
+    }
+}
+
+TEST(PreferenciasEnArchivo, elNombreApartadoLlevaLaHoraUtcYNoPisaUnoAnterior) {
+    DirectorioTemporal tmp;
+    const fs::path archivo = tmp.ruta() / "preferencias.json";
+    PreferenciasEnArchivo almacen(archivo);
+    guardar(archivo, "uno");
+    EXPECT_EQ(almacen.leer("x"), std::nullopt);
+    guardar(archivo, "dos");
+    EXPECT_EQ(almacen.leer("x"), std::nullopt);
+    guardar(archivo, "tres");
+    ASSERT_TRUE(almacen.escribir("x", true));
+
+    std::vector<std::string> textos;
+    for (const auto& p : apartados(tmp.ruta())) {
+        textos.push_back(contenido(p));
+        // preferencias.json.corrupt-YYYYMMDDTHHMMSSZ, then maybe -N
+        const std::string sufijo = p.filename().string().substr(26);
+        ASSERT_GE(sufijo.size(), 16u) << p;
+        std::tm tm{};
+        const char* fin = ::strptime(sufijo.c_str(), "%Y%m%dT%H%M%SZ", &tm);
+        ASSERT_NE(fin, nullptr) << p;
+        EXPECT_TRUE(*fin == '\0' || *fin == '-') << p;
+    }
+    std::sort(textos.begin(), textos.end());
+    EXPECT_EQ(textos, (std::vector<std::string>{"dos", "tres", "uno"}));
+}
+
+TEST(PreferenciasEnArchivo, losMiembrosQueNoEntiendeSobrevivenAUnaEscritura) {
+    DirectorioTemporal tmp;
+    const fs::path archivo = tmp.ruta() / "preferencias.json";
+    guardar(archivo, R"({
+        "numero": 42.5,
+        "anidado": {"a": [1, 2, {"b": null}], "c": "d"},
+        "nulo": null,
+        "tessary.idioma": "es",
+        "lista": []
+    })");
+    auto antes = miembrosDe(archivo);
+    ASSERT_TRUE(antes);
+    PreferenciasEnArchivo almacen(archivo);
+    EXPECT_EQ(almacen.leer("numero"), std::nullopt);
+    EXPECT_EQ(almacen.texto("anidado"), std::nullopt);
+
+    ASSERT_TRUE(almacen.escribir(claveTerminalElegida, std::string("kitty")));
+    ASSERT_TRUE(almacen.escribir(claveIdioma, std::string("en")));
+    Miembros esperado = *antes;
+    esperado[3].second = std::string("en");
+    esperado.emplace_back("tessary.terminalElegida", std::string("kitty"));
+    EXPECT_EQ(miembrosDe(archivo), esperado);
+    EXPECT_EQ(std::get<json::Crudo>(esperado[1].second).json, R"({"a":[1,2,{"b":null}],"c":"d"})");
+    EXPECT_TRUE(apartados(tmp.ruta()).empty());
+}
+
+TEST(PreferenciasEnArchivo, conClavesRepetidasCuentaLaUltimaYUnaEscrituraDejaUna) {
+    DirectorioTemporal tmp;
+    const fs::path archivo = tmp.ruta() / "preferencias.json";
+    guardar(archivo, R"({"k": "primera", "otra": 1, "k": "segunda"})");
+    PreferenciasEnArchivo almacen(archivo);
+    EXPECT_EQ(almacen.texto("k"), "segunda");
+    ASSERT_TRUE(almacen.escribir("k", std::string("tercera")));
+    EXPECT_EQ(miembrosDe(archivo),
+              (Miembros{{"k", std::string("tercera")}, {"otra", json::Crudo{"1"}}}));
+}
+
+// A reader never sees a partial or invalid file while another thread rewrites it.
+TEST(PreferenciasEnArchivo, elReemplazoEsAtomico) {
+    DirectorioTemporal tmp;
+    const fs::path archivo = tmp.ruta() / "preferencias.json";
+    PreferenciasEnArchivo escritor(archivo);
+    const std::string largo(20000, 'x');
+    ASSERT_TRUE(escritor.escribir("relleno", largo));
+
+    std::atomic<bool> terminado{false};
+    int lecturas = 0;
+    std::vector<std::string> fallos;
+    std::thread lector([&] {
+        PreferenciasEnArchivo almacen(archivo);
+        json::Decodificador decodificador;
+        while (!terminado.load() || lecturas == 0) {
+            std::string texto = contenido(archivo);
+            auto miembros = decodificador.miembros(texto);
+            if (!miembros || miembros->empty() || miembros->front().first != "relleno") {
+                fallos.push_back(texto.substr(0, 80));
+            }
+            auto valor = almacen.texto("relleno");
+            if (!valor || (valor->size() != 1 && valor->size() != largo.size())) {
+                fallos.push_back("leer: " + valor.value_or("<none>").substr(0, 80));
+            }
+            ++lecturas;
+        }
+    });
+    bool escrito = true;
+    for (int i = 0; i < 300 && escrito; ++i) {
+        escrito = escritor.escribir("relleno", i % 2 ? largo : std::string("y")).has_value();
+    }
+    terminado = true;
+    lector.join();
+    ASSERT_TRUE(escrito);
+    EXPECT_GT(lecturas, 0);
+    EXPECT_TRUE(fallos.empty()) << fallos.size() << " bad reads, first: " << fallos.front();
+    // Nothing was ever taken for corrupt, and no temporary file is left behind.
+    std::vector<std::string> nombres;
+    for (const auto& e : fs::directory_iterator(tmp.ruta())) {
+        nombres.push_back(e.path().filename().string());
+    }
+    std::sort(nombres.begin(), nombres.end());
+    EXPECT_EQ(nombres, (std::vector<std::string>{".preferencias.json.lock", "preferencias.json"}));
+}
+
+// Two processes writing at once keep each other's keys.
+TEST(PreferenciasEnArchivo, dosProcesosQueEscribenALaVezNoPierdenClaves) {
+    DirectorioTemporal tmp;
+    const fs::path archivo = tmp.ruta() / "tessary" / "preferencias.json";
+    constexpr int porProceso = 60;
+    std::vector<pid_t> hijos;
+    for (const std::string nombre : {"a", "b"}) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0) << std::strerror(errno);
+        if (pid == 0) {
+            PreferenciasEnArchivo almacen(archivo);
+            for (int i = 0; i < porProceso; ++i) {
+                const std::string clave = nombre + "." + std::to_string(i);
+                if (!almacen.escribir(clave, clave) || !almacen.escribir(nombre, i % 2 == 0)) {
+                    ::_exit(1);
+                }
+            }
+            ::_exit(0);
+        }
+        hijos.push_back(pid);
+    }
+    for (pid_t pid : hijos) {
+        int estado = 0;
+        ASSERT_EQ(::waitpid(pid, &estado, 0), pid);
+        EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
+    }
+    PreferenciasEnArchivo almacen(archivo);
+    int faltan = 0;
+    for (const std::string nombre : {"a", "b"}) {
+        for (int i = 0; i < porProceso; ++i) {
+            const std::string clave = nombre + "." + std::to_string(i);
+            faltan += almacen.texto(clave) != clave;
+        }
+        EXPECT_EQ(almacen.leer(nombre), ValorDePreferencia(false)) << nombre;
+    }
+    EXPECT_EQ(faltan, 0);
+}
+
+TEST(PreferenciasEnArchivo, unDirectorioImposibleDaUnErrorQueNombraLaRuta) {
+    DirectorioTemporal tmp;
+    // A regular file where a directory should be: fails for root too.
+    const fs::path bloqueo = tmp.ruta() / "bloqueo";
+    guardar(bloqueo, "soy un archivo");
+    const fs::path dir = bloqueo / "tessary";
+    PreferenciasEnArchivo almacen(dir / "preferencias.json");
+
+    EXPECT_EQ(almacen.leer(claveIdioma), std::nullopt);
+    auto r = almacen.escribir(claveIdioma, std::string("es"));
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find(dir.string()), std::string::npos) << r.error();
+    EXPECT_TRUE(r.error().ends_with(std::string(": ") + std::strerror(ENOTDIR))) << r.error();
+    EXPECT_EQ(contenido(bloqueo), "soy un archivo");
+}
+
+// A file that is there but cannot be read is not replaced: that would lose it.
+// A socket cannot be opened, even by root, yet a rename would replace it.
+TEST(PreferenciasEnArchivo, unArchivoIlegibleNoSeReemplaza) {
+    DirectorioTemporal tmp;
+    const fs::path archivo = tmp.ruta() / "preferencias.json";
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0) << std::strerror(errno);
+    sockaddr_un direccion{};
+    direccion.sun_family = AF_UNIX;
+    ASSERT_LT(archivo.string().size(), sizeof direccion.sun_path);
+    std::strcpy(direccion.sun_path, archivo.c_str());
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&direccion), sizeof direccion), 0)
+        << std::strerror(errno);
+    ::close(s);
+
+    PreferenciasEnArchivo almacen(archivo);
+    EXPECT_EQ(almacen.leer(claveIdioma), std::nullopt);
+    auto r = almacen.escribir(claveIdioma, std::string("es"));
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find(archivo.string()), std::string::npos) << r.error();
+    EXPECT_TRUE(r.error().ends_with(std::string(": ") + std::strerror(ENXIO))) << r.error();
+    EXPECT_EQ(fs::status(archivo).type(), fs::file_type::socket);
+    EXPECT_TRUE(apartados(tmp.ruta()).empty());
+}
+
+class Entorno {
+public:
+    Entorno(const char* nombre, const char* valor) : nombre_(nombre) {
+        if (const char* v = std::getenv(nombre)) {
+            antes_ = v;
+        }
+        valor ? ::setenv(nombre, valor, 1) : ::unsetenv(nombre);
+    }
+    ~Entorno() { antes_ ? ::setenv(nombre_, antes_->c_str(), 1) : ::unsetenv(nombre_); }
+
+private:
+    const char* nombre_;
+    std::optional<std::string> antes_;
+};
+
+TEST(PreferenciasEnArchivo, rutaPorDefecto) {
+    const passwd* pw = ::getpwuid(::getuid());
+    ASSERT_NE(pw, nullptr);
+    const std::string deLaBase = std::string(pw->pw_dir) + "/.config/tessary/preferencias.json";
+    struct Caso {
+        const char* xdg;
+        const char* home;
+        std::string esperada;
+    };
+    const std::vector<Caso> casos = {
+        {"/x/conf", "/h", "/x/conf/tessary/preferencias.json"},
+        {"/x/conf/", "/h", "/x/conf/tessary/preferencias.json"},
+        {"", "/h", "/h/.config/tessary/preferencias.json"},
+        {"relativa/conf", "/h", "/h/.config/tessary/preferencias.json"},
+        {nullptr, "/h", "/h/.config/tessary/preferencias.json"},
+        {nullptr, nullptr, deLaBase},
+        {nullptr, "", deLaBase},
+        {nullptr, "relativo", deLaBase},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << "XDG_CONFIG_HOME=" << (c.xdg ? c.xdg : "<unset>")
+                                        << " HOME=" << (c.home ? c.home : "<unset>"));
+        Entorno xdg("XDG_CONFIG_HOME", c.xdg);
+        Entorno home("HOME", c.home);
+        auto ruta = PreferenciasEnArchivo::rutaPorDefecto();
+        ASSERT_TRUE(ruta) << ruta.error();
+        EXPECT_EQ(ruta->lexically_normal(), fs::path(c.esperada));
+    }
+}
+
+} // namespace
+} // namespace tessary

@@ -1,0 +1,93 @@
+#include "core/text/Graficos.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessary::texto {
+namespace {
+
+// The shapes the stateless break call gets wrong, and the ordinary ones.
+TEST(Graficos, Contar) {
+    const std::vector<std::pair<std::string, std::size_t>> casos = {
+        {"", 0},
+        {"abc", 3},
+        {"e\u0301", 1},                                                    // e + combining acute
+        {"e\u0301\u0323x", 2},                                             // two marks on one base
+        {"\u0301", 1},                                                     // a mark with no base
+        {"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466", 1}, // family
+        {"\U0001F44D\U0001F3FD", 1},                                       // skin tone modifier
+        {"\u2764\uFE0F", 1},                                               // variation selector
+        {"\U0001F1EA\U0001F1F8", 1},                                       // one flag
+        {"\U0001F1EA\U0001F1F8\U0001F1EB\U0001F1F7", 2},                   // two flags
+        {"\U0001F1EA\U0001F1F8\U0001F1EB", 2},                             // flag + lone indicator
+        {"a\U0001F1EA\U0001F1F8\U0001F1EB\U0001F1F7b", 4},
+        {"\U0001F468\u200D\U0001F469 \U0001F1EA\U0001F1F8", 3},
+        {"한국어", 3},                               // precomposed syllables
+        {"\u1112\u1161\u11AB\u1100\u116E\u11A8", 2}, // the same as conjoining jamo
+        {"\r\n", 1},
+        {"\r\r\n\n", 3},
+        {"a\r\nb", 3},
+        // Each invalid byte is a cluster by itself, even before a mark or
+        // inside what would otherwise be a flag or a ZWJ sequence.
+        {"\xFF", 1},
+        {"a\xFFz", 3},
+        {"\xE2\x82", 2},
+        {"\xFF\u0301", 2},
+        {"\U0001F1EA\xFF\U0001F1F8", 3},
+        {"\U0001F468\u200D\xFF\U0001F469", 3},
+        {"\xC0\xAF", 2},     // overlong '/'
+        {"\xED\xA0\x80", 3}, // encoded surrogate
+    };
+    for (const auto& [texto, esperado] : casos) {
+        SCOPED_TRACE(texto);
+        EXPECT_EQ(contarGraficos(texto), esperado);
+    }
+}
+
+// The library's state is skipped around an invalid byte; if it went stale
+// there, a later letter would join the emoji or indicator after it.
+TEST(Graficos, ElEstadoNoCruzaUnByteInvalido) {
+    EXPECT_EQ(contarGraficos("\U0001F468\u200D\xFFx\U0001F469"), 4u);
+    EXPECT_EQ(contarGraficos("x\U0001F1EA\xFFx\U0001F1F8"), 5u);
+}
+
+TEST(Graficos, FinDeGraficos) {
+    const std::string familia = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    const std::string texto = "e\u0301" + familia + "x"; // three clusters
+    EXPECT_EQ(finDeGraficos(texto, 0), std::optional<std::size_t>(0));
+    EXPECT_EQ(finDeGraficos(texto, 1), std::optional<std::size_t>(3));
+    EXPECT_EQ(finDeGraficos(texto, 2), std::optional<std::size_t>(3 + familia.size()));
+    EXPECT_EQ(finDeGraficos(texto, 3), std::nullopt);
+    EXPECT_EQ(finDeGraficos(texto, 4), std::nullopt);
+    EXPECT_EQ(finDeGraficos("", 0), std::nullopt);
+    EXPECT_EQ(finDeGraficos("\r\n", 1), std::nullopt);
+    EXPECT_EQ(finDeGraficos("\r\n\r\n", 1), std::optional<std::size_t>(2));
+}
+
+std::string repetir(const std::string& pieza, std::size_t veces) {
+    std::string texto;
+    for (std::size_t i = 0; i < veces; ++i) {
+        texto += pieza;
+    }
+    return texto;
+}
+
+TEST(Graficos, TruncarA80) {
+    for (const std::string& pieza : {std::string("a"), std::string("e\u0301"),
+                                     std::string("\U0001F1EA\U0001F1F8"), std::string("\r\n")}) {
+        SCOPED_TRACE(pieza);
+        EXPECT_EQ(truncarGraficos(repetir(pieza, 81), 80), repetir(pieza, 80) + "\u2026");
+        EXPECT_EQ(truncarGraficos(repetir(pieza, 80), 80), repetir(pieza, 80));
+        EXPECT_EQ(truncarGraficos(repetir(pieza, 79), 80), repetir(pieza, 79));
+    }
+    // Never cuts inside a cluster: the mark stays with its base.
+    EXPECT_EQ(truncarGraficos("ae\u0301b", 2), "ae\u0301\u2026");
+    EXPECT_EQ(truncarGraficos("ab", 0), "\u2026");
+    EXPECT_EQ(truncarGraficos("", 0), "");
+}
+
+} // namespace
+} // namespace tessary::texto
