@@ -79,10 +79,12 @@ std::expected<std::size_t, int> leerCompletoEn(int fd, char* destino, std::size_
             }
             return std::unexpected(errno);
         }
-        if (r == 0) {
+        const auto leidos = static_cast<std::size_t>(r);
+        total += leidos;
+        // Positioned reads are of regular files, where a short read means the end.
+        if (leidos == 0 || total < n) {
             break;
         }
-        total += static_cast<std::size_t>(r);
     }
     return total;
 }

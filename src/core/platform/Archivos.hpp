@@ -40,6 +40,7 @@ private:
 std::expected<Descriptor, int> abrirParaLeer(const std::string& ruta);
 
 // Reads until `n` bytes or end of file; retries when interrupted. The error is the errno met.
+// The positioned form takes a short read as the end, as it is for regular files.
 std::expected<std::size_t, int> leerCompleto(int fd, char* destino, std::size_t n);
 std::expected<std::size_t, int> leerCompletoEn(int fd, char* destino, std::size_t n,
                                                off_t posicion);

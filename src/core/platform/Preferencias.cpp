@@ -182,12 +182,22 @@ struct Lectura {
 // the failures to read a file that is there.
 std::expected<Lectura, std::string> cargar(const fs::path& archivo) {
     Lectura lectura;
-    Descriptor d(::open(archivo.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a FIFO put there cannot hang a read.
+    Descriptor d(::open(archivo.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (d.fd() < 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             return lectura;
         }
         return std::unexpected(errorDeSistema("cannot open the preferences file", archivo, errno));
+    }
+    struct stat st {};
+    if (::fstat(d.fd(), &st) != 0) {
+        return std::unexpected(errorDeSistema("cannot read the preferences file", archivo, errno));
+    }
+    // Neither empty nor corrupt: it is not ours to move or replace.
+    if (!S_ISREG(st.st_mode)) {
+        return std::unexpected("the preferences file " + archivo.string() +
+                               " is not a regular file");
     }
     char bloque[8192];
     for (;;) {

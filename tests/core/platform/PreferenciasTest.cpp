@@ -86,15 +86,25 @@ std::vector<fs::path> apartados(const fs::path& dir) {
 }
 
 // The same contract for every store.
-using Fabrica = std::function<std::unique_ptr<AlmacenDePreferencias>(const fs::path& dir)>;
+enum class Tipo { enMemoria, enArchivo };
+void PrintTo(Tipo tipo, std::ostream* os) {
+    *os << (tipo == Tipo::enMemoria ? "EnMemoria" : "EnArchivo");
+}
 
-class ContratoDelAlmacen : public testing::TestWithParam<Fabrica> {
+class ContratoDelAlmacen : public testing::TestWithParam<Tipo> {
 protected:
+    std::unique_ptr<AlmacenDePreferencias> crear() const {
+        if (GetParam() == Tipo::enMemoria) {
+            return std::make_unique<PreferenciasEnMemoria>();
+        }
+        return std::make_unique<PreferenciasEnArchivo>(tmp.ruta() / "tessary" /
+                                                       "preferencias.json");
+    }
     DirectorioTemporal tmp;
 };
 
 TEST_P(ContratoDelAlmacen, conservaLosTiposYBorra) {
-    auto almacen = GetParam()(tmp.ruta());
+    auto almacen = crear();
     EXPECT_EQ(almacen->leer(claveIdioma), std::nullopt);
     EXPECT_EQ(almacen->texto(claveIdioma), std::nullopt);
     EXPECT_FALSE(almacen->booleano("bandera"));
@@ -127,16 +137,8 @@ TEST_P(ContratoDelAlmacen, conservaLosTiposYBorra) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Almacenes, ContratoDelAlmacen,
-                         testing::Values(Fabrica([](const fs::path&) {
-                                             return std::make_unique<PreferenciasEnMemoria>();
-                                         }),
-                                         Fabrica([](const fs::path& dir) {
-                                             return std::make_unique<PreferenciasEnArchivo>(
-                                                 dir / "tessary" / "preferencias.json");
-                                         })),
-                         [](const auto& info) {
-                             return info.index == 0 ? "EnMemoria" : "EnArchivo";
-                         });
+                         testing::Values(Tipo::enMemoria, Tipo::enArchivo),
+                         [](const auto& info) { return testing::PrintToString(info.param); });
 
 TEST(PreferenciasEnArchivo, otraInstanciaVeCadaCambioSinCache) {
     DirectorioTemporal tmp;
@@ -377,29 +379,48 @@ TEST(PreferenciasEnArchivo, unDirectorioImposibleDaUnErrorQueNombraLaRuta) {
     EXPECT_EQ(contenido(bloqueo), "soy un archivo");
 }
 
-// A file that is there but cannot be read is not replaced: that would lose it.
-// A socket cannot be opened, even by root, yet a rename would replace it.
-TEST(PreferenciasEnArchivo, unArchivoIlegibleNoSeReemplaza) {
-    DirectorioTemporal tmp;
-    const fs::path archivo = tmp.ruta() / "preferencias.json";
+void crearSocket(const fs::path& ruta) {
     const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(s, 0) << std::strerror(errno);
     sockaddr_un direccion{};
     direccion.sun_family = AF_UNIX;
-    ASSERT_LT(archivo.string().size(), sizeof direccion.sun_path);
-    std::strcpy(direccion.sun_path, archivo.c_str());
-    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&direccion), sizeof direccion), 0)
-        << std::strerror(errno);
+    ASSERT_LT(ruta.string().size(), sizeof direccion.sun_path);
+    std::strcpy(direccion.sun_path, ruta.c_str());
+    const int r = ::bind(s, reinterpret_cast<sockaddr*>(&direccion), sizeof direccion);
+    const int error = errno;
     ::close(s);
+    ASSERT_EQ(r, 0) << std::strerror(error);
+}
 
-    PreferenciasEnArchivo almacen(archivo);
-    EXPECT_EQ(almacen.leer(claveIdioma), std::nullopt);
-    auto r = almacen.escribir(claveIdioma, std::string("es"));
-    ASSERT_FALSE(r);
-    EXPECT_NE(r.error().find(archivo.string()), std::string::npos) << r.error();
-    EXPECT_TRUE(r.error().ends_with(std::string(": ") + std::strerror(ENXIO))) << r.error();
-    EXPECT_EQ(fs::status(archivo).type(), fs::file_type::socket);
-    EXPECT_TRUE(apartados(tmp.ruta()).empty());
+// Something at the path that cannot be read as a file is neither an empty store
+// to overwrite nor a corrupt file to move: a write fails and leaves it. A socket
+// cannot be opened even by root, yet a rename would replace it; a FIFO would
+// block a plain open and then read as empty.
+TEST(PreferenciasEnArchivo, loQueNoSePuedeLeerNoSeReemplazaNiSeAparta) {
+    struct Caso {
+        const char* nombre;
+        std::function<void(const fs::path&)> crear;
+        fs::file_type tipo;
+    };
+    const std::vector<Caso> casos = {
+        {"socket", crearSocket, fs::file_type::socket},
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         fs::file_type::fifo},
+        {"directory", [](const fs::path& p) { fs::create_directory(p); }, fs::file_type::directory},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        DirectorioTemporal tmp;
+        const fs::path archivo = tmp.ruta() / "preferencias.json";
+        ASSERT_NO_FATAL_FAILURE(c.crear(archivo));
+        PreferenciasEnArchivo almacen(archivo);
+        EXPECT_EQ(almacen.leer(claveIdioma), std::nullopt);
+        auto r = almacen.escribir(claveIdioma, std::string("es"));
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.error().find(archivo.string()), std::string::npos) << r.error();
+        EXPECT_EQ(fs::status(archivo).type(), c.tipo);
+        EXPECT_TRUE(apartados(tmp.ruta()).empty());
+    }
 }
 
 class Entorno {

@@ -1,0 +1,38 @@
+#pragma once
+// What `plan` and `open` share: finding the session named on the command
+// line, and the terminal named by --terminal.
+
+#include "core/index/Modelo.hpp"
+#include "core/opening/Terminal.hpp"
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessary::cli {
+
+// The AppleScript runner of the macOS adapters that --terminal picks; tests
+// point it at a stand-in. Only this tool reads it.
+inline constexpr const char* variableOsascript = "TESSARY_OSASCRIPT";
+
+// A session's `id` ("claude:..."), its sessionId, or a prefix of exactly one
+// sessionId ("claude:" before a sessionId or prefix is allowed too). The
+// error names what was given and, when ambiguous, the candidates.
+std::expected<Session, std::string> buscarSesion(const std::vector<Session>& sesiones,
+                                                 std::string_view dado);
+
+// Reports a session that could not be found on stderr, with the problems met
+// while indexing (they may be why); returns 1.
+int errorDeSesion(std::string_view comando, std::string_view mensaje,
+                  const std::vector<IndexError>& problemas);
+
+// The adapter whose identificador is `identificador`, ignoring letter case:
+// the three macOS adapters first (whatever the system), then this platform's.
+std::expected<TerminalCompartida, std::string> terminalPorIdentificador(std::string_view identificador);
+
+// Text for the user's terminal that keeps its line feeds: every other control
+// character is replaced, so outside text cannot drive the terminal.
+std::string paraTerminalConLineas(std::string_view texto);
+
+} // namespace tessary::cli

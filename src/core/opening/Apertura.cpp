@@ -1,0 +1,71 @@
+#include "core/opening/Apertura.hpp"
+
+#include "core/opening/Launcher.hpp"
+#include "core/text/Blancos.hpp"
+
+#include <utility>
+
+namespace tessary {
+
+std::string textoDeFallo(const FalloDeApertura& fallo, const Textos& textos) {
+    if (const auto* e = std::get_if<IndexError>(&fallo)) {
+        return e->mensaje;
+    }
+    return textos.noSePudoAbrir(std::get<ErrorDeLanzamiento>(fallo).descripcion);
+}
+
+DecisionDeApertura decidirApertura(const Session& sesion, const TerminalCompartida& terminal,
+                                   const ListaDeTerminales& conocidas, const Ejecutor& ejecutorDePs,
+                                   const Textos& textos,
+                                   std::shared_ptr<const BuscadorDeAnfitrion> buscador,
+                                   std::string rutaPs) {
+    const Launcher launcher(terminal, ejecutorDePs, std::move(rutaPs), conocidas,
+                            std::move(buscador));
+    auto plan = launcher.plan(sesion);
+    if (!plan) {
+        return {DecisionDeApertura::Error{textoDeFallo(plan.error(), textos)}, std::nullopt};
+    }
+    if (const auto* comandos = plan->comandos()) {
+        return {DecisionDeApertura::Correr{*comandos}, std::nullopt};
+    }
+    const auto& sinEnfoque = *plan->noSePuedeEnfocar();
+    if (!sinEnfoque.tty) {
+        return {DecisionDeApertura::Aviso{std::string(textos.vivaSinTty)}, std::nullopt};
+    }
+    // Named after the resolved terminal, even when another one hosts the session.
+    return {DecisionDeApertura::Aviso{textos.vivaSinEnfoque(*sinEnfoque.tty, terminal->nombre())},
+            std::nullopt};
+}
+
+DecisionDeApertura decidirApertura(const Session& sesion, const CatalogoDeTerminales& catalogo,
+                                   const Ejecutor& ejecutorDePs, const Textos& textos,
+                                   std::shared_ptr<const BuscadorDeAnfitrion> buscador,
+                                   std::string rutaPs) {
+    auto resuelta = catalogo.resolver();
+    if (!resuelta) {
+        return {DecisionDeApertura::Error{resuelta.error().mensaje}, std::nullopt};
+    }
+    DecisionDeApertura d =
+        decidirApertura(sesion, resuelta->terminal, catalogo.conocidas(), ejecutorDePs, textos,
+                        std::move(buscador), std::move(rutaPs));
+    d.resuelta = std::move(*resuelta);
+    return d;
+}
+
+std::optional<std::string> ejecutarComandos(const std::vector<ComandoDeApertura>& comandos,
+                                            const Ejecutor& ejecutor, const Textos& textos) {
+    for (const ComandoDeApertura& c : comandos) {
+        auto r = ejecutor.correr(c.ejecutable, c.args);
+        if (!r) {
+            return textos.noSePudoLanzar(c.ejecutable, r.error().descripcion);
+        }
+        if (r->codigo != 0) {
+            const std::string_view salida = texto::recortarBlancos(r->salida);
+            return textos.comandoFallo(c.ejecutable, r->codigo,
+                                       salida.empty() ? textos.sinSalida : salida);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace tessary

@@ -1,0 +1,39 @@
+#pragma once
+// Whether an application is present, by bundle identifier. This stands in for
+// the macOS workspace lookup, which the core cannot reach: the standard lookup
+// finds no application on any system. Tests (and a platform that can answer)
+// put their own lookup in its place.
+
+#include <functional>
+#include <string_view>
+#include <utility>
+
+namespace tessary {
+
+struct AplicacionesInstaladas {
+    using Consulta = std::function<bool(std::string_view identificador)>;
+
+    // Asks the lookup in use on every call; nothing is cached.
+    static bool hay(std::string_view identificador);
+
+    // Puts `consulta` in place of the lookup (an empty one restores the
+    // standard lookup) and returns the one it replaced.
+    static Consulta reemplazar(Consulta consulta);
+
+    AplicacionesInstaladas() = delete;
+};
+
+// Keeps a lookup in place for its lifetime, then restores the previous one.
+class ConsultaDeAplicaciones {
+public:
+    explicit ConsultaDeAplicaciones(AplicacionesInstaladas::Consulta consulta)
+        : anterior_(AplicacionesInstaladas::reemplazar(std::move(consulta))) {}
+    ~ConsultaDeAplicaciones() { AplicacionesInstaladas::reemplazar(std::move(anterior_)); }
+    ConsultaDeAplicaciones(const ConsultaDeAplicaciones&) = delete;
+    ConsultaDeAplicaciones& operator=(const ConsultaDeAplicaciones&) = delete;
+
+private:
+    AplicacionesInstaladas::Consulta anterior_;
+};
+
+} // namespace tessary

@@ -1,0 +1,21 @@
+#pragma once
+// The two quoting rules of the AppleScript programs, and the bare name of a
+// terminal device. Each is exact: the programs are compared byte for byte.
+
+#include <string>
+#include <string_view>
+
+namespace tessary {
+
+// One POSIX shell word whatever `v` holds: `v` in single quotes, each single
+// quote in it written as '\''. Nothing else is touched.
+std::string comillasDeShell(std::string_view v);
+
+// An AppleScript string literal: `v` in double quotes with every backslash
+// doubled first, then every double quote escaped. Line feeds stay as they are.
+std::string literalAppleScript(std::string_view v);
+
+// `tty` without a leading "/dev/" ("ttys003", "pts/3").
+std::string nombreDeDispositivo(std::string_view tty);
+
+} // namespace tessary

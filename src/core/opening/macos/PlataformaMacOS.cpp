@@ -1,0 +1,29 @@
+#include "core/opening/Plataforma.hpp"
+
+#include "core/opening/TerminalApple.hpp"
+#include "core/opening/TerminalGhostty.hpp"
+#include "core/opening/TerminalITerm.hpp"
+
+#include <memory>
+
+namespace tessary::plataforma {
+
+ListaDeTerminales terminales() {
+    constexpr const char* osascript = "/usr/bin/osascript";
+    return {std::make_shared<const TerminalITerm>(osascript),
+            std::make_shared<const TerminalGhostty>(osascript),
+            std::make_shared<const TerminalApple>(osascript)};
+}
+
+// The workspace's handler for shell scripts is out of the core's reach, like
+// its application lookup (AplicacionesInstaladas): no handler is known.
+std::optional<std::string> manejadorDelSistema() {
+    return std::nullopt;
+}
+
+// `ps -o comm=` gives the executable's path on macOS, so the ps walk suffices.
+std::shared_ptr<const BuscadorDeAnfitrion> buscadorDeAnfitrion() {
+    return nullptr;
+}
+
+} // namespace tessary::plataforma

@@ -1,0 +1,70 @@
+#pragma once
+// The interface's languages and every text it shows, in English and Spanish,
+// with the messages composed from parts. Plain data: no toolkit involved.
+
+#include "core/index/Modelo.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tessary {
+
+enum class Idioma { en, es };
+
+template <>
+struct CasosDe<Idioma> {
+    static constexpr std::array<std::pair<Idioma, std::string_view>, 2> lista{
+        {{Idioma::en, "en"}, {Idioma::es, "es"}}};
+};
+
+// Each language under its own name, whatever the interface language is.
+constexpr std::string_view nombreDelIdioma(Idioma i) {
+    return i == Idioma::es ? std::string_view("Espa\u00F1ol") : std::string_view("English");
+}
+
+struct Textos {
+    explicit Textos(Idioma idioma);
+
+    Idioma idioma;
+
+    std::string_view ayudaAjustes;
+    std::string_view buscandoSesiones;
+    std::string_view sinSesiones;
+    std::string_view sinCoincidencias;
+    std::string_view atajoMover;
+    std::string_view atajoAbrir;
+    std::string_view atajoRefrescar;
+    std::string_view ajustes;
+    std::string_view salir;
+    std::string_view prompts;
+    std::string_view tituloDerivado;
+    std::string_view procesando;
+    std::string_view activa;
+    std::string_view ahora;
+    std::string_view sinTerminal;
+    std::string_view menuAjustes;
+    std::string_view menuSalirDeTessary;
+    std::string_view seccionInicio;
+    std::string_view seccionIdioma;
+    std::string_view sinTerminalCompatible;
+    std::string_view noPuedeEnfocar;
+    std::string_view laQueDecidaTessary;
+    std::string_view abrirAlIniciarSesion;
+    std::string_view sinEmpaquetar;
+    std::string_view vivaSinTty;
+    std::string_view sinSalida;
+
+    // The arguments are inserted unchanged.
+    std::string noSePudoResolverLaTerminal(std::string_view detalle) const;
+    std::string vivaSinEnfoque(std::string_view tty, std::string_view terminal) const;
+    std::string noSePudoAbrir(std::string_view detalle) const;
+    std::string comandoFallo(std::string_view ejecutable, std::int32_t codigo,
+                             std::string_view salida) const;
+    std::string noSePudoLanzar(std::string_view ejecutable, std::string_view descripcion) const;
+    std::string hoyLaDelSistema(std::string_view terminal) const;
+    std::string hoyLaUnica(std::string_view terminal) const;
+    std::string noSePudoCambiarArranque(std::string_view descripcion) const;
+};
+
+} // namespace tessary

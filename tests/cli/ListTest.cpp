@@ -1,0 +1,100 @@
+// tessary-cli list, end to end, over a fixture state directory.
+
+#include "core/opening/EjecutorDeProcesos.hpp"
+
+#include "support/Temporal.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace tessary {
+namespace {
+
+using prueba::DirectorioTemporal;
+
+constexpr std::string_view idApi = "11111111-1111-4111-8111-111111111111";
+
+class ListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy(std::string(TESSARY_TEST_DATA) + "/estado-basico", dir.ruta(),
+                              std::filesystem::copy_options::recursive);
+        prueba::fijarMtime(
+            dir / "projects/-home-dev-web/33333333-3333-4333-8333-333333333333.jsonl",
+            1700000200);
+        // The session of the api project is running, in this very process.
+        dir.escribir("sessions/live.json", "{\"pid\":" + std::to_string(::getpid()) +
+                                               ",\"sessionId\":\"" + std::string(idApi) +
+                                               "\",\"cwd\":\"/home/dev/api\",\"status\":\"busy\"}");
+        ::setenv("CLAUDE_CONFIG_DIR", dir.ruta().c_str(), 1);
+        ::setenv("HOME", "/home/dev", 1);
+        ::setenv("NO_COLOR", "1", 1);
+    }
+    void TearDown() override { ::unsetenv("CLAUDE_CONFIG_DIR"); }
+
+    ResultadoDeEjecucion cli(std::vector<std::string> args) {
+        auto r = EjecutorDeProcesos().correr(TESSARY_CLI, args);
+        EXPECT_TRUE(r);
+        return r ? *r : ResultadoDeEjecucion{-1, ""};
+    }
+
+    DirectorioTemporal dir;
+};
+
+TEST_F(ListTest, PrintsTheIndexAsJson) {
+    const auto r = cli({"list", "--json"});
+    EXPECT_EQ(r.codigo, 0);
+    const std::string esperado =
+        R"({"sesiones":[)"
+        R"({"id":"claude:33333333-3333-4333-8333-333333333333","titulo":"web","tituloOrigen":"derivedFromFirstPrompt","cwd":"/home/dev/web","kind":"claude","liveState":"dead","ultimaActividad":"2023-11-14T22:16:40.000Z","conteoPrompts":null,"ultimoPrompt":null,"sessionId":"33333333-3333-4333-8333-333333333333","pid":null},)"
+        R"({"id":"claude:22222222-2222-4222-8222-222222222222","titulo":"Arreglar el menú del café","tituloOrigen":"derivedFromFirstPrompt","cwd":"/home/dev/café","kind":"claude","liveState":"dead","ultimaActividad":"2023-11-14T22:15:00.000Z","conteoPrompts":1,"ultimoPrompt":"Arreglar el   menú\ndel café","sessionId":"22222222-2222-4222-8222-222222222222","pid":null},)"
+        R"({"id":"claude:11111111-1111-4111-8111-111111111111","titulo":"Login fix for Safari","tituloOrigen":"aiTitle","cwd":"/home/dev/api","kind":"claude","liveState":"busy","ultimaActividad":"2023-11-14T22:14:20.500Z","conteoPrompts":2,"ultimoPrompt":"now add a test","sessionId":"11111111-1111-4111-8111-111111111111","pid":)" +
+        std::to_string(::getpid()) +
+        R"(}],"errores":[)"
+        R"({"fuente":"history","mensaje":"1 of 4 lines are unreadable in )" +
+        (dir / "history.jsonl") +
+        R"(. line 3: invalid JSON at byte 1: invalid value"},)"
+        R"({"fuente":"sessions","mensaje":"Invalid JSON in broken.json: invalid JSON at byte 9: missing a name for object member"},)"
+        R"({"fuente":"history","mensaje":"1 session(s) have a transcript but no prompts in history.jsonl; without a cwd they cannot be reopened and were left out of the list: 44444444-4444-4444-8444-444444444444"}]})"
+        "\n";
+    EXPECT_EQ(r.salida, esperado);
+}
+
+TEST_F(ListTest, PrintsTextAndFiltersByWords) {
+    auto r = cli({"list", "CAFE", "menu"});
+    EXPECT_EQ(r.codigo, 0);
+    // stdout and stderr share the pipe: the session line, then the problems.
+    // A dead session's mark, the time (which depends on today), the derived title.
+    EXPECT_TRUE(r.salida.starts_with("\u25CB ")) << r.salida;
+    EXPECT_NE(r.salida.find("d  ~ Arreglar el men\u00FA del caf\u00E9  ~/caf\u00E9  1 prompts\n"),
+              std::string::npos)
+        << r.salida;
+    EXPECT_EQ(r.salida.find("Login fix"), std::string::npos);
+    EXPECT_NE(r.salida.find("\nhistory: 1 of 4 lines are unreadable in "), std::string::npos);
+    EXPECT_NE(r.salida.find("\nsessions: Invalid JSON in broken.json: "), std::string::npos);
+
+    r = cli({"list", "safari"});
+    EXPECT_NE(r.salida.find("\u25C9 "), std::string::npos) << r.salida; // busy
+    EXPECT_NE(r.salida.find("  Login fix for Safari  ~/api  2 prompts\n"), std::string::npos);
+}
+
+TEST_F(ListTest, AnswersHelpAndRejectsBadUsage) {
+    const std::pair<std::vector<std::string>, int> casos[] = {
+        {{"list", "--help"}, 0}, {{"--help"}, 0},          {{}, 2},
+        {{"list", "--bogus"}, 2}, {{"frobnicate"}, 2},
+    };
+    for (const auto& [args, codigo] : casos) {
+        const auto r = cli(args);
+        EXPECT_EQ(r.codigo, codigo) << (args.empty() ? "" : args.back());
+        EXPECT_NE(r.salida.find("usage"), std::string::npos);
+    }
+    // "--" ends the options: what follows is a word of the query.
+    EXPECT_EQ(cli({"list", "--json", "--", "--bogus"}).codigo, 0);
+}
+
+} // namespace
+} // namespace tessary

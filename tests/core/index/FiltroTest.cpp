@@ -1,0 +1,58 @@
+#include "core/index/Filtro.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tessary {
+namespace {
+
+Session sesion(std::string id, std::string titulo, std::string cwd,
+               std::optional<std::string> ultimo = std::nullopt) {
+    Session s;
+    s.titulo = std::move(titulo);
+    s.cwd = std::move(cwd);
+    s.ultimoPrompt = std::move(ultimo);
+    s.sessionId = std::move(id);
+    return s;
+}
+
+TEST(Filtro, EveryWordMustOccurIgnoringCaseAndAccents) {
+    const std::vector<Session> lista{
+        sesion("1", "Café menu", "/home/dev/projects/menu", "add prices"),
+        sesion("2", "cafe", "/tmp"),
+        sesion("3", "Straße", "/srv", "Übersicht"),
+        sesion("4", "api", "/home/dev/api", std::nullopt),
+    };
+    const std::pair<std::string, std::vector<std::string>> casos[] = {
+        {"", {"1", "2", "3", "4"}},
+        {" \t\u00A0 ", {"1", "2", "3", "4"}},
+        {"cafe proj", {"1"}},
+        {"PROJ\tCAFÉ", {"1"}},
+        {"café", {"1", "2"}},
+        {"CAFE", {"1", "2"}},
+        {"strasse ubersicht", {"3"}},
+        {"prices", {"1"}},
+        {"menu /home", {"1"}},
+        {"menu/home", {}},
+        {"tmp cafe", {"2"}},
+        // Words never match across the space joining two fields.
+        {"cafe/tmp", {}},
+        {"nothing", {}},
+    };
+    BuscadorDeSesiones buscador(lista);
+    for (const auto& [consulta, ids] : casos) {
+        std::vector<std::string> obtenidos;
+        for (const Session& s : filtrar(lista, consulta)) {
+            obtenidos.push_back(*s.sessionId);
+        }
+        EXPECT_EQ(obtenidos, ids) << consulta;
+        // The kept, folded texts give the same matches.
+        std::vector<std::string> preparados;
+        for (std::size_t i : buscador.filtrar(consulta)) {
+            preparados.push_back(*lista[i].sessionId);
+        }
+        EXPECT_EQ(preparados, ids) << consulta;
+    }
+}
+
+} // namespace
+} // namespace tessary

@@ -1,0 +1,183 @@
+#include "core/index/HistoryStore.hpp"
+#include "core/platform/Archivos.hpp"
+
+#include "support/Temporal.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace tessary {
+namespace {
+
+using prueba::DirectorioTemporal;
+using prueba::enMilisegundos;
+
+std::string linea(std::string_view sesion, std::int64_t ms, std::string_view display,
+                  std::string_view project = "/p") {
+    return "{\"display\":\"" + std::string(display) + "\",\"timestamp\":" + std::to_string(ms) +
+           ",\"project\":\"" + std::string(project) + "\",\"sessionId\":\"" +
+           std::string(sesion) + "\"}";
+}
+
+HistoryResult cargar(const DirectorioTemporal& dir, std::string_view contenido) {
+    auto r = HistoryStore::cargar(dir.escribir("history.jsonl", contenido));
+    EXPECT_TRUE(r) << (r ? "" : r.error().mensaje);
+    return r ? *r : HistoryResult{};
+}
+
+TEST(HistoryStore, FoldsLinesIntoOneEntryPerSession) {
+    DirectorioTemporal dir;
+    // Out of time order, with equal times, across two directories.
+    const std::string contenido = linea("a", 3000, "third", "/p2") + "\n" +
+                                  linea("a", 1000, "first") + "\n" +
+                                  linea("a", 1000, "also first") + "\n" +
+                                  linea("a", 3000, "last", "/p3") + "\n" +
+                                  linea("b", 5, "", "/q");
+    const HistoryResult r = cargar(dir, contenido);
+    ASSERT_EQ(r.entradas.size(), 2u);
+    const HistoryEntry& a = r.entradas.at("a");
+    EXPECT_EQ(a, (HistoryEntry{"a", "/p3", "first", "last", 4, enMilisegundos(1000),
+                               enMilisegundos(3000)}));
+    EXPECT_EQ(r.entradas.at("b").primerPrompt, "");
+    EXPECT_EQ(r.lineasIlegibles, 0);
+    EXPECT_TRUE(r.errores.empty());
+}
+
+TEST(HistoryStore, CountsLinesTheWayTheSummaryTellsThem) {
+    struct Caso {
+        std::string contenido;
+        std::int64_t ilegibles;
+        std::string mensajeSinRuta; // after the path
+    };
+    const std::string ok = linea("s", 1, "x");
+    const Caso casos[] = {
+        {"", 0, ""},
+        {ok + "\n", 0, ""},
+        {ok, 0, ""},
+        {ok + "\r\n\r\n\n  \t\n" + ok + "\r\n", 0, ""},
+        // Line 3 is not JSON, line 7 has an empty project; blank lines count in the total.
+        {ok + "\n\n{oops\n" + ok + "\n\r\n" + ok + "\n" + linea("s", 2, "y", "") + "\n" + ok +
+             "\n" + ok + "\n" + ok,
+         2,
+         "line 3: invalid JSON at byte 1: missing a name for object member \xC2\xB7 line 7: empty "
+         "sessionId or project"},
+        {"{\"display\":\"x\",\"timestamp\":\"1\",\"project\":\"/p\",\"sessionId\":\"s\"}\n"
+         "{\"timestamp\":1,\"project\":\"/p\",\"sessionId\":\"s\"}\n"
+         "{\"display\":\"x\",\"timestamp\":1,\"project\":\"/p\",\"sessionId\":\"\"}\n"
+         "[]\n\xFF\n",
+         5,
+         "line 1: typeMismatch \"timestamp\": expected a number, found a string \xC2\xB7 line 2: "
+         "keyNotFound \"display\" \xC2\xB7 line 3: empty sessionId or project"},
+    };
+    for (const auto& c : casos) {
+        DirectorioTemporal dir;
+        const HistoryResult r = cargar(dir, c.contenido);
+        EXPECT_EQ(r.lineasIlegibles, c.ilegibles) << c.contenido;
+        if (c.ilegibles == 0) {
+            EXPECT_TRUE(r.errores.empty());
+            continue;
+        }
+        ASSERT_EQ(r.errores.size(), 1u);
+        EXPECT_EQ(r.errores[0].fuente, IndexSource::history);
+        const std::size_t total =
+            std::count(c.contenido.begin(), c.contenido.end(), '\n') +
+            (c.contenido.ends_with('\n') ? 0 : 1);
+        EXPECT_EQ(r.errores[0].mensaje, std::to_string(c.ilegibles) + " of " +
+                                            std::to_string(total) + " lines are unreadable in " +
+                                            (dir / "history.jsonl") + ". " + c.mensajeSinRuta);
+    }
+}
+
+TEST(HistoryStore, DecodesLinesThatSpanReadsAndHugeLines) {
+    DirectorioTemporal dir;
+    // One line across two blocks, then one line ten blocks long.
+    const std::string largo(HistoryStore::bloqueBytes - 30, 'x');
+    const std::string enorme(10 * HistoryStore::bloqueBytes, 'y');
+    const std::string contenido = linea("a", 1, largo) + "\n" + linea("b", 2, enorme) + "\n" +
+                                  linea("c", 3, "z") + "\n";
+    const HistoryResult r = cargar(dir, contenido);
+    ASSERT_EQ(r.entradas.size(), 3u);
+    EXPECT_EQ(r.entradas.at("a").primerPrompt, largo);
+    EXPECT_EQ(r.entradas.at("b").primerPrompt, enorme);
+    EXPECT_EQ(r.entradas.at("c").primerPrompt, "z");
+}
+
+TEST(HistoryStore, ConvertsFractionalAndExtremeTimestamps) {
+    DirectorioTemporal dir;
+    const HistoryResult r = cargar(
+        dir, "{\"display\":\"\",\"timestamp\":1500.75,\"project\":\"/p\",\"sessionId\":\"a\"}\n"
+             "{\"display\":\"\",\"timestamp\":1e300,\"project\":\"/p\",\"sessionId\":\"b\"}\n"
+             "{\"display\":\"\",\"timestamp\":-1e300,\"project\":\"/p\",\"sessionId\":\"c\"}\n");
+    EXPECT_EQ(r.entradas.at("a").primerTimestamp,
+              Instante(std::chrono::microseconds(1500750)));
+    EXPECT_EQ(r.entradas.at("b").primerTimestamp, Instante::max());
+    EXPECT_EQ(r.entradas.at("c").primerTimestamp, Instante::min());
+}
+
+TEST(HistoryStore, FailsWholeWhenTheFileCannotBeRead) {
+    DirectorioTemporal dir;
+    const std::string falta = dir / "missing.jsonl";
+    auto r = HistoryStore::cargar(falta);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), (IndexError{IndexSource::history,
+                                     falta + " does not exist. Without that file there is no "
+                                             "reliable way to know the cwd of Claude Code "
+                                             "sessions."}));
+    // A directory exists, so it is not "does not exist": reading it fails.
+    const std::string carpeta = dir.crearDirectorio("history.jsonl");
+    r = HistoryStore::cargar(carpeta);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().mensaje, "Failed to read " + carpeta + " after line 0: Is a directory");
+}
+
+// Swaps the file system calls for the duration of a test.
+class LlamadasFalsas {
+public:
+    explicit LlamadasFalsas(archivos::Llamadas nuevas) { archivos::llamadas() = nuevas; }
+    ~LlamadasFalsas() { archivos::llamadas() = archivos::llamadasDelSistema(); }
+};
+
+int lecturasAntesDelFallo = 0;
+
+TEST(HistoryStore, ReportsOpenAndReadFailuresWithTheSystemsWords) {
+    DirectorioTemporal dir;
+    std::string contenido;
+    for (int i = 0; i < 5000; ++i) {
+        contenido += linea("s", i, "some prompt text") + "\n";
+    }
+    const std::string ruta = dir.escribir("history.jsonl", contenido);
+    {
+        auto l = archivos::llamadasDelSistema();
+        l.abrir = [](const char*, int) {
+            errno = EACCES;
+            return -1;
+        };
+        LlamadasFalsas falsas(l);
+        auto r = HistoryStore::cargar(ruta);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().mensaje, "Could not open " + ruta + ": Permission denied");
+    }
+    {
+        auto l = archivos::llamadasDelSistema();
+        lecturasAntesDelFallo = 2;
+        l.leer = [](int fd, void* b, std::size_t n) -> ssize_t {
+            if (lecturasAntesDelFallo-- == 0) {
+                errno = EIO;
+                return -1;
+            }
+            return ::read(fd, b, n);
+        };
+        LlamadasFalsas falsas(l);
+        auto r = HistoryStore::cargar(ruta);
+        ASSERT_FALSE(r);
+        // Two blocks were read whole; the lines that ended inside them were counted.
+        const std::string dosBloques = contenido.substr(0, 2 * HistoryStore::bloqueBytes);
+        const auto lineas = std::count(dosBloques.begin(), dosBloques.end(), '\n');
+        EXPECT_EQ(r.error().mensaje, "Failed to read " + ruta + " after line " +
+                                         std::to_string(lineas) + ": Input/output error");
+    }
+}
+
+} // namespace
+} // namespace tessary

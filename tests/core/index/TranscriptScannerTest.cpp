@@ -1,0 +1,215 @@
+#include "core/index/TranscriptScanner.hpp"
+#include "core/platform/Archivos.hpp"
+
+#include "support/Temporal.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace tessary {
+namespace {
+
+using prueba::DirectorioTemporal;
+
+constexpr std::string_view idA = "aaaaaaaa-0000-4000-8000-000000000001";
+constexpr std::string_view idB = "BBBBBBBB-0000-4000-8000-000000000002";
+constexpr std::string_view idC = "cccccccc-0000-4000-8000-000000000003";
+
+std::string titulo(std::string_view t) {
+    return "{\"type\":\"ai-title\",\"aiTitle\":\"" + std::string(t) + "\"}\n";
+}
+std::string conCwd(std::string_view c) {
+    return "{\"type\":\"user\",\"cwd\":\"" + std::string(c) + "\"}\n";
+}
+// A line of `n` bytes that holds neither needle.
+std::string relleno(std::size_t n) {
+    std::string l = "{\"type\":\"progress\",\"data\":\"";
+    l += std::string(n - l.size() - 3, 'x');
+    l += "\"}\n";
+    return l;
+}
+
+TEST(TranscriptScanner, RecognisesTranscriptsByName) {
+    const std::pair<std::string_view, std::optional<std::string>> casos[] = {
+        {"aaaaaaaa-0000-4000-8000-000000000001.jsonl", "aaaaaaaa-0000-4000-8000-000000000001"},
+        {"/x/y/AAAAAAAA-0000-4000-8000-00000000000F.jsonl",
+         "AAAAAAAA-0000-4000-8000-00000000000F"},
+        {"aaaaaaaa-0000-4000-8000-000000000001.JSONL", std::nullopt},
+        {"aaaaaaaa-0000-4000-8000-00000000001.jsonl", std::nullopt},   // 35 characters
+        {"aaaaaaaa-0000-4000-8000-00000000000g.jsonl", std::nullopt},  // not hexadecimal
+        {"aaaaaaaa00000-4000-8000-000000000001.jsonl", std::nullopt},  // hyphen missing
+        {"aaaaaaaa-0000-4000-8000-000000000001.json", std::nullopt},
+        {"aaaaaaaa-0000-4000-8000-000000000001.jsonl.bak", std::nullopt},
+        {".jsonl", std::nullopt},
+    };
+    for (const auto& [nombre, esperado] : casos) {
+        EXPECT_EQ(TranscriptScanner::sessionIdDeArchivo(nombre), esperado) << nombre;
+    }
+}
+
+TEST(TranscriptScanner, FindsTheLastTitleAndTheFirstAbsoluteCwd) {
+    struct Caso {
+        std::string bloque;
+        std::optional<std::string> aiTitle;
+        std::optional<std::string> cwd;
+    };
+    const Caso casos[] = {
+        {titulo("one") + conCwd("/a") + titulo("two") + conCwd("/b"), "two", "/a"},
+        {titulo(""), "", std::nullopt},
+        {"{\"type\":\"ai-title\",\"aiTitle\":\"  spaced \"}", "  spaced ", std::nullopt},
+        // Trimmed of white space and line breaks; relative and empty ones are passed over.
+        {conCwd("relative") + conCwd("") + conCwd(" \\n/x/y \\t") , std::nullopt, "/x/y"},
+        // Mentions that are not the records sought.
+        {"{\"type\":\"user\",\"text\":\"set aiTitle please\"}\n"
+         "{\"type\":\"summary\",\"aiTitle\":\"not a title record\"}\n"
+         "{\"type\":\"ai-title\",\"aiTitle\":42}\n"
+         "{\"message\":{\"cwd\":\"/nested\"}}\n"
+         "{\"cwd\":5}\n"
+         "{\"type\":\"ai-title\",\"aiTitle\":\"cut",
+         std::nullopt, std::nullopt},
+        {"\n\n" + titulo("t") + "\n", "t", std::nullopt},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(TranscriptScanner::ultimoAITitle(c.bloque), c.aiTitle) << c.bloque;
+        EXPECT_EQ(TranscriptScanner::primerCwd(c.bloque), c.cwd) << c.bloque;
+    }
+}
+
+// Counts the positioned reads the scanner makes.
+std::vector<std::pair<off_t, std::size_t>> lecturas;
+
+class ContarLecturas {
+public:
+    ContarLecturas() {
+        lecturas.clear();
+        auto l = archivos::llamadasDelSistema();
+        l.leerEn = [](int fd, void* b, std::size_t n, off_t pos) -> ssize_t {
+            lecturas.emplace_back(pos, n);
+            return ::pread(fd, b, n, pos);
+        };
+        archivos::llamadas() = l;
+    }
+    ~ContarLecturas() { archivos::llamadas() = archivos::llamadasDelSistema(); }
+};
+
+Cabecera leer(const std::string& ruta) {
+    auto c = TranscriptScanner::leerCabecera(ruta, std::filesystem::file_size(ruta));
+    EXPECT_TRUE(c);
+    return c ? *c : Cabecera{};
+}
+
+TEST(TranscriptScanner, ReadsOneWindowOfASmallFile) {
+    DirectorioTemporal dir;
+    const auto ruta = dir.escribir("t.jsonl", conCwd("/small") + relleno(1000));
+    ContarLecturas contar;
+    EXPECT_EQ(leer(ruta), (Cabecera{std::nullopt, "/small"}));
+    ASSERT_EQ(lecturas.size(), 1u);
+    EXPECT_EQ(lecturas[0].first, 0);
+}
+
+TEST(TranscriptScanner, FillsWhatTheTailLacksFromTheHead) {
+    const std::size_t v = TranscriptScanner::ventanaBytes;
+    DirectorioTemporal dir;
+    // Title in both windows: the tail's wins. cwd only in the head.
+    const auto ruta = dir.escribir("t.jsonl", titulo("old") + conCwd("/head") + relleno(v) +
+                                                  relleno(v) + titulo("new") + relleno(1000));
+    ContarLecturas contar;
+    EXPECT_EQ(leer(ruta), (Cabecera{"new", "/head"}));
+    ASSERT_EQ(lecturas.size(), 2u);
+    EXPECT_EQ(lecturas[1], (std::pair<off_t, std::size_t>{0, v}));
+
+    // Everything in the tail: the head is never read, whatever the file's size.
+    const auto completo = dir.escribir("u.jsonl", relleno(3 * v) + conCwd("/tail") + titulo("t"));
+    lecturas.clear();
+    EXPECT_EQ(leer(completo), (Cabecera{"t", "/tail"}));
+    EXPECT_EQ(lecturas.size(), 1u);
+}
+
+TEST(TranscriptScanner, SkipsTheFragmentAtTheTailsEdge) {
+    const std::size_t v = TranscriptScanner::ventanaBytes;
+    const std::string registro = "{\"cwd\":\"/tail\",\"type\":\"ai-title\",\"aiTitle\":\"tail\"}";
+    // The tail window starts exactly at `registro`; what fills the rest of it
+    // holds neither needle.
+    const std::string resto = "\n" + relleno(v - registro.size() - 1);
+    struct Caso {
+        std::string antes; // the bytes just before the tail window
+        Cabecera esperada;
+    };
+    const Caso casos[] = {
+        // A record cut short by a crash, with the next one appended to it: the
+        // window starts inside that line, so its first piece is a fragment.
+        {"{\"type\":\"user\",\"pad\":\"" + std::string(v, 'x'), {std::nullopt, "/right"}},
+        // The window starts on a line boundary: its first piece is a whole line.
+        {relleno(v), {"tail", "/tail"}},
+    };
+    for (const auto& c : casos) {
+        DirectorioTemporal dir;
+        const auto ruta = dir.escribir("t.jsonl", conCwd("/right") + c.antes + registro + resto);
+        ASSERT_EQ(std::filesystem::file_size(ruta) - v, conCwd("/right").size() + c.antes.size());
+        EXPECT_EQ(leer(ruta), c.esperada);
+    }
+}
+
+TEST(TranscriptScanner, ScansProjectsSkippingWhatIsNotATranscript) {
+    DirectorioTemporal dir;
+    const auto a = dir.escribir("proj1/" + std::string(idA) + ".jsonl", titulo("A") + conCwd("/a"));
+    const auto b = dir.escribir("proj2/" + std::string(idB) + ".jsonl", conCwd("/b"));
+    const auto c = dir.escribir("proj2/" + std::string(idC) + ".jsonl", "");
+    dir.escribir(".hidden/" + std::string(idA) + ".jsonl", titulo("hidden"));
+    dir.escribir("proj1/." + std::string(idC) + ".jsonl", "");
+    dir.escribir("proj1/notes.txt", "");
+    dir.escribir("proj1/" + std::string(idA) + ".JSONL", "");
+    dir.escribir("loose-" + std::string(idA) + ".jsonl", "");
+    dir.escribir(std::string(idB) + ".jsonl", "");
+    dir.crearDirectorio("proj1/sub/deeper");
+    dir.escribir("proj1/sub/" + std::string(idC) + ".jsonl", "");
+    prueba::fijarMtime(a, 1000);
+    prueba::fijarMtime(b, 3000);
+    prueba::fijarMtime(c, 2000);
+
+    const ResultadoDeEscaneo r = TranscriptScanner::escanear(dir.ruta());
+    EXPECT_TRUE(r.errores.empty());
+    ASSERT_EQ(r.transcripciones.size(), 3u);
+    EXPECT_EQ(r.transcripciones[0],
+              (Transcript{std::string(idB), b, "proj2", Instante(std::chrono::seconds(3000)),
+                          static_cast<std::int64_t>(conCwd("/b").size()), std::nullopt, "/b"}));
+    EXPECT_EQ(r.transcripciones[1].sessionId, idC);
+    EXPECT_EQ(r.transcripciones[2].sessionId, idA);
+    EXPECT_EQ(r.transcripciones[2].aiTitle, "A");
+}
+
+TEST(TranscriptScanner, ListsWhatItCannotReadAndReportsIt) {
+    DirectorioTemporal dir;
+    // A directory where a transcript should be, and a link to nowhere.
+    const auto carpeta = dir.crearDirectorio("p/" + std::string(idA) + ".jsonl");
+    const auto enlace = dir / ("p/" + std::string(idB) + ".jsonl");
+    std::filesystem::create_symlink(dir / "nowhere", enlace);
+    const ResultadoDeEscaneo r = TranscriptScanner::escanear(dir.ruta());
+    ASSERT_EQ(r.transcripciones.size(), 1u);
+    EXPECT_EQ(r.transcripciones[0].sessionId, idA);
+    EXPECT_FALSE(r.transcripciones[0].aiTitle);
+    std::vector<IndexError> esperados{
+        {IndexSource::transcripts, "Could not read the ai-title of " + carpeta + ": Is a directory"},
+        {IndexSource::transcripts, "Could not read the size or date of " + enlace},
+    };
+    std::vector<IndexError> obtenidos = r.errores;
+    std::sort(obtenidos.begin(), obtenidos.end(),
+              [](const IndexError& x, const IndexError& y) { return x.mensaje < y.mensaje; });
+    EXPECT_EQ(obtenidos, esperados);
+}
+
+TEST(TranscriptScanner, AnUnlistableRootGivesOneError) {
+    DirectorioTemporal dir;
+    const std::string falta = dir / "projects";
+    const ResultadoDeEscaneo r = TranscriptScanner::escanear(falta);
+    EXPECT_TRUE(r.transcripciones.empty());
+    EXPECT_EQ(r.errores, (std::vector<IndexError>{{IndexSource::transcripts,
+                                                   "Could not list " + falta +
+                                                       ": No such file or directory"}}));
+    EXPECT_TRUE(TranscriptScanner::escanear(dir.ruta()).errores.empty());
+}
+
+} // namespace
+} // namespace tessary

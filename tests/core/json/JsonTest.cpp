@@ -1,0 +1,131 @@
+#include "core/json/Json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tessary::json {
+namespace {
+
+constexpr std::array<Pedido, 3> pedidosVivos{{
+    {"pid", Clase::entero32},
+    {"cwd", Clase::texto},
+    {"status", Clase::texto, true},
+}};
+
+struct CasoDeError {
+    std::string texto;
+    std::string descripcion;
+};
+
+TEST(Json, DescribesWhatIsWrong) {
+    const CasoDeError casos[] = {
+        {R"({"cwd":"/a"})", "keyNotFound \"pid\""},
+        {R"({"pid":"12","cwd":"/a"})",
+         "typeMismatch \"pid\": expected a signed 32-bit integer, found a string"},
+        {R"({"pid":3000000000,"cwd":"/a"})",
+         "typeMismatch \"pid\": expected a signed 32-bit integer, found 3000000000"},
+        {R"({"pid":-2147483649,"cwd":"/a"})",
+         "typeMismatch \"pid\": expected a signed 32-bit integer, found -2147483649"},
+        {R"({"pid":1.5,"cwd":"/a"})",
+         "typeMismatch \"pid\": expected a signed 32-bit integer, found 1.5"},
+        {R"({"pid":1,"cwd":7})", "typeMismatch \"cwd\": expected a string, found a number"},
+        {R"({"pid":1,"cwd":null})", "valueNotFound \"cwd\": expected a string, found null"},
+        {R"({"pid":1,"cwd":"/a","status":false})",
+         "typeMismatch \"status\": expected a string, found a boolean"},
+        {R"([1,2])", "typeMismatch: expected an object, found an array"},
+        {R"("text")", "typeMismatch: expected an object, found a string"},
+        {R"({"pid":1 "cwd":"/a"})",
+         "invalid JSON at byte 9: missing a comma or '}' after an object member"},
+        {R"({"pid":1,"cwd":"/a"} {})",
+         "invalid JSON at byte 21: the document root must not be followed by other values"},
+        {"", "invalid JSON at byte 0: the document is empty"},
+    };
+    Decodificador d;
+    for (const auto& c : casos) {
+        auto r = d.leer(c.texto, false, pedidosVivos);
+        ASSERT_FALSE(r) << c.texto;
+        EXPECT_EQ(r.error().descripcion, c.descripcion) << c.texto;
+    }
+}
+
+TEST(Json, RejectsWhatIsNotExactlyOneValidDocument) {
+    // Each of these is broken somewhere, including inside members nobody asked for.
+    const std::string casos[] = {
+        "\xEF\xBB\xBF{\"pid\":1,\"cwd\":\"/a\"}",            // byte order mark
+        "{\"pid\":1,\"cwd\":\"/a\",\"x\":[1,2}}",            // broken ignored member
+        "{\"pid\":1,\"cwd\":\"/a\",\"x\":tru}",              // broken literal
+        "{\"pid\":1,\"cwd\":\"/a\",\"x\" 1}",                // missing colon
+        "{\"pid\":1,\"cwd\":\"/a\",\"x\":\"\xFF\"}",         // invalid UTF-8 in a skipped string
+        std::string("{\"pid\":1,\"cwd\":\"/a\"}\0x", 22),    // NUL then trailing content
+        "{\"pid\":1,\"cwd\":\"/a\"",                         // cut
+    };
+    Decodificador d;
+    for (const auto& c : casos) {
+        auto r = d.leer(c, false, pedidosVivos);
+        ASSERT_FALSE(r) << c;
+        EXPECT_TRUE(r.error().descripcion.starts_with("invalid JSON")) << r.error().descripcion;
+    }
+}
+
+TEST(Json, ReadsMembersAndTakesTheLastOfDuplicates) {
+    Decodificador d;
+    auto r = d.leer(R"( {"cwd":"/old","pid":7.0,"x":{"cwd":"/nested"},"cwd":"/new"} )" "\r\n",
+                    false, pedidosVivos);
+    ASSERT_TRUE(r) << r.error().descripcion;
+    EXPECT_EQ(std::get<std::int32_t>((*r)[0]), 7);
+    EXPECT_EQ(std::get<std::string_view>((*r)[1]), "/new");
+    EXPECT_TRUE(std::holds_alternative<std::monostate>((*r)[2]));
+
+    auto nulo = d.leer(R"({"pid":-1,"cwd":"","status":null})", false, pedidosVivos);
+    ASSERT_TRUE(nulo);
+    EXPECT_EQ(std::get<std::int32_t>((*nulo)[0]), -1);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>((*nulo)[2]));
+}
+
+TEST(Json, ParsesInPlaceWhenPaddingFollows) {
+    // The line is followed by other bytes, as inside a read buffer.
+    std::string buffer = R"({"display":"hi","timestamp":1.5e3})";
+    const std::size_t largo = buffer.size();
+    buffer += std::string(relleno, '}');
+    constexpr std::array<Pedido, 2> pedidos{{{"display", Clase::texto}, {"timestamp", Clase::numero}}};
+    Decodificador d;
+    auto r = d.leer(std::string_view(buffer.data(), largo), true, pedidos);
+    ASSERT_TRUE(r) << r.error().descripcion;
+    EXPECT_EQ(std::get<std::string_view>((*r)[0]), "hi");
+    EXPECT_EQ(std::get<double>((*r)[1]), 1500.0);
+}
+
+TEST(Json, ListsMembersKeepingOtherValuesAsJson) {
+    Decodificador d;
+    auto r = d.miembros(R"({"a":"x","b":true,"c":[1, {"d":null}],"e":2})");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->size(), 4u);
+    EXPECT_EQ(std::get<std::string>((*r)[0].second), "x");
+    EXPECT_EQ(std::get<bool>((*r)[1].second), true);
+    EXPECT_EQ(std::get<Crudo>((*r)[2].second).json, R"([1,{"d":null}])");
+    EXPECT_EQ(std::get<Crudo>((*r)[3].second).json, "2");
+    EXPECT_FALSE(d.miembros("[]"));
+}
+
+TEST(Json, WritesStringLiterals) {
+    const std::pair<std::string, std::string> casos[] = {
+        {"plain", R"("plain")"},
+        {"q\"b\\", R"("q\"b\\")"},
+        {"\n\t\r\b\f\x01\x1f", R"("\n\t\r\b\f\u0001\u001f")"},
+        {"caf\xC3\xA9 \xE2\x80\xA8", "\"caf\xC3\xA9 \xE2\x80\xA8\""},
+        {"bad\xFF", "\"bad\xEF\xBF\xBD\""},
+    };
+    for (const auto& [entrada, esperado] : casos) {
+        std::string s;
+        escribirTexto(s, entrada);
+        EXPECT_EQ(s, esperado);
+        // What we write reads back.
+        Decodificador d;
+        auto r = d.miembros("{\"k\":" + s + "}");
+        ASSERT_TRUE(r) << s;
+    }
+}
+
+} // namespace
+} // namespace tessary::json

@@ -1,0 +1,68 @@
+#pragma once
+// A temporary directory for one test, removed with everything in it afterwards.
+
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tessary::prueba {
+
+class DirectorioTemporal {
+public:
+    DirectorioTemporal() {
+        std::string plantilla = (std::filesystem::temp_directory_path() / "tessary-XXXXXX").string();
+        if (::mkdtemp(plantilla.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        ruta_ = plantilla;
+    }
+    ~DirectorioTemporal() {
+        std::error_code ec;
+        std::filesystem::remove_all(ruta_, ec);
+    }
+    DirectorioTemporal(const DirectorioTemporal&) = delete;
+    DirectorioTemporal& operator=(const DirectorioTemporal&) = delete;
+
+    const std::string& ruta() const { return ruta_; }
+    std::string operator/(std::string_view relativa) const {
+        return ruta_ + "/" + std::string(relativa);
+    }
+
+    // Writes `contenido` at the relative path, creating the directories on the way.
+    std::string escribir(std::string_view relativa, std::string_view contenido) const {
+        const std::string p = *this / relativa;
+        std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+        std::ofstream f(p, std::ios::binary | std::ios::trunc);
+        f.write(contenido.data(), static_cast<std::streamsize>(contenido.size()));
+        return p;
+    }
+
+    std::string crearDirectorio(std::string_view relativa) const {
+        const std::string p = *this / relativa;
+        std::filesystem::create_directories(p);
+        return p;
+    }
+
+private:
+    std::string ruta_;
+};
+
+// Sets a file's modification time to `segundos` after 1970.
+inline void fijarMtime(const std::string& ruta, std::int64_t segundos) {
+    timespec ts[2]{{segundos, 0}, {segundos, 0}};
+    ::utimensat(AT_FDCWD, ruta.c_str(), ts, 0);
+}
+
+inline std::chrono::system_clock::time_point enMilisegundos(std::int64_t ms) {
+    return std::chrono::system_clock::time_point(std::chrono::milliseconds(ms));
+}
+
+} // namespace tessary::prueba
