@@ -24,8 +24,7 @@ protected:
         std::filesystem::copy(std::string(TESSARY_TEST_DATA) + "/estado-basico", dir.ruta(),
                               std::filesystem::copy_options::recursive);
         prueba::fijarMtime(
-            dir / "projects/-home-dev-web/33333333-3333-4333-8333-333333333333.jsonl",
-            1700000200);
+            dir / "projects/-home-dev-web/33333333-3333-4333-8333-333333333333.jsonl", 1700000200);
         // The session of the api project is running, in this very process.
         dir.escribir("sessions/live.json", "{\"pid\":" + std::to_string(::getpid()) +
                                                ",\"sessionId\":\"" + std::string(idApi) +
@@ -84,7 +83,7 @@ TEST_F(ListTest, PrintsTextAndFiltersByWords) {
 
 TEST_F(ListTest, AnswersHelpAndRejectsBadUsage) {
     const std::pair<std::vector<std::string>, int> casos[] = {
-        {{"list", "--help"}, 0}, {{"--help"}, 0},          {{}, 2},
+        {{"list", "--help"}, 0},  {{"--help"}, 0},     {{}, 2},
         {{"list", "--bogus"}, 2}, {{"frobnicate"}, 2},
     };
     for (const auto& [args, codigo] : casos) {

@@ -1,8 +1,8 @@
 #pragma once
 // A temporary directory for one test, removed with everything in it afterwards.
 
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,7 +18,8 @@ namespace tessary::prueba {
 class DirectorioTemporal {
 public:
     DirectorioTemporal() {
-        std::string plantilla = (std::filesystem::temp_directory_path() / "tessary-XXXXXX").string();
+        std::string plantilla =
+            (std::filesystem::temp_directory_path() / "tessary-XXXXXX").string();
         if (::mkdtemp(plantilla.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed");
         }

@@ -16,8 +16,8 @@ using prueba::enMilisegundos;
 std::string linea(std::string_view sesion, std::int64_t ms, std::string_view display,
                   std::string_view project = "/p") {
     return "{\"display\":\"" + std::string(display) + "\",\"timestamp\":" + std::to_string(ms) +
-           ",\"project\":\"" + std::string(project) + "\",\"sessionId\":\"" +
-           std::string(sesion) + "\"}";
+           ",\"project\":\"" + std::string(project) + "\",\"sessionId\":\"" + std::string(sesion) +
+           "\"}";
 }
 
 HistoryResult cargar(const DirectorioTemporal& dir, std::string_view contenido) {
@@ -32,8 +32,7 @@ TEST(HistoryStore, FoldsLinesIntoOneEntryPerSession) {
     const std::string contenido = linea("a", 3000, "third", "/p2") + "\n" +
                                   linea("a", 1000, "first") + "\n" +
                                   linea("a", 1000, "also first") + "\n" +
-                                  linea("a", 3000, "last", "/p3") + "\n" +
-                                  linea("b", 5, "", "/q");
+                                  linea("a", 3000, "last", "/p3") + "\n" + linea("b", 5, "", "/q");
     const HistoryResult r = cargar(dir, contenido);
     ASSERT_EQ(r.entradas.size(), 2u);
     const HistoryEntry& a = r.entradas.at("a");
@@ -80,9 +79,8 @@ TEST(HistoryStore, CountsLinesTheWayTheSummaryTellsThem) {
         }
         ASSERT_EQ(r.errores.size(), 1u);
         EXPECT_EQ(r.errores[0].fuente, IndexSource::history);
-        const std::size_t total =
-            std::count(c.contenido.begin(), c.contenido.end(), '\n') +
-            (c.contenido.ends_with('\n') ? 0 : 1);
+        const std::size_t total = std::count(c.contenido.begin(), c.contenido.end(), '\n') +
+                                  (c.contenido.ends_with('\n') ? 0 : 1);
         EXPECT_EQ(r.errores[0].mensaje, std::to_string(c.ilegibles) + " of " +
                                             std::to_string(total) + " lines are unreadable in " +
                                             (dir / "history.jsonl") + ". " + c.mensajeSinRuta);
@@ -94,8 +92,8 @@ TEST(HistoryStore, DecodesLinesThatSpanReadsAndHugeLines) {
     // One line across two blocks, then one line ten blocks long.
     const std::string largo(HistoryStore::bloqueBytes - 30, 'x');
     const std::string enorme(10 * HistoryStore::bloqueBytes, 'y');
-    const std::string contenido = linea("a", 1, largo) + "\n" + linea("b", 2, enorme) + "\n" +
-                                  linea("c", 3, "z") + "\n";
+    const std::string contenido =
+        linea("a", 1, largo) + "\n" + linea("b", 2, enorme) + "\n" + linea("c", 3, "z") + "\n";
     const HistoryResult r = cargar(dir, contenido);
     ASSERT_EQ(r.entradas.size(), 3u);
     EXPECT_EQ(r.entradas.at("a").primerPrompt, largo);
@@ -109,8 +107,7 @@ TEST(HistoryStore, ConvertsFractionalAndExtremeTimestamps) {
         dir, "{\"display\":\"\",\"timestamp\":1500.75,\"project\":\"/p\",\"sessionId\":\"a\"}\n"
              "{\"display\":\"\",\"timestamp\":1e300,\"project\":\"/p\",\"sessionId\":\"b\"}\n"
              "{\"display\":\"\",\"timestamp\":-1e300,\"project\":\"/p\",\"sessionId\":\"c\"}\n");
-    EXPECT_EQ(r.entradas.at("a").primerTimestamp,
-              Instante(std::chrono::microseconds(1500750)));
+    EXPECT_EQ(r.entradas.at("a").primerTimestamp, Instante(std::chrono::microseconds(1500750)));
     EXPECT_EQ(r.entradas.at("b").primerTimestamp, Instante::max());
     EXPECT_EQ(r.entradas.at("c").primerTimestamp, Instante::min());
 }

@@ -13,7 +13,9 @@ namespace {
 using prueba::DirectorioTemporal;
 
 // Processes 100 to 199 are alive in these tests.
-bool vivoDePrueba(pid_t pid) { return pid >= 100 && pid < 200; }
+bool vivoDePrueba(pid_t pid) {
+    return pid >= 100 && pid < 200;
+}
 
 std::string archivo(int pid, std::string_view id, std::string_view extra = "") {
     return "{\"pid\":" + std::to_string(pid) + ",\"sessionId\":\"" + std::string(id) +
@@ -81,9 +83,9 @@ TEST(LiveProbe, AMissingDirectoryIsNormalAnUnlistableOneIsNot) {
     const auto archivoSuelto = dir.escribir("sessions", "");
     const LiveProbeResult r = LiveProbe::sondear(archivoSuelto);
     EXPECT_TRUE(r.vivas.empty());
-    EXPECT_EQ(r.errores, (std::vector<IndexError>{
-                             {IndexSource::sessions,
-                              "Could not list " + archivoSuelto + ": Not a directory"}}));
+    EXPECT_EQ(r.errores,
+              (std::vector<IndexError>{{IndexSource::sessions,
+                                        "Could not list " + archivoSuelto + ": Not a directory"}}));
 }
 
 TEST(LiveProbe, TestsRealProcesses) {

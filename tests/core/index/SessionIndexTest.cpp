@@ -10,7 +10,9 @@ namespace {
 using prueba::DirectorioTemporal;
 using prueba::enMilisegundos;
 
-Instante seg(std::int64_t s) { return Instante(std::chrono::seconds(s)); }
+Instante seg(std::int64_t s) {
+    return Instante(std::chrono::seconds(s));
+}
 
 Transcript transcripcion(std::string id, std::int64_t mtime, std::optional<std::string> titulo = {},
                          std::optional<std::string> cwd = {}, std::string slug = "p") {

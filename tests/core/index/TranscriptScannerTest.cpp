@@ -34,12 +34,11 @@ std::string relleno(std::size_t n) {
 TEST(TranscriptScanner, RecognisesTranscriptsByName) {
     const std::pair<std::string_view, std::optional<std::string>> casos[] = {
         {"aaaaaaaa-0000-4000-8000-000000000001.jsonl", "aaaaaaaa-0000-4000-8000-000000000001"},
-        {"/x/y/AAAAAAAA-0000-4000-8000-00000000000F.jsonl",
-         "AAAAAAAA-0000-4000-8000-00000000000F"},
+        {"/x/y/AAAAAAAA-0000-4000-8000-00000000000F.jsonl", "AAAAAAAA-0000-4000-8000-00000000000F"},
         {"aaaaaaaa-0000-4000-8000-000000000001.JSONL", std::nullopt},
-        {"aaaaaaaa-0000-4000-8000-00000000001.jsonl", std::nullopt},   // 35 characters
-        {"aaaaaaaa-0000-4000-8000-00000000000g.jsonl", std::nullopt},  // not hexadecimal
-        {"aaaaaaaa00000-4000-8000-000000000001.jsonl", std::nullopt},  // hyphen missing
+        {"aaaaaaaa-0000-4000-8000-00000000001.jsonl", std::nullopt},  // 35 characters
+        {"aaaaaaaa-0000-4000-8000-00000000000g.jsonl", std::nullopt}, // not hexadecimal
+        {"aaaaaaaa00000-4000-8000-000000000001.jsonl", std::nullopt}, // hyphen missing
         {"aaaaaaaa-0000-4000-8000-000000000001.json", std::nullopt},
         {"aaaaaaaa-0000-4000-8000-000000000001.jsonl.bak", std::nullopt},
         {".jsonl", std::nullopt},
@@ -60,7 +59,7 @@ TEST(TranscriptScanner, FindsTheLastTitleAndTheFirstAbsoluteCwd) {
         {titulo(""), "", std::nullopt},
         {"{\"type\":\"ai-title\",\"aiTitle\":\"  spaced \"}", "  spaced ", std::nullopt},
         // Trimmed of white space and line breaks; relative and empty ones are passed over.
-        {conCwd("relative") + conCwd("") + conCwd(" \\n/x/y \\t") , std::nullopt, "/x/y"},
+        {conCwd("relative") + conCwd("") + conCwd(" \\n/x/y \\t"), std::nullopt, "/x/y"},
         // Mentions that are not the records sought.
         {"{\"type\":\"user\",\"text\":\"set aiTitle please\"}\n"
          "{\"type\":\"summary\",\"aiTitle\":\"not a title record\"}\n"
@@ -191,7 +190,8 @@ TEST(TranscriptScanner, ListsWhatItCannotReadAndReportsIt) {
     EXPECT_EQ(r.transcripciones[0].sessionId, idA);
     EXPECT_FALSE(r.transcripciones[0].aiTitle);
     std::vector<IndexError> esperados{
-        {IndexSource::transcripts, "Could not read the ai-title of " + carpeta + ": Is a directory"},
+        {IndexSource::transcripts,
+         "Could not read the ai-title of " + carpeta + ": Is a directory"},
         {IndexSource::transcripts, "Could not read the size or date of " + enlace},
     };
     std::vector<IndexError> obtenidos = r.errores;
@@ -205,9 +205,9 @@ TEST(TranscriptScanner, AnUnlistableRootGivesOneError) {
     const std::string falta = dir / "projects";
     const ResultadoDeEscaneo r = TranscriptScanner::escanear(falta);
     EXPECT_TRUE(r.transcripciones.empty());
-    EXPECT_EQ(r.errores, (std::vector<IndexError>{{IndexSource::transcripts,
-                                                   "Could not list " + falta +
-                                                       ": No such file or directory"}}));
+    EXPECT_EQ(r.errores, (std::vector<IndexError>{
+                             {IndexSource::transcripts,
+                              "Could not list " + falta + ": No such file or directory"}}));
     EXPECT_TRUE(TranscriptScanner::escanear(dir.ruta()).errores.empty());
 }
 

@@ -52,13 +52,13 @@ TEST(Json, DescribesWhatIsWrong) {
 TEST(Json, RejectsWhatIsNotExactlyOneValidDocument) {
     // Each of these is broken somewhere, including inside members nobody asked for.
     const std::string casos[] = {
-        "\xEF\xBB\xBF{\"pid\":1,\"cwd\":\"/a\"}",            // byte order mark
-        "{\"pid\":1,\"cwd\":\"/a\",\"x\":[1,2}}",            // broken ignored member
-        "{\"pid\":1,\"cwd\":\"/a\",\"x\":tru}",              // broken literal
-        "{\"pid\":1,\"cwd\":\"/a\",\"x\" 1}",                // missing colon
-        "{\"pid\":1,\"cwd\":\"/a\",\"x\":\"\xFF\"}",         // invalid UTF-8 in a skipped string
-        std::string("{\"pid\":1,\"cwd\":\"/a\"}\0x", 22),    // NUL then trailing content
-        "{\"pid\":1,\"cwd\":\"/a\"",                         // cut
+        "\xEF\xBB\xBF{\"pid\":1,\"cwd\":\"/a\"}",         // byte order mark
+        "{\"pid\":1,\"cwd\":\"/a\",\"x\":[1,2}}",         // broken ignored member
+        "{\"pid\":1,\"cwd\":\"/a\",\"x\":tru}",           // broken literal
+        "{\"pid\":1,\"cwd\":\"/a\",\"x\" 1}",             // missing colon
+        "{\"pid\":1,\"cwd\":\"/a\",\"x\":\"\xFF\"}",      // invalid UTF-8 in a skipped string
+        std::string("{\"pid\":1,\"cwd\":\"/a\"}\0x", 22), // NUL then trailing content
+        "{\"pid\":1,\"cwd\":\"/a\"",                      // cut
     };
     Decodificador d;
     for (const auto& c : casos) {
@@ -70,7 +70,8 @@ TEST(Json, RejectsWhatIsNotExactlyOneValidDocument) {
 
 TEST(Json, ReadsMembersAndTakesTheLastOfDuplicates) {
     Decodificador d;
-    auto r = d.leer(R"( {"cwd":"/old","pid":7.0,"x":{"cwd":"/nested"},"cwd":"/new"} )" "\r\n",
+    auto r = d.leer(R"( {"cwd":"/old","pid":7.0,"x":{"cwd":"/nested"},"cwd":"/new"} )"
+                    "\r\n",
                     false, pedidosVivos);
     ASSERT_TRUE(r) << r.error().descripcion;
     EXPECT_EQ(std::get<std::int32_t>((*r)[0]), 7);
@@ -88,7 +89,8 @@ TEST(Json, ParsesInPlaceWhenPaddingFollows) {
     std::string buffer = R"({"display":"hi","timestamp":1.5e3})";
     const std::size_t largo = buffer.size();
     buffer += std::string(relleno, '}');
-    constexpr std::array<Pedido, 2> pedidos{{{"display", Clase::texto}, {"timestamp", Clase::numero}}};
+    constexpr std::array<Pedido, 2> pedidos{
+        {{"display", Clase::texto}, {"timestamp", Clase::numero}}};
     Decodificador d;
     auto r = d.leer(std::string_view(buffer.data(), largo), true, pedidos);
     ASSERT_TRUE(r) << r.error().descripcion;
