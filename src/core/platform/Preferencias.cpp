@@ -1,5 +1,7 @@
 #include "core/platform/Preferencias.hpp"
 
+#include "core/platform/Hogar.hpp"
+
 #include "core/json/Json.hpp"
 
 #include <atomic>
@@ -379,25 +381,13 @@ std::expected<std::filesystem::path, std::string> PreferenciasEnArchivo::rutaPor
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
         return fs::path(xdg) / relativa;
     }
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+    if (const std::string home = directorioPersonal(); !home.empty()) {
         return fs::path(home) / ".config" / relativa;
     }
-    long tamano = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> memoria(tamano > 0 ? static_cast<std::size_t>(tamano) : 16384);
-    passwd entrada{};
-    passwd* encontrada = nullptr;
-    int error = ::getpwuid_r(::getuid(), &entrada, memoria.data(), memoria.size(), &encontrada);
-    if (error == 0 && encontrada != nullptr && encontrada->pw_dir != nullptr &&
-        encontrada->pw_dir[0] == '/') {
-        return fs::path(encontrada->pw_dir) / ".config" / relativa;
-    }
-    std::string texto = "cannot find the home directory: HOME is not an absolute path and user " +
-                        std::to_string(::getuid()) + " has no home directory in the user database";
-    if (error != 0) {
-        texto += ": ";
-        texto += std::strerror(error);
-    }
-    return std::unexpected(std::move(texto));
+    return std::unexpected("cannot find the home directory: HOME is not an absolute path and "
+                           "user " +
+                           std::to_string(::getuid()) +
+                           " has no home directory in the user database");
 }
 
 std::optional<ValorDePreferencia> PreferenciasEnArchivo::leer(std::string_view clave) const {
