@@ -10,6 +10,9 @@ namespace tessary::cli {
 using Argumentos = std::span<const std::string_view>;
 
 int comandoList(Argumentos args);
+int comandoPlan(Argumentos args);
+int comandoOpen(Argumentos args);
+int comandoDefaults(Argumentos args);
 
 // Prints "tessary-cli: " + mensaje and a pointer to --help on stderr; returns 2.
 int errorDeUso(std::string_view mensaje);

@@ -32,7 +32,9 @@ bool igualesSinMayusculas(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string citado(std::string_view dado) { return "'" + paraTerminal(dado) + "'"; }
+std::string citado(std::string_view dado) {
+    return "'" + paraTerminal(dado) + "'";
+}
 
 } // namespace
 
@@ -65,8 +67,7 @@ std::expected<Session, std::string> buscarSesion(const std::vector<Session>& ses
     if (encontradas.empty()) {
         return std::unexpected("no session matches " + citado(dado));
     }
-    std::string m = citado(dado) + " matches " + std::to_string(encontradas.size()) +
-                    " sessions: ";
+    std::string m = citado(dado) + " matches " + std::to_string(encontradas.size()) + " sessions: ";
     for (std::size_t i = 0; i < encontradas.size() && i < candidatosMostrados; ++i) {
         m += i > 0 ? ", " : "";
         m += paraTerminal(*encontradas[i]->sessionId);

@@ -29,7 +29,8 @@ int errorDeSesion(std::string_view comando, std::string_view mensaje,
 
 // The adapter whose identificador is `identificador`, ignoring letter case:
 // the three macOS adapters first (whatever the system), then this platform's.
-std::expected<TerminalCompartida, std::string> terminalPorIdentificador(std::string_view identificador);
+std::expected<TerminalCompartida, std::string>
+terminalPorIdentificador(std::string_view identificador);
 
 // Text for the user's terminal that keeps its line feeds: every other control
 // character is replaced, so outside text cannot drive the terminal.

@@ -34,7 +34,8 @@ constexpr std::string_view ayuda =
     "  --terminal ID   use the terminal with this identifier (any letter case), for\n"
     "                  example com.apple.Terminal, instead of resolving it; it need not\n"
     "                  be installed\n"
-    "  --json          print {\"plan\":\"comandos\",\"comandos\":[{\"ejecutable\":...,\"args\":[...]}]}\n"
+    "  --json          print "
+    "{\"plan\":\"comandos\",\"comandos\":[{\"ejecutable\":...,\"args\":[...]}]}\n"
     "                  or {\"plan\":\"noSePuedeEnfocar\",\"tty\":...}; a failure to plan prints\n"
     "                  {\"error\":{\"fuente\":\"launcher\",\"mensaje\":...}}\n"
     "\n"
@@ -45,7 +46,8 @@ bool palabraSegura(std::string_view w) {
         return false;
     }
     for (char c : w) {
-        const bool letra = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        const bool letra =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         if (!letra && std::string_view("_./:=@%+,-").find(c) == std::string_view::npos) {
             return false;
         }
@@ -175,8 +177,8 @@ int comandoPlan(Argumentos args) {
     }
 
     const EjecutorDeProcesos ejecutor;
-    const Launcher launcher(terminal, ejecutor, std::string(rutaDePs), CatalogoDeTerminales::todas(),
-                            plataforma::buscadorDeAnfitrion());
+    const Launcher launcher(terminal, ejecutor, std::string(rutaDePs),
+                            CatalogoDeTerminales::todas(), plataforma::buscadorDeAnfitrion());
     auto plan = launcher.plan(*encontrada);
     if (!plan) {
         return falloDelPlan(textoDeFallo(plan.error(), Textos(Idioma::en)), enJson);

@@ -16,6 +16,12 @@ constexpr std::string_view uso =
     "\n"
     "Commands:\n"
     "  list [--json] [QUERY...]   the Claude Code sessions, latest first\n"
+    "  plan SESSION [--terminal ID] [--json]\n"
+    "                             what opening a session would run\n"
+    "  open SESSION [--terminal ID]\n"
+    "                             open a session in a terminal, as the panel does\n"
+    "  defaults read|write|delete KEY [-string VALUE | -bool true|false]\n"
+    "                             Tessary's preferences\n"
     "\n"
     "Run 'tessary-cli <command> --help' for a command's own help.\n";
 
@@ -26,6 +32,9 @@ struct Comando {
 
 constexpr Comando comandos[] = {
     {"list", &comandoList},
+    {"plan", &comandoPlan},
+    {"open", &comandoOpen},
+    {"defaults", &comandoDefaults},
 };
 
 } // namespace

@@ -100,6 +100,13 @@ std::expected<PlanDeApertura, FalloDeApertura> Launcher::plan(const Session& ses
                                      " has no sessionId; `claude -r` needs it"));
     }
     if (sesion.liveState == LiveState::dead) {
+        // The history's directory is not checked when it is read, and a word
+        // such as "-P" after `cd` would be taken as an option, not a place.
+        if (!sesion.cwd.starts_with('/')) {
+            return std::unexpected(fallo("the Claude session in " + sesion.cwd +
+                                         " cannot be resumed: its directory is not an absolute "
+                                         "path"));
+        }
         return terminal_->planParaAbrir(sesion.cwd,
                                         "claude -r " + comillasDeShell(*sesion.sessionId));
     }

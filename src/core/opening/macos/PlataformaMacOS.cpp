@@ -1,5 +1,6 @@
 #include "core/opening/Plataforma.hpp"
 
+#include "core/opening/EjecutorDeProcesos.hpp"
 #include "core/opening/TerminalApple.hpp"
 #include "core/opening/TerminalGhostty.hpp"
 #include "core/opening/TerminalITerm.hpp"
@@ -24,6 +25,11 @@ std::optional<std::string> manejadorDelSistema() {
 // `ps -o comm=` gives the executable's path on macOS, so the ps walk suffices.
 std::shared_ptr<const BuscadorDeAnfitrion> buscadorDeAnfitrion() {
     return nullptr;
+}
+
+// osascript returns once the terminal has taken the Apple event, so it can be waited for.
+std::unique_ptr<Ejecutor> ejecutorDeApertura() {
+    return std::make_unique<EjecutorDeProcesos>();
 }
 
 } // namespace tessary::plataforma

@@ -1,0 +1,195 @@
+#include "core/opening/Apertura.hpp"
+#include "core/opening/AplicacionesInstaladas.hpp"
+#include "core/opening/EjecutorDeProcesos.hpp"
+#include "core/opening/TerminalApple.hpp"
+#include "core/opening/TerminalGhostty.hpp"
+
+#include "ApoyoDeApertura.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tessary {
+namespace {
+
+using prueba::DirectorioTemporal;
+using prueba::EjecutorGuionado;
+using prueba::psPadre;
+using prueba::psTty;
+
+const Textos ingles(Idioma::en);
+const Textos espanol(Idioma::es);
+
+Session sesion(LiveState estado = LiveState::dead) {
+    Session s;
+    s.cwd = "/tmp/it's";
+    s.liveState = estado;
+    s.sessionId = "abc";
+    if (estado != LiveState::dead) {
+        s.pid = 4242;
+    }
+    return s;
+}
+
+// An osascript stand-in that writes its arguments, NUL-terminated, to `args`
+// and then runs `luego`.
+std::string osascriptFalso(const DirectorioTemporal& dir, const std::string& luego) {
+    return dir
+        .escribir("osascript",
+                  "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + (dir.ruta() / "args").string() + "'\n" +
+                      luego + "\n",
+                  true)
+        .string();
+}
+
+// Terminal, installed and the only one, as on a Mac with nothing else.
+class SoloTerminal {
+public:
+    explicit SoloTerminal(std::string osascript)
+        : terminal(std::make_shared<const TerminalApple>(std::move(osascript))),
+          catalogo(
+              {terminal}, [] { return std::optional<std::string>(); },
+              [] { return std::optional<std::string>(); }) {}
+
+    std::shared_ptr<const TerminalApple> terminal;
+    CatalogoDeTerminales catalogo;
+
+private:
+    ConsultaDeAplicaciones instalada{
+        [](std::string_view id) { return id == "com.apple.Terminal"; }};
+};
+
+TEST(Apertura, OpensADeadSessionThroughOsascript) {
+    struct Caso {
+        const char* nombre;
+        std::string luego;
+        std::optional<std::string> fallo; // after the path of the stand-in
+    };
+    const Caso casos[] = {
+        {"success", "exit 0", std::nullopt},
+        {"success with output", "echo ok; exit 0", std::nullopt},
+        {"failure with only white space", "printf ' \\n\\t\\r\\n'; exit 1",
+         " exited with code 1: (no output)"},
+        {"failure with a reason", "echo '  execution error: Not authorised (-1743)' >&2; exit 1",
+         " exited with code 1: execution error: Not authorised (-1743)"},
+        {"a high status", "exit 200", " exited with code 200: (no output)"},
+    };
+    for (const auto& c : casos) {
+        DirectorioTemporal dir;
+        const std::string osascript = osascriptFalso(dir, c.luego);
+        SoloTerminal mac(osascript);
+        EjecutorGuionado ps;
+        const auto d = decidirApertura(sesion(), mac.catalogo, ps, ingles);
+        ASSERT_TRUE(d.resuelta.has_value()) << c.nombre;
+        EXPECT_EQ(d.resuelta->origen, OrigenDeLaTerminal::unicaInstalada);
+        const auto* correr = std::get_if<DecisionDeApertura::Correr>(&d.caso);
+        ASSERT_NE(correr, nullptr) << c.nombre;
+        EXPECT_TRUE(ps.llamadas.empty());
+
+        const auto fallo = ejecutarComandos(correr->comandos, EjecutorDeProcesos{}, ingles);
+        EXPECT_EQ(fallo, c.fallo ? std::optional(osascript + *c.fallo) : std::nullopt) << c.nombre;
+        const std::vector<std::string> recibidos =
+            prueba::partirEnNulos(prueba::leerArchivo(dir.ruta() / "args"));
+        EXPECT_EQ(recibidos,
+                  (std::vector<std::string>{"-e", "tell application \"Terminal\"\n  activate\n  do "
+                                                  "script \"cd '/tmp/it'\\\\''s' && claude -r "
+                                                  "'abc'\"\nend tell"}))
+            << c.nombre;
+    }
+}
+
+TEST(Apertura, AnOsascriptThatCannotBeLaunched) {
+    DirectorioTemporal dir;
+    const std::string falta = (dir.ruta() / "osascript").string();
+    SoloTerminal mac(falta);
+    EjecutorGuionado ps;
+    const auto d = decidirApertura(sesion(), mac.catalogo, ps, ingles);
+    const auto& comandos = std::get<DecisionDeApertura::Correr>(d.caso).comandos;
+    EXPECT_EQ(ejecutarComandos(comandos, EjecutorDeProcesos{}, ingles),
+              "Could not launch " + falta + ": No such file or directory");
+    EXPECT_EQ(ejecutarComandos(comandos, EjecutorDeProcesos{}, espanol),
+              "No se pudo lanzar " + falta + ": No such file or directory");
+}
+
+TEST(Apertura, CommandsRunInOrderAndStopAtTheFirstFailure) {
+    DirectorioTemporal dir;
+    const std::string marca = (dir.ruta() / "segundo").string();
+    const std::vector<ComandoDeApertura> comandos{
+        {"/bin/sh", {"-c", "exit 0"}},
+        {"/bin/sh", {"-c", "echo nope; exit 3"}},
+        {"/bin/sh", {"-c", "touch '" + marca + "'"}},
+    };
+    EXPECT_EQ(ejecutarComandos(comandos, EjecutorDeProcesos{}, espanol),
+              "/bin/sh sali\u00F3 con c\u00F3digo 3: nope");
+    EXPECT_FALSE(std::filesystem::exists(marca));
+    EXPECT_EQ(ejecutarComandos({}, EjecutorDeProcesos{}, ingles), std::nullopt);
+}
+
+TEST(Apertura, RunningSessionsThatCannotBeFocusedGiveANotice) {
+    struct Caso {
+        const char* nombre;
+        std::string tty;
+        std::string anfitrion;
+        const Textos& textos;
+        std::string aviso;
+    };
+    const Caso casos[] = {
+        {"no controlling terminal", "?\n", "1 init", ingles,
+         "The session is alive but has no controlling terminal; there is nowhere to focus. "
+         "\u2318C copies its id."},
+        {"hosted by Ghostty, named after the resolved terminal", "ttys003\n",
+         "1 /Applications/Ghostty.app/Contents/MacOS/ghostty", ingles,
+         "The session is alive on ttys003 and Terminal cannot bring its window to the front. "
+         "\u2318C copies its id."},
+        {"in Spanish", "/dev/pts/3\n", "1 /Applications/Ghostty.app/Contents/MacOS/ghostty",
+         espanol,
+         "La sesi\u00F3n est\u00E1 viva en pts/3 y Terminal no puede traer su ventana al frente. "
+         "\u2318C copia su id."},
+    };
+    for (const auto& c : casos) {
+        SoloTerminal mac("/usr/bin/osascript");
+        const CatalogoDeTerminales catalogo(
+            {std::make_shared<const TerminalGhostty>("/usr/bin/osascript"), mac.terminal},
+            [] { return std::optional<std::string>("com.apple.Terminal"); },
+            [] { return std::optional<std::string>(); });
+        EjecutorGuionado ps;
+        ps.responder(psTty(4242), ResultadoDeEjecucion{0, c.tty});
+        ps.responder(psPadre(4242), ResultadoDeEjecucion{0, c.anfitrion});
+        const auto d = decidirApertura(sesion(LiveState::busy), catalogo, ps, c.textos, nullptr);
+        const auto* aviso = std::get_if<DecisionDeApertura::Aviso>(&d.caso);
+        ASSERT_NE(aviso, nullptr) << c.nombre;
+        EXPECT_EQ(aviso->texto, c.aviso);
+        EXPECT_EQ(d.resuelta->origen, OrigenDeLaTerminal::manejadorDelSistema);
+    }
+}
+
+TEST(Apertura, FailuresBecomeTheTextShown) {
+    SoloTerminal mac("/usr/bin/osascript");
+    EjecutorGuionado ps;
+
+    const CatalogoDeTerminales vacio(
+        {}, [] { return std::optional<std::string>(); },
+        [] { return std::optional<std::string>(); });
+    const auto sinTerminal = decidirApertura(sesion(), vacio, ps, espanol);
+    EXPECT_EQ(std::get<DecisionDeApertura::Error>(sinTerminal.caso).texto,
+              "Tessary found no known terminal installed (it looks for ). Without a terminal "
+              "there is nowhere to open the session.")
+        << "the catalogue's message is shown unchanged, in English";
+    EXPECT_FALSE(sinTerminal.resuelta.has_value());
+
+    Session sinId = sesion();
+    sinId.sessionId.reset();
+    const auto d = decidirApertura(sinId, mac.catalogo, ps, espanol);
+    EXPECT_EQ(std::get<DecisionDeApertura::Error>(d.caso).texto,
+              "the Claude session in /tmp/it's has no sessionId; `claude -r` needs it");
+    EXPECT_TRUE(d.resuelta.has_value());
+
+    ps.responder(psTty(4242), std::unexpected(ErrorDeLanzamiento{2, "No such file or directory"}));
+    const auto sinPs = decidirApertura(sesion(LiveState::idle), mac.catalogo, ps, ingles, nullptr);
+    EXPECT_EQ(std::get<DecisionDeApertura::Error>(sinPs.caso).texto,
+              "Could not open the session: No such file or directory");
+}
+
+} // namespace
+} // namespace tessary
