@@ -147,10 +147,16 @@ std::expected<TerminalResuelta, IndexError> CatalogoDeTerminales::resolver() con
     if (hay.size() == 1) {
         return TerminalResuelta{hay.front(), OrigenDeLaTerminal::unicaInstalada};
     }
-    return std::unexpected(
-        fallo("Several terminals are installed (" + nombres(hay) +
-              ") and the system has none registered as the handler for shell scripts. " +
-              "Pick one: " + comandoParaElegir(hay.front()->identificador())));
+#ifdef __APPLE__
+    constexpr std::string_view sinManejador =
+        ") and the system has none registered as the handler for shell scripts. ";
+#else
+    constexpr std::string_view sinManejador =
+        ") and the desktop names none of them as its terminal. ";
+#endif
+    return std::unexpected(fallo("Several terminals are installed (" + nombres(hay) +
+                                 std::string(sinManejador) +
+                                 "Pick one: " + comandoParaElegir(hay.front()->identificador())));
 }
 
 } // namespace tessary

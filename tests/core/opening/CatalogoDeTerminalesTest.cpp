@@ -37,8 +37,12 @@ TEST(CatalogoDeTerminales, Resolution) {
         O origen;
         std::string mensaje;
     };
+#ifdef __APPLE__
     const std::string varias =
         ") and the system has none registered as the handler for shell scripts. Pick one: ";
+#else
+    const std::string varias = ") and the desktop names none of them as its terminal. Pick one: ";
+#endif
     const Caso casos[] = {
         {"nothing installed names every known terminal",
          {},

@@ -1,0 +1,116 @@
+#include "core/opening/linux/AnfitrionLinux.hpp"
+
+#include "core/opening/linux/ProcesosLinux.hpp"
+#include "core/opening/linux/TerminalLinux.hpp"
+
+#include <charconv>
+#include <utility>
+
+namespace tessary {
+
+namespace {
+
+struct Cliente {
+    long long actividad = 0;
+    pid_t pid = 0;
+    std::string tty;
+};
+
+template <typename N>
+std::optional<N> numero(std::string_view texto) {
+    N v{};
+    const auto [fin, ec] = std::from_chars(texto.data(), texto.data() + texto.size(), v);
+    if (ec != std::errc{} || fin != texto.data() + texto.size()) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+// Lines of "activity pid tty"; the most recently active client, or none.
+std::optional<Cliente> masReciente(std::string_view salida) {
+    std::optional<Cliente> mejor;
+    while (!salida.empty()) {
+        const auto fin = std::min(salida.find('\n'), salida.size());
+        std::string_view linea = salida.substr(0, fin);
+        salida.remove_prefix(std::min(fin + 1, salida.size()));
+        const auto a = linea.find(' ');
+        const auto b = a == std::string_view::npos ? a : linea.find(' ', a + 1);
+        if (b == std::string_view::npos) {
+            continue;
+        }
+        const auto actividad = numero<long long>(linea.substr(0, a));
+        const auto pid = numero<pid_t>(linea.substr(a + 1, b - a - 1));
+        const std::string_view tty = linea.substr(b + 1);
+        if (!actividad || !pid || *pid <= 1 || !tty.starts_with("/dev/")) {
+            continue;
+        }
+        if (!mejor || *actividad > mejor->actividad) {
+            mejor = Cliente{*actividad, *pid, std::string(tty)};
+        }
+    }
+    return mejor;
+}
+
+bool esPanel(std::string_view p) {
+    return p.size() > 1 && p.front() == '%' && numero<unsigned>(p.substr(1)).has_value();
+}
+
+} // namespace
+
+BuscadorDeAnfitrionLinux::BuscadorDeAnfitrionLinux(std::shared_ptr<const SistemaLinux> sistema)
+    : sistema_(std::move(sistema)) {}
+
+std::expected<std::optional<TerminalCompartida>, FalloDeApertura>
+BuscadorDeAnfitrionLinux::buscar(pid_t pid, const ListaDeTerminales& conocidas,
+                                 const Ejecutor& ejecutor) const {
+    const SistemaLinux& s = *sistema_;
+    const auto entorno = leerEntorno(s.raizProc, pid);
+    const auto tmuxVar = entorno.find("TMUX");
+    const auto panelVar = entorno.find("TMUX_PANE");
+    if (tmuxVar == entorno.end() || panelVar == entorno.end() || tmuxVar->second.empty()) {
+        auto anfitrion = anfitrionEnProc(s.raizProc, pid, conocidas);
+        if (!anfitrion) {
+            return std::optional<TerminalCompartida>{};
+        }
+        return std::optional<TerminalCompartida>{anfitrion->terminal};
+    }
+
+    // $TMUX is "socket,server pid,session index".
+    const std::string socket = tmuxVar->second.substr(0, tmuxVar->second.find(','));
+    const std::string& panel = panelVar->second;
+    const auto tmux = s.programa("tmux");
+    if (socket.empty() || socket.front() != '/' || !esPanel(panel) || !tmux) {
+        return std::optional<TerminalCompartida>{};
+    }
+    const std::string formato = "#{client_activity} #{client_pid} #{client_tty}";
+    std::optional<Cliente> cliente;
+    for (const bool delPanel : {true, false}) {
+        std::vector<std::string> args = {"-S", socket, "list-clients", "-F", formato};
+        if (delPanel) {
+            args.insert(args.end(), {"-t", panel});
+        }
+        auto r = ejecutor.correr(*tmux, args);
+        if (!r) {
+            return std::unexpected(FalloDeApertura{r.error()});
+        }
+        if (r->codigo == 0) {
+            cliente = masReciente(r->salida);
+        }
+        if (cliente) {
+            break;
+        }
+    }
+    if (!cliente) {
+        return std::optional<TerminalCompartida>{};
+    }
+    const auto anfitrion = anfitrionEnProc(s.raizProc, cliente->pid, conocidas);
+    const auto* terminal =
+        anfitrion ? dynamic_cast<const TerminalLinux*>(anfitrion->terminal.get()) : nullptr;
+    if (terminal == nullptr) {
+        return std::optional<TerminalCompartida>{};
+    }
+    return std::optional<TerminalCompartida>{terminal->conClienteTmux(
+        ClienteTmux{*tmux, socket, panel, cliente->pid, std::move(cliente->tty)})};
+}
+
+} // namespace tessary
