@@ -1,5 +1,7 @@
 #include "ApoyoCli.hpp"
 
+#include "core/text/Textos.hpp"
+
 #include <gtest/gtest.h>
 
 namespace tessary {
@@ -68,8 +70,7 @@ TEST(AbrirCli, ARunningSessionWithoutATerminalIsANotice) {
     prueba::marcarViva(e.copiarEstado(), sesionB, "/tmp/two", vivo.pid());
     const auto r = e.correr({"open", sesionB, "--terminal", "com.apple.Terminal"});
     EXPECT_EQ(r.codigo, 1);
-    EXPECT_EQ(r.errores, "The session is alive but has no controlling terminal; there is nowhere "
-                         "to focus. \u2318C copies its id.\n");
+    EXPECT_EQ(r.errores, std::string(Textos(Idioma::en).vivaSinTty) + "\n");
     EXPECT_FALSE(std::filesystem::exists(e.dir.ruta() / "args")) << "nothing is run";
 }
 

@@ -14,6 +14,27 @@ std::string unir(std::initializer_list<std::string_view> piezas) {
     return r;
 }
 
+// The command key and the places are macOS things; Linux names its own.
+#ifdef __APPLE__
+#define TESSARY_TECLA "\u2318"
+constexpr std::string_view sinCompatibleEn = "No supported terminal was found on this Mac.";
+constexpr std::string_view sinCompatibleEs =
+    "No se encontr\u00F3 ninguna terminal compatible en esta Mac.";
+constexpr std::string_view porQueArranqueEn =
+    "Usually because Tessary.app is not in /Applications.";
+constexpr std::string_view porQueArranqueEs =
+    "Suele ser porque Tessary.app no est\u00E1 en /Applications.";
+#else
+#define TESSARY_TECLA "Ctrl+"
+constexpr std::string_view sinCompatibleEn = "No supported terminal was found on this computer.";
+constexpr std::string_view sinCompatibleEs =
+    "No se encontr\u00F3 ninguna terminal compatible en esta computadora.";
+constexpr std::string_view porQueArranqueEn =
+    "Usually because ~/.config/autostart cannot be written.";
+constexpr std::string_view porQueArranqueEs =
+    "Suele ser porque no se puede escribir en ~/.config/autostart.";
+#endif
+
 } // namespace
 
 Textos::Textos(Idioma i) : idioma(i) {
@@ -21,7 +42,7 @@ Textos::Textos(Idioma i) : idioma(i) {
     const auto elegir = [es](std::string_view en, std::string_view espanol) {
         return es ? espanol : en;
     };
-    ayudaAjustes = elegir("Settings (\u2318,)", "Ajustes (\u2318,)");
+    ayudaAjustes = elegir("Settings (" TESSARY_TECLA ",)", "Ajustes (" TESSARY_TECLA ",)");
     buscandoSesiones = elegir("looking for sessions\u2026", "buscando sesiones\u2026");
     sinSesiones = elegir("no sessions", "sin sesiones");
     sinCoincidencias = elegir("no matches", "sin coincidencias");
@@ -42,16 +63,15 @@ Textos::Textos(Idioma i) : idioma(i) {
     menuSalirDeTessary = elegir("Quit Tessary", "Salir de Tessary");
     seccionInicio = elegir("STARTUP", "INICIO");
     seccionIdioma = elegir("LANGUAGE", "IDIOMA");
-    sinTerminalCompatible = elegir("No supported terminal was found on this Mac.",
-                                   "No se encontr\u00F3 ninguna terminal compatible en esta Mac.");
+    sinTerminalCompatible = elegir(sinCompatibleEn, sinCompatibleEs);
     noPuedeEnfocar = elegir("cannot focus", "no puede enfocar");
     laQueDecidaTessary = elegir("Whichever Tessary picks", "La que decida Tessary");
     abrirAlIniciarSesion = elegir("Open Tessary at login", "Abrir Tessary al iniciar sesi\u00F3n");
     sinEmpaquetar = elegir("unpackaged", "sin empaquetar");
     vivaSinTty = elegir("The session is alive but has no controlling terminal; there is nowhere to "
-                        "focus. \u2318C copies its id.",
+                        "focus. " TESSARY_TECLA "C copies its id.",
                         "La sesi\u00F3n est\u00E1 viva pero sin terminal de control; no hay a "
-                        "d\u00F3nde enfocar. \u2318C copia su id.");
+                        "d\u00F3nde enfocar. " TESSARY_TECLA "C copia su id.");
     sinSalida = elegir("(no output)", "(sin salida)");
 }
 
@@ -64,10 +84,10 @@ std::string Textos::noSePudoResolverLaTerminal(std::string_view d) const {
 std::string Textos::vivaSinEnfoque(std::string_view y, std::string_view n) const {
     if (idioma == Idioma::es) {
         return unir({"La sesi\u00F3n est\u00E1 viva en ", y, " y ", n,
-                     " no puede traer su ventana al frente. \u2318C copia su id."});
+                     " no puede traer su ventana al frente. " TESSARY_TECLA "C copia su id."});
     }
     return unir({"The session is alive on ", y, " and ", n,
-                 " cannot bring its window to the front. \u2318C copies its id."});
+                 " cannot bring its window to the front. " TESSARY_TECLA "C copies its id."});
 }
 
 std::string Textos::noSePudoAbrir(std::string_view d) const {
@@ -104,11 +124,10 @@ std::string Textos::hoyLaUnica(std::string_view n) const {
 
 std::string Textos::noSePudoCambiarArranque(std::string_view d) const {
     if (idioma == Idioma::es) {
-        return unir({"No se pudo cambiar el arranque autom\u00E1tico: ", d, ". ",
-                     "Suele ser porque Tessary.app no est\u00E1 en /Applications."});
+        return unir(
+            {"No se pudo cambiar el arranque autom\u00E1tico: ", d, ". ", porQueArranqueEs});
     }
-    return unir({"Could not change the launch-at-login setting: ", d, ". ",
-                 "Usually because Tessary.app is not in /Applications."});
+    return unir({"Could not change the launch-at-login setting: ", d, ". ", porQueArranqueEn});
 }
 
 } // namespace tessary

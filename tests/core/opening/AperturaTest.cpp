@@ -135,17 +135,12 @@ TEST(Apertura, RunningSessionsThatCannotBeFocusedGiveANotice) {
         std::string aviso;
     };
     const Caso casos[] = {
-        {"no controlling terminal", "?\n", "1 init", ingles,
-         "The session is alive but has no controlling terminal; there is nowhere to focus. "
-         "\u2318C copies its id."},
+        {"no controlling terminal", "?\n", "1 init", ingles, std::string(ingles.vivaSinTty)},
         {"hosted by Ghostty, named after the resolved terminal", "ttys003\n",
          "1 /Applications/Ghostty.app/Contents/MacOS/ghostty", ingles,
-         "The session is alive on ttys003 and Terminal cannot bring its window to the front. "
-         "\u2318C copies its id."},
+         ingles.vivaSinEnfoque("ttys003", "Terminal")},
         {"in Spanish", "/dev/pts/3\n", "1 /Applications/Ghostty.app/Contents/MacOS/ghostty",
-         espanol,
-         "La sesi\u00F3n est\u00E1 viva en pts/3 y Terminal no puede traer su ventana al frente. "
-         "\u2318C copia su id."},
+         espanol, espanol.vivaSinEnfoque("pts/3", "Terminal")},
     };
     for (const auto& c : casos) {
         SoloTerminal mac("/usr/bin/osascript");
