@@ -1,16 +1,16 @@
 #include "core/opening/linux/EjecutorDesprendido.hpp"
 
+#include "core/opening/Lanzamiento.hpp"
+#include "core/platform/Archivos.hpp"
 #include "core/text/Utf8.hpp"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <condition_variable>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -18,31 +18,11 @@
 #include <system_error>
 #include <thread>
 
-extern char** environ;
-
 namespace tessary {
 
+using lanzamiento::fallo;
+
 namespace {
-
-std::unexpected<ErrorDeLanzamiento> fallo(int numero) {
-    return std::unexpected(ErrorDeLanzamiento{numero, std::strerror(numero)});
-}
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // An unnamed file: it goes away with the last descriptor, the child's included.
 int archivoAnonimo() {
@@ -114,83 +94,21 @@ void esperarFin(pid_t pid, const std::shared_ptr<Fin>& fin) {
     fin->cv.notify_all();
 }
 
-int prepararAcciones(posix_spawn_file_actions_t* fa, int salida) {
-    if (int e = posix_spawn_file_actions_addopen(fa, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        e != 0) {
-        return e;
-    }
-    if (int e = posix_spawn_file_actions_adddup2(fa, salida, STDOUT_FILENO); e != 0) {
-        return e;
-    }
-    if (int e = posix_spawn_file_actions_adddup2(fa, salida, STDERR_FILENO); e != 0) {
-        return e;
-    }
-    return posix_spawn_file_actions_addclosefrom_np(fa, 3);
-}
-
-int prepararAtributos(posix_spawnattr_t* attr) {
-    sigset_t vacio;
-    sigemptyset(&vacio);
-    // Every disposition we may have set (an ignored SIGINT, SIGHUP, SIGPIPE)
-    // would otherwise reach the terminal and the shells it starts.
-    sigset_t todas;
-    sigfillset(&todas);
-    sigdelset(&todas, SIGKILL);
-    sigdelset(&todas, SIGSTOP);
-    if (int e = posix_spawnattr_setsigmask(attr, &vacio); e != 0) {
-        return e;
-    }
-    if (int e = posix_spawnattr_setsigdefault(attr, &todas); e != 0) {
-        return e;
-    }
-    // Its own session: no signal meant for our terminal or process group
-    // reaches it, and it keeps running when we end.
-    return posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
-                                              POSIX_SPAWN_SETSIGDEF);
-}
-
 } // namespace
 
 std::expected<ResultadoDeEjecucion, ErrorDeLanzamiento>
 EjecutorDesprendido::correr(const std::string& ejecutable,
                             const std::vector<std::string>& args) const {
-    Descriptor salida(archivoAnonimo());
+    archivos::Descriptor salida(archivoAnonimo());
     if (salida.get() < 0) {
         return fallo(errno);
     }
 
-    posix_spawn_file_actions_t acciones;
-    if (int e = posix_spawn_file_actions_init(&acciones); e != 0) {
-        return fallo(e);
+    const auto lanzado = lanzamiento::lanzar(ejecutable, args, {salida.get(), true});
+    if (!lanzado) {
+        return fallo(lanzado.error());
     }
-    posix_spawnattr_t atributos;
-    if (int e = posix_spawnattr_init(&atributos); e != 0) {
-        posix_spawn_file_actions_destroy(&acciones);
-        return fallo(e);
-    }
-    int e = prepararAcciones(&acciones, salida.get());
-    if (e == 0) {
-        e = prepararAtributos(&atributos);
-    }
-
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 2);
-    argv.push_back(const_cast<char*>(ejecutable.c_str()));
-    for (const auto& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-
-    pid_t pid = -1;
-    if (e == 0) {
-        // glibc reports a failed exec here, as the return value.
-        e = ::posix_spawn(&pid, ejecutable.c_str(), &acciones, &atributos, argv.data(), environ);
-    }
-    posix_spawn_file_actions_destroy(&acciones);
-    posix_spawnattr_destroy(&atributos);
-    if (e != 0) {
-        return fallo(e);
-    }
+    const pid_t pid = *lanzado;
 
     auto fin = std::make_shared<Fin>();
     bool conHilo = true;
@@ -235,7 +153,7 @@ EjecutorDesprendido::correr(const std::string& ejecutable,
     }
     ResultadoDeEjecucion resultado;
     if (termino) {
-        resultado.codigo = WIFSIGNALED(estado) ? WTERMSIG(estado) : WEXITSTATUS(estado);
+        resultado.codigo = lanzamiento::codigoDe(estado);
     }
     resultado.salida = leerTodo(salida.get());
     return resultado;
