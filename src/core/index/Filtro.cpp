@@ -1,7 +1,13 @@
 #include "core/index/Filtro.hpp"
 
+#include "core/index/Aguja.hpp"
+#include "core/index/Paralelo.hpp"
+
 #include "core/text/Blancos.hpp"
 #include "core/text/Plegado.hpp"
+
+#include <algorithm>
+#include <optional>
 
 namespace tessary {
 
@@ -44,20 +50,85 @@ std::vector<std::string> palabrasDeConsulta(std::string_view consulta) {
 }
 
 BuscadorDeSesiones::BuscadorDeSesiones(const std::vector<Session>& sesiones) {
-    texto::Plegador plegador;
-    textos_.reserve(sesiones.size());
-    for (const Session& s : sesiones) {
-        textos_.push_back(plegador.plegar(textoDeBusqueda(s)));
+    // Folding is the slow part; the texts are folded by several threads, one
+    // folder each, and joined in list order.
+    constexpr std::size_t porTrozo = 512;
+    const std::size_t trozos = (sesiones.size() + porTrozo - 1) / porTrozo;
+    std::vector<std::string> plegados(trozos);
+    std::vector<std::vector<std::size_t>> largos(trozos);
+    const bool turca = texto::Plegador::reglaTurcaDelEntorno();
+    const unsigned hilos = detalle::hilosDisponibles();
+    std::vector<std::optional<texto::Plegador>> plegadores(hilos);
+    detalle::enParalelo(trozos, hilos, [&](std::size_t t, unsigned hilo) {
+        if (!plegadores[hilo]) {
+            plegadores[hilo].emplace(turca);
+        }
+        std::string uno;
+        const std::size_t fin = std::min(sesiones.size(), (t + 1) * porTrozo);
+        for (std::size_t i = t * porTrozo; i < fin; ++i) {
+            plegadores[hilo]->plegar(textoDeBusqueda(sesiones[i]), uno);
+            plegados[t] += uno;
+            largos[t].push_back(uno.size());
+        }
+    });
+    std::size_t total = 0;
+    for (const auto& p : plegados) {
+        total += p.size();
+    }
+    todos_.reserve(total);
+    finales_.reserve(sesiones.size());
+    for (std::size_t t = 0; t < trozos; ++t) {
+        todos_ += plegados[t];
+        for (std::size_t largo : largos[t]) {
+            finales_.push_back((finales_.empty() ? 0 : finales_.back()) + largo);
+        }
     }
 }
 
 std::vector<std::size_t> BuscadorDeSesiones::filtrar(std::string_view consulta) const {
-    const auto palabras = palabrasDeConsulta(consulta);
+    auto palabras = palabrasDeConsulta(consulta);
     std::vector<std::size_t> r;
-    for (std::size_t i = 0; i < textos_.size(); ++i) {
-        if (palabras.empty() || contieneTodas(textos_[i], palabras)) {
+    if (palabras.empty()) {
+        r.resize(finales_.size());
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            r[i] = i;
+        }
+        return r;
+    }
+    // The longest word, likely the rarest, is sought through every text at
+    // once; the others only in the texts that hold it.
+    std::stable_sort(
+        palabras.begin(), palabras.end(),
+        [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    const detalle::Aguja primera{palabras[0]};
+    const char* base = todos_.data();
+    const char* fin = base + todos_.size();
+    const char* p = base;
+    std::size_t i = 0;
+    while (p < fin) {
+        const char* hallada = detalle::buscarAguja(p, fin, primera);
+        if (hallada == nullptr) {
+            break;
+        }
+        const auto pos = static_cast<std::size_t>(hallada - base);
+        while (finales_[i] <= pos) {
+            ++i;
+        }
+        if (pos + primera.texto.size() > finales_[i]) {
+            p = hallada + 1; // across the end of this text: not a match in it
+            continue;
+        }
+        const char* desde = base + (i == 0 ? 0 : finales_[i - 1]);
+        const char* hasta = base + finales_[i];
+        bool todas = true;
+        for (std::size_t k = 1; k < palabras.size() && todas; ++k) {
+            todas = detalle::buscarAguja(desde, hasta, detalle::Aguja{palabras[k]}) != nullptr;
+        }
+        if (todas) {
             r.push_back(i);
         }
+        p = hasta;
+        ++i;
     }
     return r;
 }

@@ -21,7 +21,10 @@ public:
     std::vector<std::size_t> filtrar(std::string_view consulta) const;
 
 private:
-    std::vector<std::string> textos_;
+    // The folded texts one after the other, and where each ends: a word is
+    // sought through all of them at once, not text by text.
+    std::string todos_;
+    std::vector<std::size_t> finales_;
 };
 
 // The query's words, folded; empty ones dropped.

@@ -1,18 +1,29 @@
 #include "core/index/HistoryStore.hpp"
 
+#include "core/index/Paralelo.hpp"
 #include "core/json/Json.hpp"
 #include "core/platform/Archivos.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <thread>
 
 namespace tessary {
 
 namespace {
 
 constexpr std::size_t maxEjemplos = 3;
+// The longest line after which a decoder is kept as it is.
+constexpr std::size_t retenidoBytes = 64 * 1024;
 
 bool esBlanca(std::string_view linea) {
     for (char c : linea) {
@@ -23,51 +34,47 @@ bool esBlanca(std::string_view linea) {
     return true;
 }
 
-// The bytes read but not yet consumed, with room for one more block and the
-// decoder's padding after them, so every line is decoded where it lies.
-class Buffer {
-public:
-    char* datos() { return datos_.get(); }
-    std::size_t inicio = 0;    // first byte of the unfinished line
-    std::size_t fin = 0;       // end of the bytes read
-    std::size_t escaneado = 0; // bytes before this hold no line feed
+constexpr std::size_t pagina = 4096;
 
-    // Makes room for `n` more bytes after `fin`.
-    void reservar(std::size_t n) {
-        if (capacidad_ - fin >= n) {
-            return;
-        }
-        if (inicio > 0) {
-            std::memmove(datos_.get(), datos_.get() + inicio, fin - inicio);
-            fin -= inicio;
-            escaneado -= inicio;
-            inicio = 0;
-            if (capacidad_ - fin >= n) {
-                return;
+struct LiberarAlineado {
+    void operator()(char* p) const { ::operator delete[](p, std::align_val_t{pagina}); }
+};
+
+// What one run of whole lines folds into. Runs fold into the whole in file
+// order, which gives what folding every line in turn gives.
+struct Parcial {
+    std::unordered_map<std::string, HistoryEntry> entradas;
+    std::int64_t lineas = 0;
+    std::int64_t ilegibles = 0;
+    // The first unreadable lines: number within the run, and why.
+    std::vector<std::pair<std::int64_t, std::string>> ejemplos;
+};
+
+// Folds lines; one per thread, its decoder reused for every line.
+class Lector {
+public:
+    // The lines of [p, p + n), each ended by a line feed; when `conFinal`, the
+    // bytes after the last line feed are the file's last line. `relleno` bytes
+    // are readable after p + n.
+    void plegar(const char* p, std::size_t n, bool conFinal, Parcial& r) {
+        const char* fin = p + n;
+        while (p < fin) {
+            const auto* lf = static_cast<const char*>(std::memchr(p, '\n', fin - p));
+            if (lf == nullptr) {
+                break;
             }
+            ++r.lineas;
+            procesar(std::string_view(p, lf - p), r);
+            p = lf + 1;
         }
-        std::size_t nueva = capacidad_ == 0 ? 2 * n : capacidad_;
-        while (nueva - fin < n) {
-            nueva *= 2;
+        if (conFinal && p < fin) {
+            ++r.lineas;
+            procesar(std::string_view(p, fin - p), r);
         }
-        auto otro = std::make_unique_for_overwrite<char[]>(nueva + json::relleno);
-        if (fin > 0) {
-            std::memcpy(otro.get(), datos_.get(), fin);
-        }
-        datos_ = std::move(otro);
-        capacidad_ = nueva;
     }
 
 private:
-    std::unique_ptr<char[]> datos_;
-    std::size_t capacidad_ = 0;
-};
-
-class Lector {
-public:
-    explicit Lector(const std::string& ruta) : ruta_(ruta) {}
-
-    void procesar(std::string_view linea, std::int64_t numero) {
+    void procesar(std::string_view linea, Parcial& r) {
         if (esBlanca(linea)) {
             return;
         }
@@ -77,9 +84,16 @@ public:
             {"project", json::Clase::texto},
             {"sessionId", json::Clase::texto},
         }};
-        auto valores = decodificador_.leer(linea, true, pedidos);
+        // The decoder keeps the memory its longest line needed, some 14 times
+        // that line's size: after a long line, a fresh one, so that every
+        // thread does not keep its own share of the longest lines for the rest of the file.
+        if (soltar_) {
+            decodificador_.emplace();
+        }
+        soltar_ = linea.size() > retenidoBytes;
+        auto valores = decodificador_->leer(linea, true, pedidos);
         if (!valores) {
-            ilegible(numero, valores.error().descripcion);
+            ilegible(r, valores.error().descripcion);
             return;
         }
         const auto display = std::get<std::string_view>((*valores)[0]);
@@ -87,12 +101,12 @@ public:
         const auto project = std::get<std::string_view>((*valores)[2]);
         const auto sessionId = std::get<std::string_view>((*valores)[3]);
         if (sessionId.empty() || project.empty()) {
-            ilegible(numero, "empty sessionId or project");
+            ilegible(r, "empty sessionId or project");
             return;
         }
         const Instante t = instanteDesdeMilisegundos(timestamp);
         clave_.assign(sessionId);
-        auto [it, nueva] = resultado_.entradas.try_emplace(clave_);
+        auto [it, nueva] = r.entradas.try_emplace(clave_);
         HistoryEntry& e = it->second;
         if (nueva) {
             e.sessionId = clave_;
@@ -107,43 +121,298 @@ public:
         e.conteo += 1;
         if (t < e.primerTimestamp) {
             e.primerTimestamp = t;
-            e.primerPrompt = display;
+            asignar(e.primerPrompt, display);
         }
         if (t >= e.ultimoTimestamp) {
             e.ultimoTimestamp = t;
-            e.ultimoPrompt = display;
-            e.cwd = project;
+            asignar(e.ultimoPrompt, display);
+            asignar(e.cwd, project);
         }
     }
 
-    HistoryResult terminar(std::int64_t lineas) && {
-        if (resultado_.lineasIlegibles > 0) {
-            std::string m = std::to_string(resultado_.lineasIlegibles) + " of " +
-                            std::to_string(lineas) + " lines are unreadable in " + ruta_ + ". ";
-            for (std::size_t i = 0; i < ejemplos_.size(); ++i) {
+    // A string keeps the capacity of the longest text it ever held: one long
+    // paste would make every later prompt of its session cost that much.
+    static void asignar(std::string& s, std::string_view v) {
+        if (s.capacity() > 2 * v.size() + 64) {
+            s = std::string(v);
+        } else {
+            s.assign(v);
+        }
+    }
+
+    static void ilegible(Parcial& r, std::string_view porque) {
+        r.ilegibles += 1;
+        if (r.ejemplos.size() < maxEjemplos) {
+            r.ejemplos.emplace_back(r.lineas, std::string(porque));
+        }
+    }
+
+    std::optional<json::Decodificador> decodificador_{std::in_place};
+    bool soltar_ = false;
+    std::string clave_;
+};
+
+// The fold of the file so far.
+struct Total {
+    HistoryResult resultado;
+    std::vector<std::string> ejemplos;
+    std::int64_t lineas = 0;
+
+    // Adds the next run: the earlier prompt wins ties for the first prompt,
+    // the later one for the last prompt and the cwd, as line by line.
+    void unir(Parcial& p) {
+        auto& todas = resultado.entradas;
+        while (!p.entradas.empty()) {
+            auto nodo = p.entradas.extract(p.entradas.begin());
+            const auto it = todas.find(nodo.key());
+            if (it == todas.end()) {
+                todas.insert(std::move(nodo));
+                continue;
+            }
+            HistoryEntry& g = it->second;
+            HistoryEntry& e = nodo.mapped();
+            g.conteo += e.conteo;
+            if (e.primerTimestamp < g.primerTimestamp) {
+                g.primerTimestamp = e.primerTimestamp;
+                g.primerPrompt = std::move(e.primerPrompt);
+            }
+            if (e.ultimoTimestamp >= g.ultimoTimestamp) {
+                g.ultimoTimestamp = e.ultimoTimestamp;
+                g.ultimoPrompt = std::move(e.ultimoPrompt);
+                g.cwd = std::move(e.cwd);
+            }
+        }
+        for (auto& [numero, porque] : p.ejemplos) {
+            if (ejemplos.size() < maxEjemplos) {
+                ejemplos.push_back("line " + std::to_string(lineas + numero) + ": " + porque);
+            }
+        }
+        resultado.lineasIlegibles += p.ilegibles;
+        lineas += p.lineas;
+        p.ejemplos.clear();
+        p.lineas = 0;
+        p.ilegibles = 0;
+    }
+
+    HistoryResult terminar(const std::string& ruta) && {
+        if (resultado.lineasIlegibles > 0) {
+            std::string m = std::to_string(resultado.lineasIlegibles) + " of " +
+                            std::to_string(lineas) + " lines are unreadable in " + ruta + ". ";
+            for (std::size_t i = 0; i < ejemplos.size(); ++i) {
                 if (i > 0) {
                     m += " \u00B7 ";
                 }
-                m += ejemplos_[i];
+                m += ejemplos[i];
             }
-            resultado_.errores.push_back(IndexError{IndexSource::history, std::move(m)});
+            resultado.errores.push_back(IndexError{IndexSource::history, std::move(m)});
         }
-        return std::move(resultado_);
+        return std::move(resultado);
     }
+};
+
+// A run of bytes read: whole lines once it is cut, with the decoder's padding after them.
+struct Trozo {
+    std::unique_ptr<char[], LiberarAlineado> datos;
+    std::size_t capacidad = 0;
+    std::size_t inicio = 0; // the first line starts here
+    std::size_t fin = 0;    // the end of the bytes read
+    std::size_t sinLF = 0;  // [inicio, sinLF) is known to hold no line feed
+    bool conFinal = false;  // after the last line feed comes the file's last line
+    Parcial parcial;
+    bool listo = false; // folded; guarded by the pipeline's mutex
+    std::exception_ptr error;
+
+    // Room for `n` more bytes after `fin`. The bytes kept end on a page boundary,
+    // so the blocks land page-aligned as they sit in the file: the kernel's
+    // copy runs several times slower, on some CPUs, into a destination a few
+    // bytes past the source's alignment.
+    void reservar(std::size_t n) {
+        if (capacidad - fin >= n) {
+            return;
+        }
+        const std::size_t largo = fin - inicio;
+        const std::size_t destino = (pagina - largo % pagina) % pagina;
+        std::size_t nueva = capacidad == 0 ? n + pagina : capacidad;
+        while (nueva < destino + largo + n) {
+            nueva *= 2;
+        }
+        std::unique_ptr<char[], LiberarAlineado> otro(
+            static_cast<char*>(::operator new[](nueva + json::relleno, std::align_val_t{pagina})));
+        if (largo > 0) {
+            std::memcpy(otro.get() + destino, datos.get() + inicio, largo);
+        }
+        datos = std::move(otro);
+        capacidad = nueva;
+        sinLF = sinLF - inicio + destino;
+        inicio = destino;
+        fin = destino + largo;
+    }
+
+    // Keeps only the whole lines and gives the rest to `resto`; false when no
+    // line has ended yet.
+    bool cortar(Trozo& resto) {
+        const char* p = datos.get();
+        std::size_t i = fin;
+        while (i > sinLF && p[i - 1] != '\n') {
+            --i;
+        }
+        if (i == sinLF) {
+            sinLF = fin;
+            return false;
+        }
+        const std::size_t largo = fin - i;
+        const std::size_t destino = (pagina - largo % pagina) % pagina;
+        resto.inicio = resto.fin = resto.sinLF = 0;
+        resto.reservar(destino + largo + HistoryStore::bloqueBytes);
+        std::memcpy(resto.datos.get() + destino, p + i, largo);
+        resto.inicio = destino;
+        resto.fin = resto.sinLF = destino + largo; // what follows the last line feed has none
+        fin = i;
+        return true;
+    }
+};
+
+// The reader cuts the file into runs of whole lines; other threads fold them,
+// and the reader joins the folds in file order. At most `limite` runs are in
+// flight, so memory stays bounded whatever the file's size.
+class Tuberia {
+public:
+    Tuberia(unsigned hilos, std::size_t trozoBytes)
+        : hilos_(std::max(1u, hilos)), trozoBytes_(trozoBytes), limite_(hilos_ + 2) {}
+    ~Tuberia() {
+        {
+            std::lock_guard g(m_);
+            cerrando_ = true;
+        }
+        hayTrabajo_.notify_all();
+        for (auto& t : obreros_) {
+            t.join();
+        }
+    }
+    Tuberia(const Tuberia&) = delete;
+    Tuberia& operator=(const Tuberia&) = delete;
+
+    std::unique_ptr<Trozo> libre() {
+        if (libres_.empty()) {
+            auto t = std::make_unique<Trozo>();
+            t->reservar(trozoBytes_ + HistoryStore::bloqueBytes);
+            return t;
+        }
+        auto t = std::move(libres_.back());
+        libres_.pop_back();
+        return t;
+    }
+
+    std::size_t trozoBytes() const { return trozoBytes_; }
+
+    void despachar(std::unique_ptr<Trozo> t, Total& total) {
+        // A file of one run, or one thread: no thread is started.
+        if (hilos_ == 1 || (t->conFinal && obreros_.empty())) {
+            propio_.plegar(t->datos.get() + t->inicio, t->fin - t->inicio, t->conFinal, t->parcial);
+            total.unir(t->parcial);
+            reciclar(std::move(t));
+            return;
+        }
+        if (obreros_.empty()) {
+            for (unsigned h = 1; h < hilos_; ++h) {
+                obreros_.emplace_back([this] { trabajar(); });
+            }
+        }
+        {
+            std::lock_guard g(m_);
+            pendientes_.push_back(t.get());
+            enVuelo_.push_back(std::move(t));
+        }
+        hayTrabajo_.notify_one();
+        drenar(total, limite_);
+    }
+
+    // Every run dispatched, folded and joined.
+    void terminar(Total& total) { drenar(total, 1); }
 
 private:
-    void ilegible(std::int64_t numero, std::string_view porque) {
-        resultado_.lineasIlegibles += 1;
-        if (ejemplos_.size() < maxEjemplos) {
-            ejemplos_.push_back("line " + std::to_string(numero) + ": " + std::string(porque));
+    static void plegarEn(Lector& lector, Trozo& t) {
+        try {
+            lector.plegar(t.datos.get() + t.inicio, t.fin - t.inicio, t.conFinal, t.parcial);
+        } catch (...) {
+            t.error = std::current_exception();
         }
     }
 
-    const std::string& ruta_;
-    json::Decodificador decodificador_;
-    HistoryResult resultado_;
-    std::vector<std::string> ejemplos_;
-    std::string clave_;
+    void trabajar() {
+        Lector lector;
+        std::unique_lock lk(m_);
+        for (;;) {
+            hayTrabajo_.wait(lk, [&] { return cerrando_ || !pendientes_.empty(); });
+            if (pendientes_.empty()) {
+                return;
+            }
+            Trozo* t = pendientes_.front();
+            pendientes_.pop_front();
+            lk.unlock();
+            plegarEn(lector, *t);
+            lk.lock();
+            t->listo = true;
+            hayListo_.notify_all();
+        }
+    }
+
+    // Joins the folded runs at the front; while `limite` or more are in flight,
+    // folds a waiting one here, or waits.
+    void drenar(Total& total, std::size_t limite) {
+        std::unique_lock lk(m_);
+        for (;;) {
+            while (!enVuelo_.empty() && enVuelo_.front()->listo) {
+                std::unique_ptr<Trozo> t = std::move(enVuelo_.front());
+                enVuelo_.pop_front();
+                lk.unlock();
+                if (t->error) {
+                    std::rethrow_exception(t->error);
+                }
+                total.unir(t->parcial);
+                reciclar(std::move(t));
+                lk.lock();
+            }
+            if (enVuelo_.size() < limite) {
+                return;
+            }
+            if (!pendientes_.empty()) {
+                Trozo* t = pendientes_.front();
+                pendientes_.pop_front();
+                lk.unlock();
+                plegarEn(propio_, *t);
+                lk.lock();
+                t->listo = true;
+                continue;
+            }
+            hayListo_.wait(lk);
+        }
+    }
+
+    void reciclar(std::unique_ptr<Trozo> t) {
+        // A run that grew around one very long line is not kept.
+        if (t->capacidad > 4 * (trozoBytes_ + HistoryStore::bloqueBytes)) {
+            return;
+        }
+        t->parcial.entradas.clear();
+        t->inicio = t->fin = t->sinLF = 0;
+        t->conFinal = false;
+        t->listo = false;
+        libres_.push_back(std::move(t));
+    }
+
+    const unsigned hilos_;
+    const std::size_t trozoBytes_;
+    const std::size_t limite_;
+    Lector propio_;
+    std::vector<std::unique_ptr<Trozo>> libres_;
+    std::mutex m_;
+    std::condition_variable hayTrabajo_;
+    std::condition_variable hayListo_;
+    std::deque<Trozo*> pendientes_;              // dispatched, not taken by a thread
+    std::deque<std::unique_ptr<Trozo>> enVuelo_; // dispatched and not joined, in file order
+    bool cerrando_ = false;
+    std::vector<std::thread> obreros_;
 };
 
 } // namespace
@@ -165,6 +434,11 @@ Instante instanteDesdeMilisegundos(double ms) {
 }
 
 std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string& ruta) {
+    return cargar(ruta, detalle::hilosDisponibles(), trozoBytes);
+}
+
+std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string& ruta,
+                                                              unsigned hilos, std::size_t trozo) {
     if (!archivos::existe(ruta)) {
         return std::unexpected(IndexError{
             IndexSource::history,
@@ -177,44 +451,40 @@ std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string&
             IndexError{IndexSource::history,
                        "Could not open " + ruta + ": " + archivos::descripcion(archivo.error())});
     }
-    Lector lector(ruta);
-    Buffer buf;
-    std::int64_t lineas = 0;
+    Total total;
+    Tuberia tuberia(hilos, std::max<std::size_t>(trozo, 1));
+    std::unique_ptr<Trozo> actual = tuberia.libre();
     for (;;) {
-        // Every complete line in the buffer.
-        while (buf.escaneado < buf.fin) {
-            const char* desde = buf.datos() + buf.escaneado;
-            const auto* lf =
-                static_cast<const char*>(std::memchr(desde, '\n', buf.fin - buf.escaneado));
-            if (lf == nullptr) {
-                buf.escaneado = buf.fin;
-                break;
-            }
-            const auto finDeLinea = static_cast<std::size_t>(lf - buf.datos());
-            ++lineas;
-            lector.procesar(std::string_view(buf.datos() + buf.inicio, finDeLinea - buf.inicio),
-                            lineas);
-            buf.inicio = finDeLinea + 1;
-            buf.escaneado = buf.inicio;
-        }
-        buf.reservar(bloqueBytes);
-        auto leidos = archivos::leerCompleto(archivo->get(), buf.datos() + buf.fin, bloqueBytes);
+        actual->reservar(bloqueBytes);
+        auto leidos =
+            archivos::leerCompleto(archivo->get(), actual->datos.get() + actual->fin, bloqueBytes);
         if (!leidos) {
+            // The lines counted are those that ended before the failed read,
+            // as if each had been processed as soon as it was read.
+            tuberia.terminar(total);
+            const char* p = actual->datos.get() + actual->inicio;
+            const std::int64_t aqui = std::count(p, p + (actual->fin - actual->inicio), '\n');
             return std::unexpected(
                 IndexError{IndexSource::history, "Failed to read " + ruta + " after line " +
-                                                     std::to_string(lineas) + ": " +
+                                                     std::to_string(total.lineas + aqui) + ": " +
                                                      archivos::descripcion(leidos.error())});
         }
         if (*leidos == 0) {
             break;
         }
-        buf.fin += *leidos;
+        actual->fin += *leidos;
+        if (actual->fin - actual->inicio >= tuberia.trozoBytes()) {
+            std::unique_ptr<Trozo> resto = tuberia.libre();
+            if (actual->cortar(*resto)) {
+                tuberia.despachar(std::move(actual), total);
+                actual = std::move(resto);
+            }
+        }
     }
-    if (buf.fin > buf.inicio) {
-        ++lineas;
-        lector.procesar(std::string_view(buf.datos() + buf.inicio, buf.fin - buf.inicio), lineas);
-    }
-    return std::move(lector).terminar(lineas);
+    actual->conFinal = true;
+    tuberia.despachar(std::move(actual), total);
+    tuberia.terminar(total);
+    return std::move(total).terminar(ruta);
 }
 
 } // namespace tessary

@@ -33,9 +33,15 @@ struct HistoryResult {
 
 struct HistoryStore {
     static constexpr std::size_t bloqueBytes = 65536;
+    // The runs of whole lines handed to the threads that decode them.
+    static constexpr std::size_t trozoBytes = 512 * 1024;
 
     // Fails only when the file is missing, cannot be opened or a read fails.
     static std::expected<HistoryResult, IndexError> cargar(const std::string& ruta);
+    // The same, the lines decoded by at most `hilos` threads in runs of about
+    // `trozo` bytes; the result depends on neither.
+    static std::expected<HistoryResult, IndexError> cargar(const std::string& ruta, unsigned hilos,
+                                                           std::size_t trozo);
 };
 
 // Milliseconds since 1970 as an instant, held to the range an instant can hold.

@@ -24,15 +24,16 @@ std::expected<std::string, int> leerEntero(const std::string& ruta) {
     constexpr std::size_t bloque = 4096;
     for (;;) {
         const std::size_t antes = contenido.size();
-        if (antes > LiveProbe::tamanoMaximo) {
-            return std::unexpected(EFBIG);
-        }
         contenido.resize(antes + bloque);
         auto n = archivos::leerCompleto(fd->get(), contenido.data() + antes, bloque);
         if (!n) {
             return std::unexpected(n.error());
         }
         contenido.resize(antes + *n);
+        // After the read, so that a file only a few bytes over the limit is refused too.
+        if (contenido.size() > LiveProbe::tamanoMaximo) {
+            return std::unexpected(EFBIG);
+        }
         if (*n < bloque) {
             return contenido;
         }

@@ -1,11 +1,15 @@
 #include "core/index/SessionIndex.hpp"
 
 #include "core/index/EstadoDeClaude.hpp"
+#include "core/index/Paralelo.hpp"
 #include "core/platform/Archivos.hpp"
 #include "core/text/Blancos.hpp"
 #include "core/text/Graficos.hpp"
 
 #include <algorithm>
+#include <exception>
+#include <optional>
+#include <thread>
 
 namespace tessary {
 
@@ -25,13 +29,66 @@ std::string tituloDeDirectorio(const std::string& cwd) {
     return std::string(ultimo);
 }
 
+// A prompt's white space collapsed. Text of ASCII only, the common case, is
+// dealt with here: each of its bytes is one character (CR and LF, the one pair
+// that joins, are white space and gone), with no need of the grapheme rules.
+class Unido {
+public:
+    explicit Unido(std::string_view prompt) : ascii_(esAscii(prompt)) {
+        if (!ascii_) {
+            texto_ = texto::unirConEspacios(prompt);
+            return;
+        }
+        texto_.reserve(prompt.size());
+        std::size_t i = 0;
+        while (i < prompt.size()) {
+            while (i < prompt.size() && esBlancoAscii(prompt[i])) {
+                ++i;
+            }
+            const std::size_t desde = i;
+            while (i < prompt.size() && !esBlancoAscii(prompt[i])) {
+                ++i;
+            }
+            if (i > desde) {
+                if (!texto_.empty()) {
+                    texto_ += ' ';
+                }
+                texto_.append(prompt, desde, i - desde);
+            }
+        }
+    }
+
+    bool masDe(std::size_t n) const {
+        return ascii_ ? texto_.size() > n : texto::finDeGraficos(texto_, n).has_value();
+    }
+
+    std::string truncado(std::size_t n) const {
+        if (!ascii_) {
+            return texto::truncarGraficos(texto_, n);
+        }
+        return texto_.size() > n ? texto_.substr(0, n) + "\u2026" : texto_;
+    }
+
+private:
+    static bool esAscii(std::string_view s) {
+        return std::all_of(s.begin(), s.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    }
+    // The White_Space characters below 0x80.
+    static bool esBlancoAscii(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+    bool ascii_;
+    std::string texto_;
+};
+
 // One transcript per session id: the one modified last, the first met among equals.
-std::vector<const Transcript*> transcripcionesUnicas(const std::vector<Transcript>& todas) {
+template <typename V>
+auto transcripcionesUnicas(V& todas) {
     std::unordered_map<std::string_view, std::size_t> posicion;
-    std::vector<const Transcript*> unicas;
+    std::vector<decltype(&todas[0])> unicas;
     posicion.reserve(todas.size());
     unicas.reserve(todas.size());
-    for (const Transcript& t : todas) {
+    for (auto& t : todas) {
         auto [it, nueva] = posicion.try_emplace(t.sessionId, unicas.size());
         if (nueva) {
             unicas.push_back(&t);
@@ -40,6 +97,95 @@ std::vector<const Transcript*> transcripcionesUnicas(const std::vector<Transcrip
         }
     }
     return unicas;
+}
+
+// `Mover`: the caller gives the transcripts and the history up, and their texts
+// move into the sessions instead of being copied.
+template <bool Mover, typename Ts, typename H>
+IndexResult ensamblarDesde(Ts& transcripciones, H& history,
+                           const std::unordered_map<std::string, LiveInfo>& vivas) {
+    const auto tomar = [](auto& texto) -> std::string {
+        if constexpr (Mover) {
+            return std::move(texto);
+        } else {
+            return texto;
+        }
+    };
+    std::vector<Session> sesiones;
+    std::vector<std::string> fuera;
+    for (auto* t : transcripcionesUnicas(transcripciones)) {
+        const auto h = history.find(t->sessionId);
+        auto* entrada = h == history.end() ? nullptr : &h->second;
+        const auto v = vivas.find(t->sessionId);
+        const LiveInfo* viva = v == vivas.end() ? nullptr : &v->second;
+
+        Session s;
+        if (entrada != nullptr) {
+            s.cwd = tomar(entrada->cwd);
+        } else if (t->cwd) {
+            s.cwd = tomar(*t->cwd);
+        } else {
+            fuera.push_back(t->sessionId);
+            continue;
+        }
+        if (t->aiTitle) {
+            s.titulo = tomar(*t->aiTitle);
+            s.tituloOrigen = TitleSource::aiTitle;
+        } else {
+            s.tituloOrigen = TitleSource::derivedFromFirstPrompt;
+            s.titulo = entrada != nullptr ? SessionIndex::recortar(entrada->primerPrompt)
+                                          : tituloDeDirectorio(s.cwd);
+        }
+        s.kind = SessionKind::claude;
+        if (viva != nullptr) {
+            s.liveState = viva->estado;
+            s.pid = viva->pid;
+        }
+        s.ultimaActividad = entrada != nullptr ? entrada->ultimoTimestamp : t->mtime;
+        if (entrada != nullptr) {
+            s.conteoPrompts = entrada->conteo;
+            s.ultimoPrompt = tomar(entrada->ultimoPrompt);
+        }
+        s.sessionId = tomar(t->sessionId);
+        sesiones.push_back(std::move(s));
+    }
+    // Sorted by key, then moved once into place: sessions are large to swap.
+    // The ids are ASCII, so their byte order is their text order.
+    struct Clave {
+        Instante t;
+        std::string_view id;
+        std::size_t i;
+    };
+    std::vector<Clave> claves;
+    claves.reserve(sesiones.size());
+    for (std::size_t i = 0; i < sesiones.size(); ++i) {
+        claves.push_back(Clave{sesiones[i].ultimaActividad, *sesiones[i].sessionId, i});
+    }
+    std::sort(claves.begin(), claves.end(), [](const Clave& a, const Clave& b) {
+        if (a.t != b.t) {
+            return a.t > b.t;
+        }
+        return a.id < b.id;
+    });
+    IndexResult r;
+    r.sesiones.reserve(sesiones.size());
+    for (const Clave& c : claves) {
+        r.sesiones.push_back(std::move(sesiones[c.i]));
+    }
+    if (!fuera.empty()) {
+        std::sort(fuera.begin(), fuera.end());
+        std::string m = std::to_string(fuera.size()) +
+                        " session(s) have a transcript but no prompts in history.jsonl; without a "
+                        "cwd they cannot be reopened and were left out of the list: ";
+        for (std::size_t i = 0; i < fuera.size() && i < 3; ++i) {
+            if (i > 0) {
+                m += ", ";
+            }
+            m += fuera[i];
+        }
+        r.errores.push_back(IndexError{IndexSource::history, std::move(m)});
+    }
+    return r;
 }
 
 } // namespace
@@ -63,7 +209,22 @@ std::string SessionIndex::mensajeSinClaude(const std::string& raiz) {
 }
 
 std::string SessionIndex::recortar(std::string_view prompt) {
-    return texto::truncarGraficos(texto::unirConEspacios(prompt), largoDelTitulo);
+    // Only the first 81 characters count, and pasted prompts run to megabytes:
+    // starts of the prompt are tried first, each four times the last. Cut
+    // where a code point begins, a start's collapsed text begins the whole
+    // one's, and once it holds more than 81 characters, its first 81 are the whole one's.
+    for (std::size_t inicio = prefijoDelTitulo; inicio < prompt.size(); inicio *= 4) {
+        std::size_t corte = inicio;
+        while (corte < prompt.size() &&
+               (static_cast<unsigned char>(prompt[corte]) & 0xC0) == 0x80) {
+            ++corte;
+        }
+        const Unido unido(prompt.substr(0, corte));
+        if (unido.masDe(largoDelTitulo + 1)) {
+            return unido.truncado(largoDelTitulo);
+        }
+    }
+    return Unido(prompt).truncado(largoDelTitulo);
 }
 
 IndexResult SessionIndex::construirPorDefecto() {
@@ -73,20 +234,45 @@ IndexResult SessionIndex::construirPorDefecto() {
 
 IndexResult SessionIndex::construir(const std::string& history, const std::string& transcripciones,
                                     const std::string& sesionesVivas, const std::string& raiz) {
+    // The history is read on a thread of its own while the transcripts and the
+    // live sessions are read here; the errors are gathered afterwards, in the
+    // sources' order.
+    std::optional<std::expected<HistoryResult, IndexError>> h;
+    std::exception_ptr fallo;
+    const auto leerHistory = [&] {
+        try {
+            h = HistoryStore::cargar(history);
+        } catch (...) {
+            fallo = std::current_exception();
+        }
+    };
+    ResultadoDeEscaneo escaneo;
+    LiveProbeResult vivas;
+    {
+        std::jthread aparte;
+        if (detalle::hilosDisponibles() > 1) {
+            aparte = std::jthread(leerHistory);
+        } else {
+            leerHistory();
+        }
+        escaneo = TranscriptScanner::escanear(transcripciones);
+        vivas = LiveProbe::sondear(sesionesVivas);
+    }
+    if (fallo) {
+        std::rethrow_exception(fallo);
+    }
     std::vector<IndexError> errores;
     std::unordered_map<std::string, HistoryEntry> entradas;
-    if (auto h = HistoryStore::cargar(history)) {
-        entradas = std::move(h->entradas);
-        errores.insert(errores.end(), h->errores.begin(), h->errores.end());
+    if (*h) {
+        entradas = std::move((*h)->entradas);
+        errores.insert(errores.end(), (*h)->errores.begin(), (*h)->errores.end());
     } else {
-        errores.push_back(std::move(h.error()));
+        errores.push_back(std::move(h->error()));
     }
-    ResultadoDeEscaneo escaneo = TranscriptScanner::escanear(transcripciones);
     errores.insert(errores.end(), escaneo.errores.begin(), escaneo.errores.end());
-    LiveProbeResult vivas = LiveProbe::sondear(sesionesVivas);
     errores.insert(errores.end(), vivas.errores.begin(), vivas.errores.end());
 
-    IndexResult r = ensamblar(escaneo.transcripciones, entradas, vivas.vivas);
+    IndexResult r = ensamblarDesde<true>(escaneo.transcripciones, entradas, vivas.vivas);
     if (r.sesiones.empty() && !archivos::existe(raiz)) {
         return IndexResult{{}, {IndexError{IndexSource::transcripts, mensajeSinClaude(raiz)}}};
     }
@@ -98,65 +284,7 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
 IndexResult SessionIndex::ensamblar(const std::vector<Transcript>& transcripciones,
                                     const std::unordered_map<std::string, HistoryEntry>& history,
                                     const std::unordered_map<std::string, LiveInfo>& vivas) {
-    IndexResult r;
-    std::vector<std::string> fuera;
-    for (const Transcript* t : transcripcionesUnicas(transcripciones)) {
-        const auto h = history.find(t->sessionId);
-        const HistoryEntry* entrada = h == history.end() ? nullptr : &h->second;
-        const auto v = vivas.find(t->sessionId);
-        const LiveInfo* viva = v == vivas.end() ? nullptr : &v->second;
-
-        Session s;
-        if (entrada != nullptr) {
-            s.cwd = entrada->cwd;
-        } else if (t->cwd) {
-            s.cwd = *t->cwd;
-        } else {
-            fuera.push_back(t->sessionId);
-            continue;
-        }
-        if (t->aiTitle) {
-            s.titulo = *t->aiTitle;
-            s.tituloOrigen = TitleSource::aiTitle;
-        } else {
-            s.tituloOrigen = TitleSource::derivedFromFirstPrompt;
-            s.titulo =
-                entrada != nullptr ? recortar(entrada->primerPrompt) : tituloDeDirectorio(s.cwd);
-        }
-        s.kind = SessionKind::claude;
-        if (viva != nullptr) {
-            s.liveState = viva->estado;
-            s.pid = viva->pid;
-        }
-        s.ultimaActividad = entrada != nullptr ? entrada->ultimoTimestamp : t->mtime;
-        if (entrada != nullptr) {
-            s.conteoPrompts = entrada->conteo;
-            s.ultimoPrompt = entrada->ultimoPrompt;
-        }
-        s.sessionId = t->sessionId;
-        r.sesiones.push_back(std::move(s));
-    }
-    // The ids are ASCII, so their byte order is their text order.
-    std::sort(r.sesiones.begin(), r.sesiones.end(), [](const Session& a, const Session& b) {
-        if (a.ultimaActividad != b.ultimaActividad) {
-            return a.ultimaActividad > b.ultimaActividad;
-        }
-        return *a.sessionId < *b.sessionId;
-    });
-    if (!fuera.empty()) {
-        std::sort(fuera.begin(), fuera.end());
-        std::string m = std::to_string(fuera.size()) +
-                        " session(s) have a transcript but no prompts in history.jsonl; without a "
-                        "cwd they cannot be reopened and were left out of the list: ";
-        for (std::size_t i = 0; i < fuera.size() && i < 3; ++i) {
-            if (i > 0) {
-                m += ", ";
-            }
-            m += fuera[i];
-        }
-        r.errores.push_back(IndexError{IndexSource::history, std::move(m)});
-    }
-    return r;
+    return ensamblarDesde<false>(transcripciones, history, vivas);
 }
 
 } // namespace tessary

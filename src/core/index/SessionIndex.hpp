@@ -16,6 +16,9 @@ namespace tessary {
 
 struct SessionIndex {
     static constexpr std::size_t largoDelTitulo = 80;
+    // The first start of a long prompt tried when titling it (then four times
+    // as much, and so on); the title never depends on it.
+    static constexpr std::size_t prefijoDelTitulo = 128;
 
     static std::string raizDeClaude();
     static std::string historyPorDefecto();

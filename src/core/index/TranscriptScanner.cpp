@@ -1,6 +1,8 @@
 #include "core/index/TranscriptScanner.hpp"
 
+#include "core/index/Aguja.hpp"
 #include "core/index/EstadoDeClaude.hpp"
+#include "core/index/Paralelo.hpp"
 #include "core/json/Json.hpp"
 #include "core/platform/Archivos.hpp"
 #include "core/text/Blancos.hpp"
@@ -13,13 +15,16 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <optional>
 
 namespace tessary {
 
 namespace {
 
-constexpr std::string_view agujaAITitle = "aiTitle";
-constexpr std::string_view agujaCwd = "\"cwd\"";
+// "iT" and "cw" are rare pairs in transcripts, where "a...e" and '"' are everywhere.
+constexpr detalle::Aguja agujaAITitle{"aiTitle", 1, 2};
+constexpr detalle::Aguja agujaCwd{"\"cwd\"", 1, 2};
 
 // A block of transcript bytes. `conRelleno`: the decoder's padding is readable
 // after its end. `empiezaPartida`: it starts inside a line, so its first piece
@@ -30,38 +35,43 @@ struct Ventana {
     bool empiezaPartida = false;
 };
 
-bool contiene(std::string_view pieza, std::string_view aguja) {
-    return ::memmem(pieza.data(), pieza.size(), aguja.data(), aguja.size()) != nullptr;
-}
-
-// Calls f(pieza) for every non-empty piece between line feeds until f returns true.
+// Calls f(pieza), in order, for every piece between line feeds that contains
+// `aguja`, until f returns true. The needle is sought across the whole block,
+// not line by line: most lines lack it, and are then never looked at one by one.
 template <typename F>
-void recorrerPiezas(const Ventana& v, F&& f) {
-    const char* p = v.bytes.data();
-    const char* fin = p + v.bytes.size();
-    bool primera = true;
+void recorrerPiezasCon(const Ventana& v, const detalle::Aguja& aguja, F&& f) {
+    const char* inicio = v.bytes.data();
+    const char* fin = inicio + v.bytes.size();
+    const char* p = inicio; // always the start of a piece
     while (p < fin) {
-        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', fin - p));
-        const char* finPieza = lf ? lf : fin;
-        const bool fragmento = primera && v.empiezaPartida;
-        primera = false;
-        if (finPieza > p && !fragmento && f(std::string_view(p, finPieza - p))) {
+        const char* hallada = detalle::buscarAguja(p, fin, aguja);
+        if (hallada == nullptr) {
             return;
         }
-        p = finPieza + 1;
+        const char* desde = hallada;
+        while (desde > p && desde[-1] != '\n') {
+            --desde;
+        }
+        const auto* lf = static_cast<const char*>(std::memchr(hallada, '\n', fin - hallada));
+        const char* hasta = lf ? lf : fin;
+        const bool fragmento = desde == inicio && v.empiezaPartida;
+        if (!fragmento && f(std::string_view(desde, hasta - desde))) {
+            return;
+        }
+        p = hasta + 1;
     }
 }
 
-std::optional<std::string> tituloEn(const Ventana& v, json::Decodificador& dec) {
+// `mayor`: the longest piece decoded so far.
+std::optional<std::string> tituloEn(const Ventana& v, json::Decodificador& dec,
+                                    std::size_t& mayor) {
     static constexpr std::array<json::Pedido, 2> pedidos{{
         {"type", json::Clase::texto},
         {"aiTitle", json::Clase::texto},
     }};
     std::optional<std::string> titulo;
-    recorrerPiezas(v, [&](std::string_view pieza) {
-        if (!contiene(pieza, agujaAITitle)) {
-            return false;
-        }
+    recorrerPiezasCon(v, agujaAITitle, [&](std::string_view pieza) {
+        mayor = std::max(mayor, pieza.size());
         auto r = dec.leer(pieza, v.conRelleno, pedidos);
         if (r && std::get<std::string_view>((*r)[0]) == "ai-title") {
             titulo = std::string(std::get<std::string_view>((*r)[1]));
@@ -71,13 +81,11 @@ std::optional<std::string> tituloEn(const Ventana& v, json::Decodificador& dec) 
     return titulo;
 }
 
-std::optional<std::string> cwdEn(const Ventana& v, json::Decodificador& dec) {
+std::optional<std::string> cwdEn(const Ventana& v, json::Decodificador& dec, std::size_t& mayor) {
     static constexpr std::array<json::Pedido, 1> pedidos{{{"cwd", json::Clase::texto}}};
     std::optional<std::string> cwd;
-    recorrerPiezas(v, [&](std::string_view pieza) {
-        if (!contiene(pieza, agujaCwd)) {
-            return false;
-        }
+    recorrerPiezasCon(v, agujaCwd, [&](std::string_view pieza) {
+        mayor = std::max(mayor, pieza.size());
         auto r = dec.leer(pieza, v.conRelleno, pedidos);
         if (!r) {
             return false;
@@ -123,12 +131,20 @@ struct Directorio {
     }
 };
 
+constexpr std::size_t pagina = 4096;
+
+struct LiberarAlineado {
+    void operator()(char* p) const { ::operator delete[](p, std::align_val_t{pagina}); }
+};
+
 // One window buffer and one decoder serve every transcript of a scan.
 class LectorDeVentanas {
 public:
+    // Room for a window read at any place within a page, and the decoder's padding.
     LectorDeVentanas()
-        : datos_(std::make_unique_for_overwrite<char[]>(TranscriptScanner::ventanaBytes + 1 +
-                                                        json::relleno)) {}
+        : base_(static_cast<char*>(
+              ::operator new[](pagina + TranscriptScanner::ventanaBytes + 1 + json::relleno,
+                               std::align_val_t{pagina}))) {}
 
     std::expected<Cabecera, int> leer(const std::string& archivo, std::int64_t tamano) {
         auto fd = archivos::abrirParaLeer(archivo);
@@ -140,36 +156,49 @@ public:
         // One byte before the tail tells whether the tail starts on a line boundary.
         const std::int64_t desde = inicioCola > 0 ? inicioCola - 1 : 0;
         const std::size_t pedir = TranscriptScanner::ventanaBytes + (inicioCola > 0 ? 1 : 0);
-        auto n = archivos::leerCompletoEn(fd->get(), datos_.get(), pedir, desde);
+        // The bytes land where they sit within their page: the kernel's copy from
+        // the page cache runs several times slower, on some CPUs, when the
+        // destination is a few bytes past the source's alignment.
+        char* datos = base_.get() + static_cast<std::size_t>(desde) % pagina;
+        auto n = archivos::leerCompletoEn(fd->get(), datos, pedir, desde);
         if (!n) {
             return std::unexpected(n.error());
         }
-        Ventana cola{std::string_view(datos_.get(), *n), true, false};
+        Ventana cola{std::string_view(datos, *n), true, false};
         if (inicioCola > 0 && *n > 0) {
-            cola.empiezaPartida = datos_[0] != '\n';
+            cola.empiezaPartida = datos[0] != '\n';
             cola.bytes.remove_prefix(1);
         }
-        Cabecera c{tituloEn(cola, dec_), cwdEn(cola, dec_)};
+        // The decoder keeps the memory its longest line needed, some 14 times
+        // its size; after a long line, a fresh one, so that every thread does
+        // not keep that much for the rest of the scan.
+        if (mayor_ > retenidoBytes) {
+            dec_.emplace();
+        }
+        mayor_ = 0;
+        Cabecera c{tituloEn(cola, *dec_, mayor_), cwdEn(cola, *dec_, mayor_)};
         if (inicioCola > 0 && (!c.aiTitle || !c.cwd)) {
-            auto m = archivos::leerCompletoEn(fd->get(), datos_.get(),
+            auto m = archivos::leerCompletoEn(fd->get(), base_.get(),
                                               TranscriptScanner::ventanaBytes, 0);
             if (!m) {
                 return std::unexpected(m.error());
             }
-            const Ventana cabeza{std::string_view(datos_.get(), *m), true, false};
+            const Ventana cabeza{std::string_view(base_.get(), *m), true, false};
             if (!c.aiTitle) {
-                c.aiTitle = tituloEn(cabeza, dec_);
+                c.aiTitle = tituloEn(cabeza, *dec_, mayor_);
             }
             if (!c.cwd) {
-                c.cwd = cwdEn(cabeza, dec_);
+                c.cwd = cwdEn(cabeza, *dec_, mayor_);
             }
         }
         return c;
     }
 
 private:
-    std::unique_ptr<char[]> datos_;
-    json::Decodificador dec_;
+    static constexpr std::size_t retenidoBytes = 64 * 1024;
+    std::unique_ptr<char[], LiberarAlineado> base_;
+    std::optional<json::Decodificador> dec_{std::in_place};
+    std::size_t mayor_ = 0;
 };
 
 } // namespace
@@ -195,12 +224,14 @@ std::optional<std::string> TranscriptScanner::sessionIdDeArchivo(std::string_vie
 
 std::optional<std::string> TranscriptScanner::ultimoAITitle(std::string_view bloque) {
     json::Decodificador dec;
-    return tituloEn(Ventana{bloque, false, false}, dec);
+    std::size_t mayor = 0;
+    return tituloEn(Ventana{bloque, false, false}, dec, mayor);
 }
 
 std::optional<std::string> TranscriptScanner::primerCwd(std::string_view bloque) {
     json::Decodificador dec;
-    return cwdEn(Ventana{bloque, false, false}, dec);
+    std::size_t mayor = 0;
+    return cwdEn(Ventana{bloque, false, false}, dec, mayor);
 }
 
 std::expected<Cabecera, int> TranscriptScanner::leerCabecera(const std::string& archivo,
@@ -210,70 +241,141 @@ std::expected<Cabecera, int> TranscriptScanner::leerCabecera(const std::string& 
 }
 
 ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz) {
-    ResultadoDeEscaneo r;
-    Directorio dr{::opendir(raiz.c_str())};
-    if (dr.d == nullptr) {
+    return escanear(raiz, detalle::hilosDisponibles());
+}
+
+namespace {
+
+// What the listing met, in the order met: an error, or a transcript whose
+// windows are still to be read.
+struct Hallazgo {
+    std::optional<IndexError> error;
+    Transcript t;
+    int errorDeLectura = 0; // the errno of leerCabecera, once read
+};
+
+// One project directory's transcripts and errors, in listing order.
+std::vector<Hallazgo> listarProyecto(const std::string& proyecto, std::string_view nombre) {
+    std::vector<Hallazgo> hallados;
+    Directorio dp{::opendir(proyecto.c_str())};
+    if (dp.d == nullptr) {
         const int err = errno;
-        r.errores.push_back(IndexError{IndexSource::transcripts, "Could not list " + raiz + ": " +
-                                                                     archivos::descripcion(err)});
-        return r;
+        hallados.push_back(
+            Hallazgo{IndexError{IndexSource::transcripts,
+                                "Could not list " + proyecto + ": " + archivos::descripcion(err)},
+                     {}});
+        return hallados;
     }
-    LectorDeVentanas lector;
-    while (const dirent* e = ::readdir(dr.d)) {
-        const std::string_view nombre = e->d_name;
-        if (nombre.empty() || nombre.front() == '.') {
+    while (const dirent* f = ::readdir(dp.d)) {
+        const std::string_view archivo = f->d_name;
+        if (archivo.empty() || archivo.front() == '.') {
             continue;
         }
-        bool esDirectorio = e->d_type == DT_DIR;
-        if (e->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            esDirectorio = ::fstatat(::dirfd(dr.d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                           S_ISDIR(st.st_mode);
-        }
-        if (!esDirectorio) {
+        auto sessionId = TranscriptScanner::sessionIdDeArchivo(archivo);
+        if (!sessionId) {
             continue;
         }
-        const std::string proyecto = unirRuta(raiz, nombre);
-        Directorio dp{::opendir(proyecto.c_str())};
-        if (dp.d == nullptr) {
+        std::string ruta = unirRuta(proyecto, archivo);
+        struct stat st {};
+        if (::fstatat(::dirfd(dp.d), f->d_name, &st, 0) != 0) {
+            hallados.push_back(Hallazgo{
+                IndexError{IndexSource::transcripts, "Could not read the size or date of " + ruta},
+                {}});
+            continue;
+        }
+        hallados.push_back(Hallazgo{std::nullopt, Transcript{std::move(*sessionId),
+                                                             std::move(ruta),
+                                                             std::string(nombre),
+                                                             instanteDe(st.st_mtim),
+                                                             st.st_size,
+                                                             {},
+                                                             {}}});
+    }
+    return hallados;
+}
+
+// Below this many items per thread, starting threads costs more than it saves.
+constexpr std::size_t porHilo = 8;
+
+unsigned hilosPara(std::size_t n, unsigned hilos) {
+    const std::size_t utiles = std::max<std::size_t>(1, n / porHilo);
+    return static_cast<unsigned>(std::min<std::size_t>(hilos, utiles));
+}
+
+} // namespace
+
+ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned hilos) {
+    ResultadoDeEscaneo r;
+    std::vector<std::string> nombres;
+    {
+        Directorio dr{::opendir(raiz.c_str())};
+        if (dr.d == nullptr) {
             const int err = errno;
             r.errores.push_back(
                 IndexError{IndexSource::transcripts,
-                           "Could not list " + proyecto + ": " + archivos::descripcion(err)});
-            continue;
+                           "Could not list " + raiz + ": " + archivos::descripcion(err)});
+            return r;
         }
-        while (const dirent* f = ::readdir(dp.d)) {
-            const std::string_view archivo = f->d_name;
-            if (archivo.empty() || archivo.front() == '.') {
+        while (const dirent* e = ::readdir(dr.d)) {
+            const std::string_view nombre = e->d_name;
+            if (nombre.empty() || nombre.front() == '.') {
                 continue;
             }
-            auto sessionId = sessionIdDeArchivo(archivo);
-            if (!sessionId) {
+            bool esDirectorio = e->d_type == DT_DIR;
+            if (e->d_type == DT_UNKNOWN) {
+                struct stat st {};
+                esDirectorio = ::fstatat(::dirfd(dr.d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                               S_ISDIR(st.st_mode);
+            }
+            if (esDirectorio) {
+                nombres.emplace_back(nombre);
+            }
+        }
+    }
+    // The projects are listed, and then the windows read, by several threads;
+    // everything lands in the slot of its place in listing order, so the
+    // transcripts and the errors come out as a scan one file after the other gives them.
+    std::vector<std::vector<Hallazgo>> proyectos(nombres.size());
+    detalle::enParalelo(nombres.size(), hilosPara(nombres.size(), hilos),
+                        [&](std::size_t i, unsigned) {
+                            proyectos[i] = listarProyecto(unirRuta(raiz, nombres[i]), nombres[i]);
+                        });
+    std::vector<Hallazgo*> porLeer;
+    for (auto& p : proyectos) {
+        for (Hallazgo& h : p) {
+            if (!h.error) {
+                porLeer.push_back(&h);
+            }
+        }
+    }
+    const unsigned lectores = hilosPara(porLeer.size(), hilos);
+    std::vector<std::unique_ptr<LectorDeVentanas>> suyos(lectores);
+    detalle::enParalelo(porLeer.size(), lectores, [&](std::size_t i, unsigned hilo) {
+        if (!suyos[hilo]) {
+            suyos[hilo] = std::make_unique<LectorDeVentanas>();
+        }
+        Hallazgo& h = *porLeer[i];
+        if (auto c = suyos[hilo]->leer(h.t.ruta, h.t.tamanoBytes)) {
+            h.t.aiTitle = std::move(c->aiTitle);
+            h.t.cwd = std::move(c->cwd);
+        } else {
+            h.errorDeLectura = c.error();
+        }
+    });
+    suyos.clear();
+    r.transcripciones.reserve(porLeer.size());
+    for (auto& p : proyectos) {
+        for (Hallazgo& h : p) {
+            if (h.error) {
+                r.errores.push_back(std::move(*h.error));
                 continue;
             }
-            const std::string ruta = unirRuta(proyecto, archivo);
-            struct stat st {};
-            if (::fstatat(::dirfd(dp.d), f->d_name, &st, 0) != 0) {
+            if (h.errorDeLectura != 0) {
                 r.errores.push_back(IndexError{IndexSource::transcripts,
-                                               "Could not read the size or date of " + ruta});
-                continue;
+                                               "Could not read the ai-title of " + h.t.ruta + ": " +
+                                                   archivos::descripcion(h.errorDeLectura)});
             }
-            Transcript t{std::move(*sessionId),
-                         ruta,
-                         std::string(nombre),
-                         instanteDe(st.st_mtim),
-                         st.st_size,
-                         {},
-                         {}};
-            if (auto c = lector.leer(ruta, t.tamanoBytes)) {
-                t.aiTitle = std::move(c->aiTitle);
-                t.cwd = std::move(c->cwd);
-            } else {
-                r.errores.push_back(IndexError{IndexSource::transcripts,
-                                               "Could not read the ai-title of " + ruta + ": " +
-                                                   archivos::descripcion(c.error())});
-            }
-            r.transcripciones.push_back(std::move(t));
+            r.transcripciones.push_back(std::move(h.t));
         }
     }
     std::stable_sort(r.transcripciones.begin(), r.transcripciones.end(),

@@ -43,6 +43,8 @@ struct TranscriptScanner {
 
     // Never fails as a whole: problems become errors and the scan goes on.
     static ResultadoDeEscaneo escanear(const std::string& raiz);
+    // The same with at most `hilos` threads; the result does not depend on their number.
+    static ResultadoDeEscaneo escanear(const std::string& raiz, unsigned hilos);
 
     // The title and working directory from the tail window and, when the file is
     // larger than one window and something is missing, the head window. The

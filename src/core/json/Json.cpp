@@ -10,7 +10,71 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
+
+namespace tessary::json::detalle {
+// Names the stack of the reader that locates errors (see below).
+struct PilaDelLector {};
+} // namespace tessary::json::detalle
+
+// rapidjson 1.1.0's own stack adds an offset to its null pointer before its
+// first allocation, which is undefined behaviour (found by fuzzing); the
+// reader that locates errors gets this one, which starts with a buffer. The
+// reader uses only these members.
+namespace rapidjson::internal {
+template <>
+class Stack<tessary::json::detalle::PilaDelLector> {
+public:
+    Stack(tessary::json::detalle::PilaDelLector*, std::size_t capacidad)
+        : capacidad_(capacidad < 64 ? 64 : capacidad),
+          datos_(static_cast<char*>(std::malloc(capacidad_))) {
+        if (datos_ == nullptr) {
+            throw std::bad_alloc();
+        }
+    }
+    ~Stack() { std::free(datos_); }
+    Stack(const Stack&) = delete;
+    Stack& operator=(const Stack&) = delete;
+
+    void Clear() { tope_ = 0; }
+
+    template <typename T>
+    T* Push(std::size_t cuantos = 1) {
+        const std::size_t n = sizeof(T) * cuantos;
+        if (capacidad_ - tope_ < n) {
+            std::size_t nueva = capacidad_;
+            while (nueva - tope_ < n) {
+                nueva *= 2;
+            }
+            auto* otros = static_cast<char*>(std::realloc(datos_, nueva));
+            if (otros == nullptr) {
+                throw std::bad_alloc();
+            }
+            datos_ = otros;
+            capacidad_ = nueva;
+        }
+        T* r = reinterpret_cast<T*>(datos_ + tope_);
+        tope_ += n;
+        return r;
+    }
+    template <typename T>
+    T* Pop(std::size_t cuantos) {
+        tope_ -= sizeof(T) * cuantos;
+        return reinterpret_cast<T*>(datos_ + tope_);
+    }
+    template <typename T>
+    T* Top() {
+        return reinterpret_cast<T*>(datos_ + tope_ - sizeof(T));
+    }
+
+private:
+    std::size_t capacidad_;
+    std::size_t tope_ = 0;
+    char* datos_;
+};
+} // namespace rapidjson::internal
 
 namespace tessary::json {
 
@@ -90,7 +154,7 @@ std::string discordancia(std::string_view clave, Clase c, std::string_view encon
 std::string textoDeError(std::string_view texto, simdjson::error_code codigo) {
     rapidjson::MemoryStream flujo(texto.data(), texto.size());
     rapidjson::BaseReaderHandler<> ignorar;
-    rapidjson::Reader lector;
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, detalle::PilaDelLector> lector;
     auto r = lector.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(
         flujo, ignorar);
     std::size_t posicion = 0;

@@ -16,7 +16,10 @@ struct Llamadas {
     ssize_t (*leerEn)(int fd, void* destino, std::size_t n, off_t posicion);
 };
 
-// The calls in use; tests swap them and put them back.
+// The calls in use; tests swap them and put them back. The index makes them
+// from several threads at once (transcripts are read in parallel), so a
+// replacement must be safe to call concurrently, and must not be swapped
+// while an index is being built.
 Llamadas& llamadas();
 Llamadas llamadasDelSistema();
 

@@ -54,5 +54,22 @@ TEST(Filtro, EveryWordMustOccurIgnoringCaseAndAccents) {
     }
 }
 
+// The kept texts lie one after the other: a word must not match across the
+// end of one session's text and the start of the next.
+TEST(Filtro, NoWordSpansTwoSessions) {
+    const std::vector<Session> lista{
+        sesion("1", "one", "/a", "ends with ab"),
+        sesion("2", "cd starts", "/b"),
+        sesion("3", "abcd", "/c"),
+    };
+    BuscadorDeSesiones buscador(lista);
+    const std::pair<std::string, std::vector<std::size_t>> casos[] = {
+        {"abcd", {2}}, {"ab", {0, 2}}, {"cd", {1, 2}}, {"ab cd", {2}}, {"bc", {2}}, {"b /a", {0}},
+    };
+    for (const auto& [consulta, posiciones] : casos) {
+        EXPECT_EQ(buscador.filtrar(consulta), posiciones) << consulta;
+    }
+}
+
 } // namespace
 } // namespace tessary

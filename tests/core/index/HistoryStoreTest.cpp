@@ -101,6 +101,48 @@ TEST(HistoryStore, DecodesLinesThatSpanReadsAndHugeLines) {
     EXPECT_EQ(r.entradas.at("c").primerPrompt, "z");
 }
 
+// Runs of whole lines are folded by several threads and joined in file order:
+// the result must be that of one line after the other, whatever the runs.
+TEST(HistoryStore, FoldsAlikeWhateverTheThreadsAndRuns) {
+    DirectorioTemporal dir;
+    std::string contenido;
+    // Interleaved sessions with many equal times out of file order, so that the
+    // first and last prompts are decided across runs; unreadable and blank lines
+    // all along; lines longer than a read; a last line without a line feed.
+    for (int i = 0; i < 3000; ++i) {
+        const std::string id(1, "abc"[i % 3]);
+        const std::int64_t t = (i * 7919) % 500;
+        switch (i % 97) {
+        case 5:
+            contenido += "{oops\n";
+            break;
+        case 11:
+            contenido += "\r\n";
+            break;
+        case 13:
+            contenido += linea(id, t, std::string(70000, 'L') + std::to_string(i)) + "\n";
+            break;
+        default:
+            contenido += linea(id, t, "p" + std::to_string(i), "/d" + std::to_string(i % 5)) + "\n";
+        }
+    }
+    contenido += linea("z", 9, "last, without a line feed");
+    const std::string ruta = dir.escribir("history.jsonl", contenido);
+    const auto uno = HistoryStore::cargar(ruta, 1, std::size_t{1} << 30);
+    ASSERT_TRUE(uno);
+    ASSERT_EQ(uno->entradas.size(), 4u);
+    EXPECT_EQ(uno->lineasIlegibles, 31);
+    const std::pair<unsigned, std::size_t> formas[] = {{4, 1},
+                                                       {3, 100000},
+                                                       {2, 3 * HistoryStore::bloqueBytes + 17},
+                                                       {8, HistoryStore::trozoBytes}};
+    for (const auto& [hilos, trozo] : formas) {
+        const auto r = HistoryStore::cargar(ruta, hilos, trozo);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(*r, *uno) << hilos << " threads, runs of " << trozo << " bytes";
+    }
+}
+
 TEST(HistoryStore, ConvertsFractionalAndExtremeTimestamps) {
     DirectorioTemporal dir;
     const HistoryResult r = cargar(
@@ -155,7 +197,10 @@ TEST(HistoryStore, ReportsOpenAndReadFailuresWithTheSystemsWords) {
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().mensaje, "Could not open " + ruta + ": Permission denied");
     }
-    {
+    // Also when the blocks read before the failure went to other threads in runs of their own.
+    for (const auto& [hilos, trozo] :
+         {std::pair<unsigned, std::size_t>{1, HistoryStore::trozoBytes},
+          std::pair<unsigned, std::size_t>{4, 1}}) {
         auto l = archivos::llamadasDelSistema();
         lecturasAntesDelFallo = 2;
         l.leer = [](int fd, void* b, std::size_t n) -> ssize_t {
@@ -166,13 +211,14 @@ TEST(HistoryStore, ReportsOpenAndReadFailuresWithTheSystemsWords) {
             return ::read(fd, b, n);
         };
         LlamadasFalsas falsas(l);
-        auto r = HistoryStore::cargar(ruta);
+        auto r = HistoryStore::cargar(ruta, hilos, trozo);
         ASSERT_FALSE(r);
         // Two blocks were read whole; the lines that ended inside them were counted.
         const std::string dosBloques = contenido.substr(0, 2 * HistoryStore::bloqueBytes);
         const auto lineas = std::count(dosBloques.begin(), dosBloques.end(), '\n');
         EXPECT_EQ(r.error().mensaje, "Failed to read " + ruta + " after line " +
-                                         std::to_string(lineas) + ": Input/output error");
+                                         std::to_string(lineas) + ": Input/output error")
+            << hilos << " threads";
     }
 }
 

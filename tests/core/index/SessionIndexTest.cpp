@@ -1,8 +1,13 @@
 #include "core/index/SessionIndex.hpp"
 
+#include "core/text/Blancos.hpp"
+#include "core/text/Graficos.hpp"
 #include "support/Temporal.hpp"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <random>
 
 namespace tessary {
 namespace {
@@ -99,6 +104,70 @@ TEST(SessionIndex, MakesTitlesFromPrompts) {
     };
     for (const auto& [prompt, titulo] : casos) {
         EXPECT_EQ(SessionIndex::recortar(prompt), titulo) << prompt;
+    }
+}
+
+// A long prompt is collapsed from its start only, and ASCII text without the
+// grapheme rules: the title must be the one the whole prompt gives, whatever
+// lies around the places it is cut.
+TEST(SessionIndex, TitlesLongPromptsAsTheWholePromptWould) {
+    const std::string_view trozos[] = {
+        "word",
+        "x",
+        " ",
+        "   ",
+        "\r\n",
+        "\u00A0",
+        "\u3000\t",
+        "\u20AC",
+        "e\u0301\u0302",
+        "\U0001F468\u200D\U0001F469\u200D\U0001F467",
+        "\U0001F1EA\U0001F1F8",
+        "\xFF",
+        "\xE2\x82",
+        "\xC3",
+    };
+    const std::size_t corte = SessionIndex::prefijoDelTitulo;
+    std::mt19937 azar(7);
+    std::vector<std::string> prompts{
+        std::string(2 * corte, 'a'),
+        std::string(corte + 500, ' ') + "late words",
+        std::string(corte - 1, 'a') + "\u20AC\u20AC" + std::string(100, 'b'), // inside a code point
+        std::string(corte, 'a') + "\u0301" + std::string(100, 'b'), // a mark right after the cut
+        // Exactly 80 characters before the cut, white space up to it, more after.
+        std::string(80, 'x') + std::string(corte - 80, ' ') + "more words",
+    };
+    // 79 characters, then an 80th whose mark of three bytes straddles the cut:
+    // 78 letters, one letter with as many acute accents as fill the space.
+    std::string ochenta(78, 'x');
+    ochenta += 'e';
+    while (ochenta.size() < corte - 3) {
+        ochenta += "\u0301";
+    }
+    ASSERT_EQ(ochenta.size(), corte - 3);
+    prompts.push_back(ochenta + "e\u20D0 and more words after it");
+    // Text of ASCII only, controls and white space included, around 80 characters and far beyond.
+    constexpr std::string_view ascii = " \t\r\n\x0B\x0C\x01\x1F\x7F"
+                                       "az~";
+    for (int i = 0; i < 300; ++i) {
+        std::string p(i % 2 == 0 ? 70 + azar() % 20 : azar() % (20 * corte), ' ');
+        for (char& c : p) {
+            c = ascii[azar() % ascii.size()];
+        }
+        prompts.push_back(std::move(p));
+    }
+    for (int i = 0; i < 300; ++i) {
+        std::string p;
+        const std::size_t largo = corte / 2 + azar() % (20 * corte); // past several starts
+        while (p.size() < largo) {
+            p += trozos[azar() % std::size(trozos)];
+        }
+        prompts.push_back(std::move(p));
+    }
+    for (const std::string& p : prompts) {
+        EXPECT_EQ(SessionIndex::recortar(p),
+                  texto::truncarGraficos(texto::unirConEspacios(p), SessionIndex::largoDelTitulo))
+            << p;
     }
 }
 

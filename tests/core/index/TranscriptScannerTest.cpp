@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -198,6 +199,40 @@ TEST(TranscriptScanner, ListsWhatItCannotReadAndReportsIt) {
     std::sort(obtenidos.begin(), obtenidos.end(),
               [](const IndexError& x, const IndexError& y) { return x.mensaje < y.mensaje; });
     EXPECT_EQ(obtenidos, esperados);
+}
+
+// Projects are listed, and windows read, by several threads: the transcripts
+// (equal mtimes keep listing order) and the errors must come out in the order
+// a scan one file after the other gives.
+TEST(TranscriptScanner, ScansAlikeWithAnyNumberOfThreads) {
+    DirectorioTemporal dir;
+    const std::size_t v = TranscriptScanner::ventanaBytes;
+    for (int p = 0; p < 20; ++p) {
+        for (int i = 0; i < 6; ++i) {
+            char id[40];
+            std::snprintf(id, sizeof id, "%08x-0000-4000-8000-%012x", p, i);
+            const std::string rel = "p" + std::to_string(p) + "/" + id + ".jsonl";
+            if (i == 1 && p % 3 == 0) {
+                dir.crearDirectorio(rel); // listed, its windows unreadable
+            } else if (i == 2 && p % 4 == 1) {
+                std::filesystem::create_symlink(dir / "nowhere", dir / rel); // no size or date
+            } else {
+                const std::string grande = i == 4 ? relleno(v) + relleno(v) : "";
+                const std::string ruta =
+                    dir.escribir(rel, titulo("t" + std::to_string(p)) + grande +
+                                          conCwd("/c" + std::to_string(i)));
+                prueba::fijarMtime(ruta, 1000 + i % 2);
+            }
+        }
+    }
+    const ResultadoDeEscaneo uno = TranscriptScanner::escanear(dir.ruta(), 1);
+    ASSERT_EQ(uno.transcripciones.size(), 20u * 6 - 5);
+    ASSERT_EQ(uno.errores.size(), 7u + 5);
+    for (unsigned hilos : {2u, 8u}) {
+        const ResultadoDeEscaneo r = TranscriptScanner::escanear(dir.ruta(), hilos);
+        EXPECT_EQ(r.transcripciones, uno.transcripciones) << hilos << " threads";
+        EXPECT_EQ(r.errores, uno.errores) << hilos << " threads";
+    }
 }
 
 TEST(TranscriptScanner, AnUnlistableRootGivesOneError) {

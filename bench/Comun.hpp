@@ -1,0 +1,48 @@
+#pragma once
+// What the benchmark and its memory probe share: where a generated state's
+// three sources are, and the CPUs the process may use.
+
+#include <sched.h>
+
+#include <string>
+
+namespace tessary::bench {
+
+struct Estado {
+    std::string dir;
+    std::string history() const { return dir + "/history.jsonl"; }
+    std::string proyectos() const { return dir + "/projects"; }
+    std::string vivas() const { return dir + "/sessions"; }
+    // Always present in a generated state: no "Claude Code never ran" message.
+    const std::string& raiz() const { return dir; }
+};
+
+// Restricts this process (and the threads and children it starts) to its first n CPUs.
+inline bool limitarCpus(int n) {
+    cpu_set_t actual;
+    CPU_ZERO(&actual);
+    if (n <= 0 || ::sched_getaffinity(0, sizeof actual, &actual) != 0) {
+        return false;
+    }
+    cpu_set_t nuevo;
+    CPU_ZERO(&nuevo);
+    int puestos = 0;
+    for (int c = 0; c < CPU_SETSIZE && puestos < n; ++c) {
+        if (CPU_ISSET(c, &actual)) {
+            CPU_SET(c, &nuevo);
+            ++puestos;
+        }
+    }
+    return ::sched_setaffinity(0, sizeof nuevo, &nuevo) == 0;
+}
+
+inline int cpusDisponibles() {
+    cpu_set_t actual;
+    CPU_ZERO(&actual);
+    if (::sched_getaffinity(0, sizeof actual, &actual) != 0) {
+        return 1;
+    }
+    return CPU_COUNT(&actual);
+}
+
+} // namespace tessary::bench

@@ -1,0 +1,688 @@
+// tessary-bench: SessionIndex::construir on generated states against the I/O
+// floor measured in the same run on the same files, the cost of one transcript
+// by its size, and the search of 10,000 sessions per keystroke. Warm cache:
+// every measurement is repeated after a first, unmeasured run, and the median
+// is reported. It only reads the state directories it is given.
+
+#include "Comun.hpp"
+#include "Sintetico.hpp"
+
+#include "core/index/Filtro.hpp"
+#include "core/index/SessionIndex.hpp"
+#include "core/platform/Archivos.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+extern char** environ;
+
+namespace tessary::bench {
+namespace {
+
+using Reloj = std::chrono::steady_clock;
+
+constexpr std::size_t ventana = TranscriptScanner::ventanaBytes;
+constexpr std::size_t bloque = HistoryStore::bloqueBytes;
+
+double msDesde(Reloj::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Reloj::now() - t0).count();
+}
+
+double mediana(std::vector<double> v) {
+    if (v.empty()) {
+        return 0;
+    }
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 == 1 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// What the floor reads of one transcript (from the generator's windows.tsv).
+struct Ventanas {
+    std::string ruta;
+    std::uint64_t bytes = 0;
+    bool cabeza = false;
+};
+
+std::vector<Ventanas> leerPlan(const std::string& dir) {
+    std::ifstream f(dir + "/windows.tsv");
+    if (!f) {
+        throw std::runtime_error(dir + "/windows.tsv is missing: generate the state first");
+    }
+    std::vector<Ventanas> plan;
+    std::string linea;
+    while (std::getline(f, linea)) {
+        std::istringstream campos(linea);
+        Ventanas v;
+        std::string rel;
+        int cabeza = 0;
+        if (std::getline(campos, rel, '\t') && campos >> v.bytes >> cabeza) {
+            v.ruta = dir + "/" + rel;
+            v.cabeza = cabeza != 0;
+            plan.push_back(std::move(v));
+        }
+    }
+    return plan;
+}
+
+// The I/O floor: exactly the bytes the index must read, with plain reads and
+// nothing else, one file after the other.
+class Suelo {
+public:
+    Suelo(const Estado& e, std::vector<Ventanas> plan) : e_(e), plan_(std::move(plan)) {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        for (const auto& f : fs::directory_iterator(e.vivas(), ec)) {
+            if (f.path().extension() == ".json") {
+                vivas_.push_back(f.path().string());
+            }
+        }
+        std::sort(vivas_.begin(), vivas_.end());
+    }
+
+    struct Partes {
+        double history = 0, transcripciones = 0, vivas = 0;
+        double total() const { return history + transcripciones + vivas; }
+    };
+
+    Partes medir(std::uint64_t& bytes) {
+        Buffer buf;
+        bytes = 0;
+        Partes p;
+        auto t0 = Reloj::now();
+        bytes += leerHistory(buf.datos);
+        p.history = msDesde(t0);
+        t0 = Reloj::now();
+        for (const Ventanas& v : plan_) {
+            bytes += leerTranscripcion(v, buf.datos);
+        }
+        p.transcripciones = msDesde(t0);
+        t0 = Reloj::now();
+        bytes += leerVivas(buf.datos);
+        p.vivas = msDesde(t0);
+        return p;
+    }
+
+    // The same reads spread over `hilos` threads: the history and the live
+    // files on one, the transcripts shared by all. Only for comparison: the
+    // floor is the one above.
+    double medirEnParalelo(unsigned hilos) {
+        std::atomic<std::size_t> siguiente{0};
+        const auto trabajar = [&](bool primero) {
+            Buffer buf;
+            if (primero) {
+                leerHistory(buf.datos);
+                leerVivas(buf.datos);
+            }
+            for (std::size_t i; (i = siguiente++) < plan_.size();) {
+                leerTranscripcion(plan_[i], buf.datos);
+            }
+        };
+        const auto t0 = Reloj::now();
+        std::vector<std::thread> otros;
+        for (unsigned h = 1; h < hilos; ++h) {
+            otros.emplace_back(trabajar, false);
+        }
+        trabajar(true);
+        for (auto& t : otros) {
+            t.join();
+        }
+        return msDesde(t0);
+    }
+
+    const std::vector<Ventanas>& plan() const { return plan_; }
+
+private:
+    static constexpr std::size_t pagina = 4096;
+
+    // Page-aligned, and each read lands at the file offset's place within a
+    // page: a copy whose destination sits a few bytes after its source's
+    // alignment runs several times slower on some CPUs (AMD Zen among them),
+    // and the floor is the fastest plain read.
+    struct Buffer {
+        char* datos = static_cast<char*>(std::aligned_alloc(pagina, ventana + pagina));
+        Buffer() = default;
+        Buffer(const Buffer&) = delete;
+        Buffer& operator=(const Buffer&) = delete;
+        ~Buffer() { std::free(datos); }
+    };
+
+    std::uint64_t leerHistory(char* buf) const {
+        std::uint64_t bytes = 0;
+        if (const int fd = ::open(e_.history().c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+            for (ssize_t n; (n = ::read(fd, buf, bloque)) > 0;) {
+                bytes += static_cast<std::uint64_t>(n);
+            }
+            ::close(fd);
+        }
+        return bytes;
+    }
+
+    static std::uint64_t leerTranscripcion(const Ventanas& v, char* buf) {
+        const int fd = ::open(v.ruta.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return 0;
+        }
+        const std::uint64_t cola = v.bytes > ventana ? v.bytes - ventana : 0;
+        std::uint64_t bytes = leerEn(fd, cola, buf);
+        if (v.cabeza) {
+            bytes += leerEn(fd, 0, buf);
+        }
+        ::close(fd);
+        return bytes;
+    }
+
+    std::uint64_t leerVivas(char* buf) const {
+        std::uint64_t bytes = 0;
+        for (const std::string& ruta : vivas_) {
+            if (const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+                for (ssize_t n; (n = ::read(fd, buf, 4096)) > 0;) {
+                    bytes += static_cast<std::uint64_t>(n);
+                }
+                ::close(fd);
+            }
+        }
+        return bytes;
+    }
+
+    static std::uint64_t leerEn(int fd, std::uint64_t desde, char* buf) {
+        const ssize_t n = ::pread(fd, buf + desde % pagina, ventana, static_cast<off_t>(desde));
+        return n > 0 ? static_cast<std::uint64_t>(n) : 0;
+    }
+
+    const Estado& e_;
+    std::vector<Ventanas> plan_;
+    std::vector<std::string> vivas_;
+};
+
+// Records every read the index makes through the file layer, to check that it
+// reads what the floor reads and no more.
+struct Lecturas {
+    std::mutex m;
+    std::unordered_map<int, std::string> abiertos;
+    std::map<std::string, std::vector<std::pair<off_t, std::size_t>>> posicionadas;
+    std::map<std::string, std::size_t> secuenciales; // reads of up to `bloque` bytes
+    std::size_t mayorSecuencial = 0;
+};
+Lecturas* lecturas = nullptr;
+
+class Espia {
+public:
+    Espia() {
+        lecturas = &datos;
+        auto l = archivos::llamadasDelSistema();
+        l.abrir = [](const char* ruta, int banderas) {
+            const int fd = ::open(ruta, banderas);
+            if (fd >= 0) {
+                std::lock_guard g(lecturas->m);
+                lecturas->abiertos[fd] = ruta;
+            }
+            return fd;
+        };
+        l.leer = [](int fd, void* b, std::size_t n) {
+            {
+                std::lock_guard g(lecturas->m);
+                lecturas->secuenciales[lecturas->abiertos[fd]] += 1;
+                lecturas->mayorSecuencial = std::max(lecturas->mayorSecuencial, n);
+            }
+            return ::read(fd, b, n);
+        };
+        l.leerEn = [](int fd, void* b, std::size_t n, off_t pos) {
+            {
+                std::lock_guard g(lecturas->m);
+                lecturas->posicionadas[lecturas->abiertos[fd]].emplace_back(pos, n);
+            }
+            return ::pread(fd, b, n, pos);
+        };
+        archivos::llamadas() = l;
+    }
+    ~Espia() {
+        archivos::llamadas() = archivos::llamadasDelSistema();
+        lecturas = nullptr;
+    }
+    Lecturas datos;
+};
+
+// Empty when the index read each transcript's tail, its head exactly when
+// the generator says it is needed, and the history in blocks; else what differs.
+std::string comprobarLecturas(const Estado& e, const std::vector<Ventanas>& plan,
+                              std::size_t& cabezas) {
+    Espia espia;
+    SessionIndex::construir(e.history(), e.proyectos(), e.vivas(), e.raiz());
+    cabezas = 0;
+    for (const Ventanas& v : plan) {
+        const auto it = espia.datos.posicionadas.find(v.ruta);
+        const std::size_t n = it == espia.datos.posicionadas.end() ? 0 : it->second.size();
+        bool cabeza = false;
+        bool grande = false;
+        if (n > 0) {
+            for (const auto& [pos, pedido] : it->second) {
+                grande = grande || pedido > ventana + 1;
+                cabeza = cabeza || (pos == 0 && v.bytes > ventana);
+            }
+        }
+        cabezas += cabeza ? 1 : 0;
+        if (n == 0 || n > 2 || grande || cabeza != v.cabeza) {
+            return v.ruta + ": " + std::to_string(n) + " reads, head " +
+                   (cabeza ? "read" : "not read") + ", expected " +
+                   (v.cabeza ? "read" : "not read");
+        }
+    }
+    if (espia.datos.mayorSecuencial > bloque) {
+        return "a sequential read of " + std::to_string(espia.datos.mayorSecuencial) + " bytes";
+    }
+    return {};
+}
+
+struct Fila {
+    std::string estado;
+    std::size_t transcripciones = 0, sesiones = 0, errores = 0, cabezas = 0;
+    std::uint64_t bytesSuelo = 0;
+    Suelo::Partes suelo;
+    double sueloTotal = 0;
+    double sueloParalelo = 0;
+    double indice = 0, history = 0, escaneo = 0, vivas = 0;
+    std::string lecturas;
+    std::optional<std::array<std::size_t, 4>> memoria;
+};
+
+std::string carpetaDelPrograma() {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
+}
+
+// The memory probe runs in a process of its own, so that the peaks are the index's.
+std::optional<std::array<std::size_t, 4>> medirMemoria(const Estado& e) {
+    const std::string programa = carpetaDelPrograma() + "/tessary-bench-memory";
+    int tubo[2];
+    if (::pipe(tubo) != 0) {
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t acciones;
+    posix_spawn_file_actions_init(&acciones);
+    posix_spawn_file_actions_adddup2(&acciones, tubo[1], 1);
+    posix_spawn_file_actions_addclose(&acciones, tubo[0]);
+    std::string dir = e.dir;
+    char* args[] = {const_cast<char*>(programa.c_str()), dir.data(), nullptr};
+    pid_t pid = 0;
+    const int r = ::posix_spawn(&pid, programa.c_str(), &acciones, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&acciones);
+    ::close(tubo[1]);
+    if (r != 0) {
+        ::close(tubo[0]);
+        return std::nullopt;
+    }
+    std::string salida;
+    char b[256];
+    for (ssize_t n; (n = ::read(tubo[0], b, sizeof b)) > 0;) {
+        salida.append(b, static_cast<std::size_t>(n));
+    }
+    ::close(tubo[0]);
+    int estado = 0;
+    ::waitpid(pid, &estado, 0);
+    std::array<std::size_t, 4> v{};
+    std::istringstream in(salida);
+    if (!(in >> v[0] >> v[1] >> v[2] >> v[3]) || !WIFEXITED(estado) || WEXITSTATUS(estado) != 0) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+Fila medirEstado(const std::string& nombre, const std::string& dir, int repeticiones) {
+    const Estado e{dir};
+    Suelo suelo(e, leerPlan(dir));
+    Fila f;
+    f.estado = nombre;
+    f.transcripciones = suelo.plan().size();
+    f.lecturas = comprobarLecturas(e, suelo.plan(), f.cabezas);
+
+    // Unmeasured first runs bring every byte into the page cache.
+    std::uint64_t bytes = 0;
+    suelo.medir(bytes);
+    IndexResult r = SessionIndex::construir(e.history(), e.proyectos(), e.vivas(), e.raiz());
+    f.sesiones = r.sesiones.size();
+    f.errores = r.errores.size();
+
+    std::vector<double> s, sh, st, sv, sp, ix, h, t, v;
+    for (int i = 0; i < repeticiones; ++i) {
+        // Alternated, so that a drift of the machine touches both alike.
+        const Suelo::Partes p = suelo.medir(f.bytesSuelo);
+        s.push_back(p.total());
+        sh.push_back(p.history);
+        st.push_back(p.transcripciones);
+        sv.push_back(p.vivas);
+        sp.push_back(suelo.medirEnParalelo(static_cast<unsigned>(cpusDisponibles())));
+        auto t0 = Reloj::now();
+        IndexResult otro = SessionIndex::construir(e.history(), e.proyectos(), e.vivas(), e.raiz());
+        ix.push_back(msDesde(t0));
+        if (!(otro == r)) {
+            throw std::runtime_error("two runs of the index on " + dir + " differ");
+        }
+        // The parts alone, to show where the time goes.
+        t0 = Reloj::now();
+        auto hr = HistoryStore::cargar(e.history());
+        h.push_back(msDesde(t0));
+        t0 = Reloj::now();
+        auto sr = TranscriptScanner::escanear(e.proyectos());
+        t.push_back(msDesde(t0));
+        t0 = Reloj::now();
+        auto vr = LiveProbe::sondear(e.vivas());
+        v.push_back(msDesde(t0));
+    }
+    f.suelo = {mediana(sh), mediana(st), mediana(sv)};
+    f.sueloTotal = mediana(s);
+    f.sueloParalelo = mediana(sp);
+    f.indice = mediana(ix);
+    f.history = mediana(h);
+    f.escaneo = mediana(t);
+    f.vivas = mediana(v);
+    f.memoria = medirMemoria(e);
+    return f;
+}
+
+struct Par {
+    double grande = 0, chico = 0, cabeceraGrande = 0, cabeceraChica = 0;
+    std::uint64_t bytesGrande = 0, bytesChico = 0;
+};
+
+// One transcript alone, by its size: a full scan of a projects directory that
+// holds only it, and its windows alone.
+Par medirPar(const std::string& dir, int repeticiones) {
+    const Estado grande{dir + "/t500mb"};
+    const Estado chico{dir + "/t300kb"};
+    const auto pg = leerPlan(grande.dir);
+    const auto pc = leerPlan(chico.dir);
+    if (pg.size() != 1 || pc.size() != 1) {
+        throw std::runtime_error(dir + " does not hold the pair preset");
+    }
+    Par p;
+    p.bytesGrande = pg[0].bytes;
+    p.bytesChico = pc[0].bytes;
+    std::vector<double> g, c, cg, cc;
+    for (int i = -1; i < repeticiones; ++i) {
+        auto t0 = Reloj::now();
+        auto a = TranscriptScanner::escanear(grande.proyectos());
+        const double tg = msDesde(t0);
+        t0 = Reloj::now();
+        auto b = TranscriptScanner::escanear(chico.proyectos());
+        const double tc = msDesde(t0);
+        t0 = Reloj::now();
+        auto x =
+            TranscriptScanner::leerCabecera(pg[0].ruta, static_cast<std::int64_t>(pg[0].bytes));
+        const double tcg = msDesde(t0);
+        t0 = Reloj::now();
+        auto y =
+            TranscriptScanner::leerCabecera(pc[0].ruta, static_cast<std::int64_t>(pc[0].bytes));
+        const double tcc = msDesde(t0);
+        if (a.transcripciones.size() != 1 || b.transcripciones.size() != 1 || !x || !y ||
+            !(*x == *y)) {
+            throw std::runtime_error("the pair preset did not scan alike");
+        }
+        if (i >= 0) {
+            g.push_back(tg);
+            c.push_back(tc);
+            cg.push_back(tcg);
+            cc.push_back(tcc);
+        }
+    }
+    p.grande = mediana(g);
+    p.chico = mediana(c);
+    p.cabeceraGrande = mediana(cg);
+    p.cabeceraChica = mediana(cc);
+    return p;
+}
+
+// 10,000 sessions like those of a heavy user: titles, directories and last
+// prompts made of the generator's words, accents and all.
+std::vector<Session> sesionesSinteticas(std::size_t n) {
+    const Reserva reserva(7);
+    Azar azar(7, 5);
+    std::vector<Session> v;
+    v.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        Session s;
+        if (azar.moneda(0.7)) {
+            s.titulo = reserva.titulo(azar, 3 + azar.hasta(6));
+            s.tituloOrigen = TitleSource::aiTitle;
+        } else {
+            std::string prompt;
+            reserva.plano(prompt, azar, azar.lognormal(120, 1.0, 5, 4000));
+            s.titulo = SessionIndex::recortar(prompt);
+            s.tituloOrigen = TitleSource::derivedFromFirstPrompt;
+        }
+        s.cwd = "/Users/dev/code/" + std::string(reserva.palabra(azar)) + "-" +
+                std::to_string(azar.hasta(300));
+        std::string ultimo;
+        const double u = azar.uniforme();
+        reserva.plano(ultimo, azar,
+                      u < 0.8    ? azar.lognormal(80, 1.0, 1, 2000)
+                      : u < 0.95 ? azar.lognormal(1500, 0.8, 200, 20000)
+                                 : azar.lognormal(60, 0.5, 1, 400));
+        s.ultimoPrompt = std::move(ultimo);
+        s.conteoPrompts = static_cast<std::int64_t>(1 + azar.hasta(80));
+        s.sessionId = azar.uuid();
+        v.push_back(std::move(s));
+    }
+    return v;
+}
+
+struct Busqueda {
+    std::string clase;
+    std::vector<std::string> consultas;
+    double mediana = 0, peor = 0;
+    std::size_t teclas = 0;
+};
+
+// Types each query one character at a time, as in the panel, and times each keystroke.
+void medirBusqueda(const BuscadorDeSesiones& b, Busqueda& q, int repeticiones) {
+    std::vector<double> tiempos;
+    for (int i = -1; i < repeticiones; ++i) {
+        for (const std::string& consulta : q.consultas) {
+            for (std::size_t k = 1; k <= consulta.size(); ++k) {
+                if (k < consulta.size() &&
+                    (static_cast<unsigned char>(consulta[k]) & 0xC0) == 0x80) {
+                    continue; // in the middle of a character
+                }
+                const auto t0 = Reloj::now();
+                const auto r = b.filtrar(std::string_view(consulta).substr(0, k));
+                const double ms = msDesde(t0);
+                if (i >= 0) {
+                    tiempos.push_back(ms);
+                }
+                if (r.size() > 10000) {
+                    throw std::runtime_error("impossible");
+                }
+            }
+        }
+    }
+    q.teclas = tiempos.size();
+    q.mediana = mediana(tiempos);
+    q.peor = tiempos.empty() ? 0 : *std::max_element(tiempos.begin(), tiempos.end());
+}
+
+std::string mb(double bytes) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.1f MB", bytes / 1e6);
+    return b;
+}
+
+std::string cpuModelo() {
+    std::ifstream f("/proc/cpuinfo");
+    std::string l;
+    while (std::getline(f, l)) {
+        if (l.starts_with("model name")) {
+            return l.substr(l.find(':') + 2);
+        }
+    }
+    return "unknown CPU";
+}
+
+void uso() {
+    std::fprintf(
+        stderr,
+        "usage: tessary-bench [--data DIR] [--reps N] [--cpus N] [--only heavy,small,pair,filter]\n"
+        "DIR holds the states written by tessary-bench-state (default build/bench-data):\n"
+        "DIR/heavy, DIR/small, DIR/pair. --cpus N runs everything on N CPUs only.\n");
+}
+
+int principal(int argc, char** argv) {
+    std::string datos = "build/bench-data";
+    int repeticiones = 9;
+    int cpus = 0;
+    std::string solo = "heavy,small,pair,filter";
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (i + 1 >= argc) {
+            uso();
+            return 2;
+        }
+        if (a == "--data") {
+            datos = argv[++i];
+        } else if (a == "--reps") {
+            repeticiones = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--cpus") {
+            cpus = std::atoi(argv[++i]);
+        } else if (a == "--only") {
+            solo = argv[++i];
+        } else {
+            uso();
+            return 2;
+        }
+    }
+    const auto quiere = [&](std::string_view que) {
+        return ("," + solo + ",").find("," + std::string(que) + ",") != std::string::npos;
+    };
+    if (cpus > 0 && !limitarCpus(cpus)) {
+        std::fprintf(stderr, "tessary-bench: cannot restrict to %d CPUs\n", cpus);
+        return 1;
+    }
+    std::printf("Tessary index benchmark: %s, %d CPUs in use, warm cache, median of %d runs\n\n",
+                cpuModelo().c_str(), cpusDisponibles(), repeticiones);
+
+    std::vector<Fila> filas;
+    for (const char* nombre : {"heavy", "small"}) {
+        if (quiere(nombre)) {
+            filas.push_back(medirEstado(nombre, datos + "/" + nombre, repeticiones));
+        }
+    }
+    if (!filas.empty()) {
+        std::printf("%-6s %11s %9s %10s %9s %9s %7s %12s %12s %9s  %s\n", "state", "transcripts",
+                    "sessions", "floor read", "floor ms", "index ms", "ratio", "RSS-result",
+                    "heap-result", "result", "reads");
+        for (const Fila& f : filas) {
+            std::string rss = "n/a", heap = "n/a", res = "n/a";
+            if (f.memoria) {
+                const auto [pico, resultado, crecido, caminado] = *f.memoria;
+                (void)caminado;
+                rss = mb(static_cast<double>(crecido) - static_cast<double>(resultado));
+                heap = mb(static_cast<double>(pico) - static_cast<double>(resultado));
+                res = mb(static_cast<double>(resultado));
+            }
+            const std::string lecturas =
+                f.lecturas.empty() ? "as expected, " + std::to_string(f.cabezas) + " head windows"
+                                   : "DIFFER: " + f.lecturas;
+            std::printf("%-6s %11zu %9zu %10s %9.1f %9.1f %7.2f %12s %12s %9s  %s\n",
+                        f.estado.c_str(), f.transcripciones, f.sesiones,
+                        mb(static_cast<double>(f.bytesSuelo)).c_str(), f.sueloTotal, f.indice,
+                        f.indice / f.sueloTotal, rss.c_str(), heap.c_str(), res.c_str(),
+                        lecturas.c_str());
+        }
+        std::printf("\nwhere the time goes (ms; each part of the index run alone; the last "
+                    "column, the floor's reads spread over %d threads, is for comparison)\n",
+                    cpusDisponibles());
+        std::printf("%-6s %14s %14s %18s %18s %11s %11s %15s\n", "state", "history floor",
+                    "history index", "transcripts floor", "transcripts index", "live floor",
+                    "live index", "floor threaded");
+        for (const Fila& f : filas) {
+            std::printf("%-6s %14.1f %14.1f %18.1f %18.1f %11.2f %11.2f %15.1f\n", f.estado.c_str(),
+                        f.suelo.history, f.history, f.suelo.transcripciones, f.escaneo,
+                        f.suelo.vivas, f.vivas, f.sueloParalelo);
+        }
+        std::printf("\nmemory (bytes, from tessary-bench-memory in a process of its own)\n");
+        std::printf("%-6s %14s %14s %14s %14s\n", "state", "heap peak", "result (heap)",
+                    "result (walk)", "max RSS growth");
+        for (const Fila& f : filas) {
+            if (f.memoria) {
+                const auto [pico, resultado, rss, caminado] = *f.memoria;
+                std::printf("%-6s %14zu %14zu %14zu %14zu\n", f.estado.c_str(), pico, resultado,
+                            caminado, rss);
+            }
+        }
+        std::printf("\n");
+    }
+
+    if (quiere("pair")) {
+        const Par p = medirPar(datos + "/pair", repeticiones * 20);
+        std::printf("one transcript by its size (ms, median of %d)\n", repeticiones * 20);
+        std::printf("%-10s %12s %12s\n", "", "scan alone", "windows");
+        std::printf("%-10s %12.3f %12.3f\n", mb(static_cast<double>(p.bytesGrande)).c_str(),
+                    p.grande, p.cabeceraGrande);
+        std::printf("%-10s %12.3f %12.3f\n", mb(static_cast<double>(p.bytesChico)).c_str(), p.chico,
+                    p.cabeceraChica);
+        std::printf("%-10s %11.1f%% %11.1f%%\n\n", "difference", 100.0 * (p.grande / p.chico - 1),
+                    100.0 * (p.cabeceraGrande / p.cabeceraChica - 1));
+    }
+
+    if (quiere("filter")) {
+        const auto sesiones = sesionesSinteticas(10000);
+        std::vector<double> preparar;
+        for (int i = 0; i < repeticiones; ++i) {
+            const auto t0 = Reloj::now();
+            BuscadorDeSesiones b(sesiones);
+            preparar.push_back(msDesde(t0));
+        }
+        const BuscadorDeSesiones buscador(sesiones);
+        std::vector<Busqueda> busquedas{
+            {"one word", {"café", "Übersicht", "niño", "résumé", "zzz"}},
+            {"two words", {"café menú", "straße naïve", "déjà año", "Zürich données"}},
+        };
+        std::printf("search of 10,000 sessions, typed one character at a time (ms per "
+                    "keystroke; folding the texts once: %.1f ms)\n",
+                    mediana(preparar));
+        std::printf("%-10s %10s %10s %10s  %s\n", "query", "keystrokes", "median", "worst",
+                    "queries");
+        for (Busqueda& q : busquedas) {
+            medirBusqueda(buscador, q, repeticiones);
+            std::string lista;
+            for (const auto& c : q.consultas) {
+                lista += (lista.empty() ? "" : ", ") + ("\"" + c + "\"");
+            }
+            std::printf("%-10s %10zu %10.3f %10.3f  %s\n", q.clase.c_str(), q.teclas, q.mediana,
+                        q.peor, lista.c_str());
+        }
+    }
+    return 0;
+}
+
+} // namespace
+} // namespace tessary::bench
+
+int main(int argc, char** argv) {
+    try {
+        return tessary::bench::principal(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tessary-bench: %s\n", e.what());
+        return 1;
+    }
+}

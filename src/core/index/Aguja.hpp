@@ -1,0 +1,101 @@
+#pragma once
+// Finding a short needle in a large block of bytes. memmem is generic and sets
+// itself up anew on every call; this compares 64 positions at a time for two
+// of the needle's bytes and checks the whole needle only where both match,
+// which is rare when the two are chosen well.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace tessary::detalle {
+
+static_assert(std::endian::native == std::endian::little, "byte order of the match masks");
+
+struct Aguja {
+    std::string_view texto;
+    // The two bytes tested first: a pair that seldom occurs at that distance
+    // elsewhere makes the search run at the speed of the loads.
+    std::size_t a = 0;
+    std::size_t b = 0; // 0: the last byte
+};
+
+// The first occurrence of the needle in [p, fin), or nullptr.
+inline const char* buscarAguja(const char* p, const char* fin, const Aguja& aguja) noexcept {
+    const std::string_view t = aguja.texto;
+    const std::size_t k = t.size();
+    if (k == 0) {
+        return p;
+    }
+    if (static_cast<std::size_t>(fin - p) < k) {
+        return nullptr;
+    }
+    if (k == 1) {
+        return static_cast<const char*>(std::memchr(p, t[0], static_cast<std::size_t>(fin - p)));
+    }
+    const std::size_t ia = aguja.a < k ? aguja.a : 0;
+    const std::size_t ib = aguja.b > 0 && aguja.b < k && aguja.b != ia ? aguja.b : k - 1;
+    // GCC and Clang vector extensions: SSE2 on x86-64, NEON on ARM.
+    using V = unsigned char __attribute__((vector_size(16)));
+    const auto cargar = [](const char* q) {
+        V v;
+        std::memcpy(&v, q, sizeof v);
+        return v;
+    };
+    const V va = V{} + static_cast<unsigned char>(t[ia]);
+    const V vb = V{} + static_cast<unsigned char>(t[ib]);
+    const auto mascara = [&](const char* q) {
+        return (cargar(q + ia) == va) & (cargar(q + ib) == vb);
+    };
+    const auto mitades = [](const auto& m, std::uint64_t& bajo, std::uint64_t& alto) {
+        std::memcpy(&bajo, &m, 8);
+        std::memcpy(&alto, reinterpret_cast<const char*>(&m) + 8, 8);
+    };
+    // The candidates of 16 positions from q; each byte of the mask is 0xFF or 0.
+    const auto probar = [&](const char* q) -> const char* {
+        std::uint64_t bajo;
+        std::uint64_t alto;
+        mitades(mascara(q), bajo, alto);
+        for (int mitad = 0; mitad < 2; ++mitad) {
+            std::uint64_t m = mitad == 0 ? bajo : alto;
+            while (m != 0) {
+                const int j = std::countr_zero(m) / 8;
+                if (std::memcmp(q + mitad * 8 + j, t.data(), k) == 0) {
+                    return q + mitad * 8 + j;
+                }
+                m &= ~(std::uint64_t{0xFF} << (j * 8));
+            }
+        }
+        return nullptr;
+    };
+    const char* ultimoInicio = fin - k; // the last place the needle can start
+    for (; p + 63 <= ultimoInicio; p += 64) {
+        const auto m = (mascara(p) | mascara(p + 16)) | (mascara(p + 32) | mascara(p + 48));
+        std::uint64_t bajo;
+        std::uint64_t alto;
+        mitades(m, bajo, alto);
+        if ((bajo | alto) == 0) {
+            continue;
+        }
+        for (int s = 0; s < 64; s += 16) {
+            if (const char* r = probar(p + s)) {
+                return r;
+            }
+        }
+    }
+    for (; p + 15 <= ultimoInicio; p += 16) {
+        if (const char* r = probar(p)) {
+            return r;
+        }
+    }
+    for (; p <= ultimoInicio; ++p) {
+        if (std::memcmp(p, t.data(), k) == 0) {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace tessary::detalle

@@ -1,0 +1,29 @@
+#include "core/index/Paralelo.hpp"
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+namespace tessary::detalle {
+
+unsigned hilosDisponibles(unsigned tope) {
+    unsigned n = 0;
+#if defined(__linux__)
+    // The affinity mask, not the machine's count: under taskset or a container
+    // limit, only these CPUs run the threads.
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
+        n = static_cast<unsigned>(CPU_COUNT(&cpus));
+    }
+#endif
+    if (n == 0) {
+        n = std::thread::hardware_concurrency();
+    }
+    if (n == 0) {
+        n = 1;
+    }
+    return n < tope ? n : tope;
+}
+
+} // namespace tessary::detalle
