@@ -70,25 +70,28 @@ private:
     std::string_view resto_;
 };
 
-// One directory per process, removed when it ends.
-inline const std::string& directorioDeTrabajo() {
-    // Never destroyed, so that the exit handler that removes it can still read it.
-    static const std::string* ruta = [] {
+// A scratch directory for one input, removed with what it holds when the
+// input is done; only an input that crashes leaves it behind.
+class DirectorioDeTrabajo {
+public:
+    DirectorioDeTrabajo() {
         std::string plantilla =
             (std::filesystem::temp_directory_path() / "tessary-fuzz-XXXXXX").string();
-        if (::mkdtemp(plantilla.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::abort();
-        }
-        auto* r = new std::string(plantilla);
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(directorioDeTrabajo(), ec);
-        });
-        return r;
-    }();
-    return *ruta;
-}
+        exigir(::mkdtemp(plantilla.data()) != nullptr, "a scratch directory can be made");
+        ruta_ = plantilla;
+    }
+    ~DirectorioDeTrabajo() {
+        std::error_code ec;
+        std::filesystem::remove_all(ruta_, ec);
+    }
+    DirectorioDeTrabajo(const DirectorioDeTrabajo&) = delete;
+    DirectorioDeTrabajo& operator=(const DirectorioDeTrabajo&) = delete;
+
+    const std::string& ruta() const { return ruta_; }
+
+private:
+    std::string ruta_;
+};
 
 inline void escribirArchivo(const std::string& ruta, std::string_view contenido) {
     const int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -118,11 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
     archivo.piezas.push_back({0, contenido});
 
     // The file must exist for the store to open it; its bytes come from memory.
-    static const std::string ruta = [] {
-        const std::string r = fuzz::directorioDeTrabajo() + "/history.jsonl";
-        fuzz::escribirArchivo(r, "");
-        return r;
-    }();
+    const fuzz::DirectorioDeTrabajo dir;
+    const std::string ruta = dir.ruta() + "/history.jsonl";
+    fuzz::escribirArchivo(ruta, "");
 
     std::expected<HistoryResult, IndexError> r;
     {

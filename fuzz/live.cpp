@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -68,9 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
     const std::string& nombre = nombres[e.byte() % nombres.size()];
     const std::string contenido(e.resto());
 
-    const std::string dir = fuzz::directorioDeTrabajo() + "/sessions";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directory(dir);
+    const fuzz::DirectorioDeTrabajo trabajo;
+    const std::string dir = trabajo.ruta();
     fuzz::escribirArchivo(dir + "/" + nombre, contenido);
 
     const LiveProbeResult r = LiveProbe::sondear(dir, &vivoSiPar);

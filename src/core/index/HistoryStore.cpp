@@ -4,6 +4,8 @@
 #include "core/json/Json.hpp"
 #include "core/platform/Archivos.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -451,8 +453,17 @@ std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string&
             IndexError{IndexSource::history,
                        "Could not open " + ruta + ": " + archivos::descripcion(archivo.error())});
     }
+    trozo = std::max<std::size_t>(trozo, 1);
+    // No more threads than runs the file makes, as it stands now: starting
+    // threads for a small file costs more than they save. A file that grows
+    // meanwhile is still read whole.
+    struct stat st {};
+    if (::fstat(archivo->get(), &st) == 0 && st.st_size >= 0) {
+        const auto runs = static_cast<std::size_t>(st.st_size) / trozo + 1;
+        hilos = static_cast<unsigned>(std::min<std::size_t>(hilos, runs));
+    }
     Total total;
-    Tuberia tuberia(hilos, std::max<std::size_t>(trozo, 1));
+    Tuberia tuberia(hilos, trozo);
     std::unique_ptr<Trozo> actual = tuberia.libre();
     for (;;) {
         actual->reservar(bloqueBytes);

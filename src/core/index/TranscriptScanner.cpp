@@ -295,9 +295,10 @@ std::vector<Hallazgo> listarProyecto(const std::string& proyecto, std::string_vi
 }
 
 // Below this many items per thread, starting threads costs more than it saves.
-constexpr std::size_t porHilo = 8;
+constexpr std::size_t proyectosPorHilo = 8;
+constexpr std::size_t transcripcionesPorHilo = 32;
 
-unsigned hilosPara(std::size_t n, unsigned hilos) {
+unsigned hilosPara(std::size_t n, std::size_t porHilo, unsigned hilos) {
     const std::size_t utiles = std::max<std::size_t>(1, n / porHilo);
     return static_cast<unsigned>(std::min<std::size_t>(hilos, utiles));
 }
@@ -336,7 +337,7 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
     // everything lands in the slot of its place in listing order, so the
     // transcripts and the errors come out as a scan one file after the other gives them.
     std::vector<std::vector<Hallazgo>> proyectos(nombres.size());
-    detalle::enParalelo(nombres.size(), hilosPara(nombres.size(), hilos),
+    detalle::enParalelo(nombres.size(), hilosPara(nombres.size(), proyectosPorHilo, hilos),
                         [&](std::size_t i, unsigned) {
                             proyectos[i] = listarProyecto(unirRuta(raiz, nombres[i]), nombres[i]);
                         });
@@ -348,7 +349,7 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
             }
         }
     }
-    const unsigned lectores = hilosPara(porLeer.size(), hilos);
+    const unsigned lectores = hilosPara(porLeer.size(), transcripcionesPorHilo, hilos);
     std::vector<std::unique_ptr<LectorDeVentanas>> suyos(lectores);
     detalle::enParalelo(porLeer.size(), lectores, [&](std::size_t i, unsigned hilo) {
         if (!suyos[hilo]) {
