@@ -61,7 +61,7 @@ struct Parametros {
         }
         return d + " duplicates=" + std::to_string(duplicados) +
                " retitles=" + std::to_string(retitulos) +
-               " tool-output=" + std::to_string(maximoSalida) + " version=2";
+               " tool-output=" + std::to_string(maximoSalida) + " version=3";
     }
 };
 
@@ -863,6 +863,36 @@ void agrandar(const Parametros& p, const std::string& chico, const std::string& 
     fin.cerrarCon(base);
 }
 
+// Gives the one transcript of a pair's state `n` names in all (hard links to
+// the same file, so no more disk), for a scan that measures each transcript's
+// own cost over many of them.
+void multiplicar(const Parametros& p, const std::string& dir, std::size_t n) {
+    namespace fs = std::filesystem;
+    std::string linea;
+    {
+        std::FILE* m = std::fopen((dir + "/windows.tsv").c_str(), "r");
+        char b[4096];
+        if (m == nullptr || std::fgets(b, sizeof b, m) == nullptr) {
+            throw std::runtime_error("cannot read " + dir + "/windows.tsv");
+        }
+        std::fclose(m);
+        linea = b;
+    }
+    const std::string relativa = linea.substr(0, linea.find('\t'));
+    const std::string resto = linea.substr(linea.find('\t'));
+    const std::string carpeta = fs::path(relativa).parent_path().string();
+    Azar azar(p.semilla, 31337);
+    std::string manifiesto = linea;
+    for (std::size_t i = 1; i < n; ++i) {
+        const std::string otra = carpeta + "/" + azar.uuid() + ".jsonl";
+        fs::create_hard_link(dir + "/" + relativa, dir + "/" + otra);
+        manifiesto += otra + resto;
+    }
+    Salida m(dir + "/windows.tsv");
+    m.buf = std::move(manifiesto);
+    m.cerrarCon(base);
+}
+
 void uso() {
     std::fprintf(stderr,
                  "usage: tessary-bench-state --preset heavy|small|pair --out DIR [--seed N]\n"
@@ -870,7 +900,8 @@ void uso() {
                  "         [--median BYTES] [--max BYTES] [--huge BYTES,BYTES...] [--threads N]\n"
                  "       tessary-bench-state --describe PRESET [options]   (prints the stamp)\n"
                  "Writes history.jsonl, projects/, sessions/, windows.tsv and .complete in DIR.\n"
-                 "The pair preset writes two states, DIR/t500mb and DIR/t300kb.\n");
+                 "The pair preset writes two states, DIR/t500mb and DIR/t300kb, each of one\n"
+                 "transcript under 64 names (hard links).\n");
 }
 
 std::vector<std::uint64_t> lista(std::string_view s) {
@@ -950,6 +981,9 @@ int principal(int argc, char** argv) {
         chico.gigantes = {p->gigantes[1]};
         generar(chico, destino + "/t300kb");
         agrandar(chico, destino + "/t300kb", destino + "/t500mb", p->gigantes[0]);
+        for (const char* uno : {"/t300kb", "/t500mb"}) {
+            multiplicar(*p, destino + uno, 64);
+        }
         Salida fin(destino + "/.complete");
         fin.buf = p->descripcion() + "\n";
         fin.cerrarCon(base);

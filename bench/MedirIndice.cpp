@@ -402,54 +402,84 @@ Fila medirEstado(const std::string& nombre, const std::string& dir, int repetici
 }
 
 struct Par {
-    double grande = 0, chico = 0, cabeceraGrande = 0, cabeceraChica = 0;
+    double grande = 0, chico = 0, sueloGrande = 0, sueloChico = 0;
     std::uint64_t bytesGrande = 0, bytesChico = 0;
+    std::size_t nombres = 0;
 };
 
-// One transcript alone, by its size: a full scan of a projects directory that
-// holds only it, and its windows alone.
+// One transcript's cost by its size: a scan, on one thread, of a projects
+// directory that holds the same transcript under 64 names, divided by 64, and
+// the plain reads of the same windows.
 Par medirPar(const std::string& dir, int repeticiones) {
     const Estado grande{dir + "/t500mb"};
     const Estado chico{dir + "/t300kb"};
     const auto pg = leerPlan(grande.dir);
     const auto pc = leerPlan(chico.dir);
-    if (pg.size() != 1 || pc.size() != 1) {
+    if (pg.empty() || pg.size() != pc.size()) {
         throw std::runtime_error(dir + " does not hold the pair preset");
     }
     Par p;
     p.bytesGrande = pg[0].bytes;
     p.bytesChico = pc[0].bytes;
-    std::vector<double> g, c, cg, cc;
-    for (int i = -1; i < repeticiones; ++i) {
-        auto t0 = Reloj::now();
-        auto a = TranscriptScanner::escanear(grande.proyectos());
-        const double tg = msDesde(t0);
-        t0 = Reloj::now();
-        auto b = TranscriptScanner::escanear(chico.proyectos());
-        const double tc = msDesde(t0);
-        t0 = Reloj::now();
-        auto x =
-            TranscriptScanner::leerCabecera(pg[0].ruta, static_cast<std::int64_t>(pg[0].bytes));
-        const double tcg = msDesde(t0);
-        t0 = Reloj::now();
-        auto y =
-            TranscriptScanner::leerCabecera(pc[0].ruta, static_cast<std::int64_t>(pc[0].bytes));
-        const double tcc = msDesde(t0);
-        if (a.transcripciones.size() != 1 || b.transcripciones.size() != 1 || !x || !y ||
-            !(*x == *y)) {
-            throw std::runtime_error("the pair preset did not scan alike");
+    p.nombres = pg.size();
+    const auto n = static_cast<double>(pg.size());
+    const auto escaneo = [&](const Estado& e, std::vector<double>& ms) {
+        const auto t0 = Reloj::now();
+        auto r = TranscriptScanner::escanear(e.proyectos(), 1);
+        ms.push_back(msDesde(t0) / n);
+        if (r.transcripciones.size() != pg.size() || !r.errores.empty()) {
+            throw std::runtime_error("the pair preset did not scan");
         }
-        if (i >= 0) {
-            g.push_back(tg);
-            c.push_back(tc);
-            cg.push_back(tcg);
-            cc.push_back(tcc);
+        return r;
+    };
+    const auto suelo = [&](const std::vector<Ventanas>& plan, std::vector<double>& ms) {
+        static char* buf = static_cast<char*>(std::aligned_alloc(4096, ventana + 4096));
+        const auto t0 = Reloj::now();
+        for (const Ventanas& v : plan) {
+            const int fd = ::open(v.ruta.c_str(), O_RDONLY | O_CLOEXEC);
+            const std::uint64_t cola = v.bytes > ventana ? v.bytes - ventana : 0;
+            (void)::pread(fd, buf + cola % 4096, ventana, static_cast<off_t>(cola));
+            if (v.cabeza) {
+                (void)::pread(fd, buf, ventana, 0);
+            }
+            ::close(fd);
+        }
+        ms.push_back(msDesde(t0) / n);
+    };
+    std::vector<double> g, c, sg, sc;
+    for (int i = -1; i < repeticiones; ++i) {
+        // Each one first in every other round, so that what runs first does not
+        // favour one size.
+        ResultadoDeEscaneo a, b;
+        if (i % 2 == 0) {
+            a = escaneo(grande, g);
+            b = escaneo(chico, c);
+            suelo(pg, sg);
+            suelo(pc, sc);
+        } else {
+            b = escaneo(chico, c);
+            a = escaneo(grande, g);
+            suelo(pc, sc);
+            suelo(pg, sg);
+        }
+        for (std::size_t k = 0; k < a.transcripciones.size(); ++k) {
+            const Transcript& x = a.transcripciones[k];
+            const Transcript& y = b.transcripciones[k];
+            if (x.aiTitle != y.aiTitle || x.cwd != y.cwd || !x.aiTitle || !x.cwd) {
+                throw std::runtime_error("the pair preset did not scan alike");
+            }
+        }
+        if (i < 0) {
+            g.clear();
+            c.clear();
+            sg.clear();
+            sc.clear();
         }
     }
     p.grande = mediana(g);
     p.chico = mediana(c);
-    p.cabeceraGrande = mediana(cg);
-    p.cabeceraChica = mediana(cc);
+    p.sueloGrande = mediana(sg);
+    p.sueloChico = mediana(sc);
     return p;
 }
 
@@ -633,15 +663,18 @@ int principal(int argc, char** argv) {
     }
 
     if (quiere("pair")) {
-        const Par p = medirPar(datos + "/pair", repeticiones * 20);
-        std::printf("one transcript by its size (ms, median of %d)\n", repeticiones * 20);
-        std::printf("%-10s %12s %12s\n", "", "scan alone", "windows");
-        std::printf("%-10s %12.3f %12.3f\n", mb(static_cast<double>(p.bytesGrande)).c_str(),
-                    p.grande, p.cabeceraGrande);
-        std::printf("%-10s %12.3f %12.3f\n", mb(static_cast<double>(p.bytesChico)).c_str(), p.chico,
-                    p.cabeceraChica);
+        const Par p = medirPar(datos + "/pair", repeticiones * 5);
+        std::printf("one transcript by its size (ms per transcript, median of %d scans of %zu "
+                    "names on one thread; the same bytes in both files' windows; plain reads: "
+                    "those windows read as the floor reads them)\n",
+                    repeticiones * 5, p.nombres);
+        std::printf("%-10s %12s %12s\n", "", "scan", "plain reads");
+        std::printf("%-10s %12.4f %12.4f\n", mb(static_cast<double>(p.bytesGrande)).c_str(),
+                    p.grande, p.sueloGrande);
+        std::printf("%-10s %12.4f %12.4f\n", mb(static_cast<double>(p.bytesChico)).c_str(), p.chico,
+                    p.sueloChico);
         std::printf("%-10s %11.1f%% %11.1f%%\n\n", "difference", 100.0 * (p.grande / p.chico - 1),
-                    100.0 * (p.cabeceraGrande / p.cabeceraChica - 1));
+                    100.0 * (p.sueloGrande / p.sueloChico - 1));
     }
 
     if (quiere("filter")) {

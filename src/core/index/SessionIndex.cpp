@@ -234,14 +234,17 @@ IndexResult SessionIndex::construirPorDefecto() {
 
 IndexResult SessionIndex::construir(const std::string& history, const std::string& transcripciones,
                                     const std::string& sesionesVivas, const std::string& raiz) {
-    // The history is read on a thread of its own while the transcripts and the
-    // live sessions are read here; the errors are gathered afterwards, in the
-    // sources' order.
+    // The history is read on threads of its own while the transcripts and the
+    // live sessions are read here. The history is the longer work: it gets
+    // every CPU, the transcripts half of them, and once those are read the
+    // history has them all. (Measured on 15 and on 2 CPUs: bench/RESULTS.md.)
+    // The errors are gathered afterwards, in the sources' order.
+    const unsigned cpus = detalle::hilosDisponibles();
     std::optional<std::expected<HistoryResult, IndexError>> h;
     std::exception_ptr fallo;
     const auto leerHistory = [&] {
         try {
-            h = HistoryStore::cargar(history);
+            h = HistoryStore::cargar(history, cpus, HistoryStore::trozoBytes);
         } catch (...) {
             fallo = std::current_exception();
         }
@@ -250,12 +253,12 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
     LiveProbeResult vivas;
     {
         std::jthread aparte;
-        if (detalle::hilosDisponibles() > 1) {
+        if (cpus > 1) {
             aparte = std::jthread(leerHistory);
         } else {
             leerHistory();
         }
-        escaneo = TranscriptScanner::escanear(transcripciones);
+        escaneo = TranscriptScanner::escanear(transcripciones, std::max(1u, cpus / 2));
         vivas = LiveProbe::sondear(sesionesVivas);
     }
     if (fallo) {
