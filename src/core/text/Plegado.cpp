@@ -120,7 +120,34 @@ void Plegador::anadirTramoValido(std::string_view tramo) {
     }
 }
 
+bool Plegador::plegarAscii(std::string_view entrada, std::string& salida) const {
+    for (const char c : entrada) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    // ASCII has no marks and no decompositions: folding it is lowering A-Z,
+    // with the Turkish rule's dotless i for I. Most texts are ASCII, and this
+    // is many times faster than the general path.
+    std::string r;
+    r.reserve(entrada.size());
+    for (const char c : entrada) {
+        if (c == 'I' && reglaTurca_) {
+            r += "\u0131";
+        } else if (c >= 'A' && c <= 'Z') {
+            r += static_cast<char>(c - 'A' + 'a');
+        } else {
+            r += c;
+        }
+    }
+    salida = std::move(r);
+    return true;
+}
+
 void Plegador::plegar(std::string_view entrada, std::string& salida) {
+    if (plegarAscii(entrada, salida)) {
+        return;
+    }
     usados_ = 0;
     // The library rejects a whole string on the first invalid byte, so it
     // gets the valid runs and each invalid byte becomes U+FFFD here.

@@ -34,6 +34,8 @@ public:
     std::string plegar(std::string_view entrada);
 
 private:
+    // Folds `entrada` when it is all ASCII; false, with nothing done, otherwise.
+    bool plegarAscii(std::string_view entrada, std::string& salida) const;
     void anadirTramoValido(std::string_view tramo);
 
     bool reglaTurca_;

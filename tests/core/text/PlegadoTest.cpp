@@ -181,3 +181,22 @@ TEST_F(EntornoDeLocale, ReglaTurcaDelEntorno) {
 
 } // namespace
 } // namespace tessary::texto
+
+namespace tessary::texto {
+namespace {
+
+// ASCII takes a shorter road; it must end where the general one does. A
+// trailing "é" sends the same bytes down the general path.
+TEST(Plegado, AsciiFoldsAsTheGeneralPathDoes) {
+    std::string todos;
+    for (int c = 1; c < 0x80; ++c) {
+        todos += static_cast<char>(c);
+    }
+    for (const bool turca : {false, true}) {
+        Plegador p(turca);
+        EXPECT_EQ(p.plegar(todos) + "e", p.plegar(todos + "\u00E9")) << turca;
+    }
+}
+
+} // namespace
+} // namespace tessary::texto
