@@ -9,6 +9,7 @@
 #include "core/platform/Archivos.hpp"
 #include "core/text/Utf8.hpp"
 
+#include "support/Registros.hpp"
 #include "support/Temporal.hpp"
 
 #include <gtest/gtest.h>
@@ -35,19 +36,15 @@ namespace tessary {
 namespace {
 
 namespace fs = std::filesystem;
+using prueba::conCwd;
 using prueba::DirectorioTemporal;
+using prueba::titulo;
 
 constexpr std::size_t V = TranscriptScanner::ventanaBytes;
 constexpr std::string_view idA = "aaaaaaaa-0000-4000-8000-000000000001";
 constexpr std::string_view idB = "bbbbbbbb-0000-4000-8000-000000000002";
 constexpr std::string_view idC = "cccccccc-0000-4000-8000-000000000003";
 
-std::string titulo(std::string_view t) {
-    return "{\"type\":\"ai-title\",\"aiTitle\":\"" + std::string(t) + "\"}\n";
-}
-std::string conCwd(std::string_view c) {
-    return "{\"type\":\"user\",\"cwd\":\"" + std::string(c) + "\"}\n";
-}
 std::string transcript(std::string_view id) {
     return std::string(id) + ".jsonl";
 }

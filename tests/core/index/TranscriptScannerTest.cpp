@@ -1,6 +1,7 @@
 #include "core/index/TranscriptScanner.hpp"
 #include "core/platform/Archivos.hpp"
 
+#include "support/Registros.hpp"
 #include "support/Temporal.hpp"
 
 #include <gtest/gtest.h>
@@ -12,18 +13,14 @@
 namespace tessary {
 namespace {
 
+using prueba::conCwd;
 using prueba::DirectorioTemporal;
+using prueba::titulo;
 
 constexpr std::string_view idA = "aaaaaaaa-0000-4000-8000-000000000001";
 constexpr std::string_view idB = "BBBBBBBB-0000-4000-8000-000000000002";
 constexpr std::string_view idC = "cccccccc-0000-4000-8000-000000000003";
 
-std::string titulo(std::string_view t) {
-    return "{\"type\":\"ai-title\",\"aiTitle\":\"" + std::string(t) + "\"}\n";
-}
-std::string conCwd(std::string_view c) {
-    return "{\"type\":\"user\",\"cwd\":\"" + std::string(c) + "\"}\n";
-}
 // A line of `n` bytes that holds neither needle.
 std::string relleno(std::size_t n) {
     std::string l = "{\"type\":\"progress\",\"data\":\"";
