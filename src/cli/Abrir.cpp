@@ -4,7 +4,6 @@
 #include "Eleccion.hpp"
 #include "Terminal.hpp"
 
-#include "core/index/SessionIndex.hpp"
 #include "core/opening/Apertura.hpp"
 #include "core/opening/CatalogoDeTerminales.hpp"
 #include "core/opening/EjecutorDeProcesos.hpp"
@@ -42,36 +41,15 @@ int noAbierta(std::string_view texto) {
 } // namespace
 
 int comandoOpen(Argumentos args) {
-    std::optional<std::string_view> sesion;
-    std::optional<std::string_view> identificador;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        if (a == "--help" || a == "-h") {
-            escribirTodo(stdout, ayuda);
-            return 0;
-        }
-        if (a == "--terminal") {
-            if (i + 1 == args.size()) {
-                return errorDeUso("open: --terminal needs an identifier");
-            }
-            identificador = args[++i];
-        } else if (a.size() > 1 && a.front() == '-') {
-            return errorDeUso("open: unknown option '" + std::string(a) + "'");
-        } else if (sesion) {
-            return errorDeUso("open: give one session");
-        } else {
-            sesion = a;
-        }
+    const auto pedido = leerPedido("open", args, ayuda, false);
+    if (!pedido) {
+        return pedido.error();
     }
-    if (!sesion) {
-        return errorDeUso("open: which session?");
-    }
-
-    const IndexResult indice = SessionIndex::construirPorDefecto();
-    auto encontrada = buscarSesion(indice.sesiones, *sesion);
+    const auto encontrada = sesionPedida("open", pedido->sesion);
     if (!encontrada) {
-        return errorDeSesion("open", encontrada.error(), indice.errores);
+        return encontrada.error();
     }
+    const auto& identificador = pedido->identificador;
 
     const Textos textos(Idioma::en);
     const EjecutorDeProcesos ejecutor; // runs `ps`

@@ -2,6 +2,7 @@
 
 #include "Terminal.hpp"
 
+#include "core/index/SessionIndex.hpp"
 #include "core/opening/Plataforma.hpp"
 #include "core/opening/TerminalApple.hpp"
 #include "core/opening/TerminalGhostty.hpp"
@@ -37,6 +38,48 @@ std::string citado(std::string_view dado) {
 }
 
 } // namespace
+
+std::expected<Pedido, int> leerPedido(std::string_view comando, Argumentos args,
+                                      std::string_view ayuda, bool aceptaJson) {
+    Pedido p;
+    bool conSesion = false;
+    const std::string prefijo = std::string(comando) + ": ";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        if (a == "--help" || a == "-h") {
+            escribirTodo(stdout, ayuda);
+            return std::unexpected(0);
+        }
+        if (aceptaJson && a == "--json") {
+            p.enJson = true;
+        } else if (a == "--terminal") {
+            if (i + 1 == args.size()) {
+                return std::unexpected(errorDeUso(prefijo + "--terminal needs an identifier"));
+            }
+            p.identificador = args[++i];
+        } else if (a.size() > 1 && a.front() == '-') {
+            return std::unexpected(errorDeUso(prefijo + "unknown option '" + std::string(a) + "'"));
+        } else if (conSesion) {
+            return std::unexpected(errorDeUso(prefijo + "give one session"));
+        } else {
+            p.sesion = a;
+            conSesion = true;
+        }
+    }
+    if (!conSesion) {
+        return std::unexpected(errorDeUso(prefijo + "which session?"));
+    }
+    return p;
+}
+
+std::expected<Session, int> sesionPedida(std::string_view comando, std::string_view dado) {
+    const IndexResult indice = SessionIndex::construirPorDefecto();
+    auto encontrada = buscarSesion(indice.sesiones, dado);
+    if (!encontrada) {
+        return std::unexpected(errorDeSesion(comando, encontrada.error(), indice.errores));
+    }
+    return std::move(*encontrada);
+}
 
 std::expected<Session, std::string> buscarSesion(const std::vector<Session>& sesiones,
                                                  std::string_view dado) {

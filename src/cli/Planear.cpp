@@ -4,7 +4,6 @@
 #include "Eleccion.hpp"
 #include "Terminal.hpp"
 
-#include "core/index/SessionIndex.hpp"
 #include "core/json/Json.hpp"
 #include "core/opening/Apertura.hpp"
 #include "core/opening/CatalogoDeTerminales.hpp"
@@ -126,39 +125,16 @@ int falloDelPlan(const std::string& mensaje, bool enJson) {
 } // namespace
 
 int comandoPlan(Argumentos args) {
-    std::optional<std::string_view> sesion;
-    std::optional<std::string_view> identificador;
-    bool enJson = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        if (a == "--help" || a == "-h") {
-            escribirTodo(stdout, ayuda);
-            return 0;
-        }
-        if (a == "--json") {
-            enJson = true;
-        } else if (a == "--terminal") {
-            if (i + 1 == args.size()) {
-                return errorDeUso("plan: --terminal needs an identifier");
-            }
-            identificador = args[++i];
-        } else if (a.size() > 1 && a.front() == '-') {
-            return errorDeUso("plan: unknown option '" + std::string(a) + "'");
-        } else if (sesion) {
-            return errorDeUso("plan: give one session");
-        } else {
-            sesion = a;
-        }
+    const auto pedido = leerPedido("plan", args, ayuda, true);
+    if (!pedido) {
+        return pedido.error();
     }
-    if (!sesion) {
-        return errorDeUso("plan: which session?");
-    }
-
-    const IndexResult indice = SessionIndex::construirPorDefecto();
-    auto encontrada = buscarSesion(indice.sesiones, *sesion);
+    const auto encontrada = sesionPedida("plan", pedido->sesion);
     if (!encontrada) {
-        return errorDeSesion("plan", encontrada.error(), indice.errores);
+        return encontrada.error();
     }
+    const auto& identificador = pedido->identificador;
+    const bool enJson = pedido->enJson;
 
     TerminalCompartida terminal;
     if (identificador) {
