@@ -7,6 +7,7 @@
 #include "core/opening/TerminalApple.hpp"
 #include "core/opening/TerminalGhostty.hpp"
 #include "core/opening/TerminalITerm.hpp"
+#include "core/text/Ascii.hpp"
 
 #include <cstdlib>
 #include <memory>
@@ -17,21 +18,6 @@ namespace {
 
 constexpr std::string_view prefijoDeId = "claude:";
 constexpr std::size_t candidatosMostrados = 5;
-
-bool igualesSinMayusculas(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto minuscula = [](char c) {
-            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        if (minuscula(a[i]) != minuscula(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::string citado(std::string_view dado) {
     return "'" + paraTerminal(dado) + "'";
@@ -152,7 +138,7 @@ terminalPorIdentificador(std::string_view identificador) {
     }
     std::string conocidas;
     for (const auto& t : candidatas) {
-        if (igualesSinMayusculas(t->identificador(), identificador)) {
+        if (texto::igualesSinMayusculas(t->identificador(), identificador)) {
             return t;
         }
         // On macOS the platform's list repeats the three adapters.
@@ -163,19 +149,6 @@ terminalPorIdentificador(std::string_view identificador) {
     }
     return std::unexpected("no terminal is called " + citado(identificador) +
                            " (known: " + conocidas + ")");
-}
-
-std::string paraTerminalConLineas(std::string_view texto) {
-    std::string r;
-    for (std::size_t inicio = 0;;) {
-        const std::size_t fin = texto.find('\n', inicio);
-        r += paraTerminal(texto.substr(inicio, fin - inicio));
-        if (fin == std::string_view::npos) {
-            return r;
-        }
-        r += '\n';
-        inicio = fin + 1;
-    }
 }
 
 } // namespace tessary::cli

@@ -52,8 +52,4 @@ int errorDeSesion(std::string_view comando, std::string_view mensaje,
 std::expected<TerminalCompartida, std::string>
 terminalPorIdentificador(std::string_view identificador);
 
-// Text for the user's terminal that keeps its line feeds: every other control
-// character is replaced, so outside text cannot drive the terminal.
-std::string paraTerminalConLineas(std::string_view texto);
-
 } // namespace tessary::cli

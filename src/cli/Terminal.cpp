@@ -33,6 +33,19 @@ std::string paraTerminal(std::string_view texto) {
     return r;
 }
 
+std::string paraTerminalConLineas(std::string_view texto) {
+    std::string r;
+    for (std::size_t inicio = 0;;) {
+        const std::size_t fin = texto.find('\n', inicio);
+        r += paraTerminal(texto.substr(inicio, fin - inicio));
+        if (fin == std::string_view::npos) {
+            return r;
+        }
+        r += '\n';
+        inicio = fin + 1;
+    }
+}
+
 void escribirTodo(std::FILE* f, std::string_view texto) {
     std::fwrite(texto.data(), 1, texto.size(), f);
     std::fflush(f);

@@ -14,6 +14,10 @@ bool usarColores(std::FILE* f);
 // from files cannot drive the terminal.
 std::string paraTerminal(std::string_view texto);
 
+// Text for the user's terminal that keeps its line feeds: every other control
+// character is replaced, so outside text cannot drive the terminal.
+std::string paraTerminalConLineas(std::string_view texto);
+
 void escribirTodo(std::FILE* f, std::string_view texto);
 
 } // namespace tessary::cli

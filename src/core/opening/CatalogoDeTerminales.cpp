@@ -1,6 +1,7 @@
 #include "core/opening/CatalogoDeTerminales.hpp"
 
 #include "core/opening/Plataforma.hpp"
+#include "core/text/Ascii.hpp"
 
 #include <utility>
 
@@ -12,24 +13,9 @@ namespace tessary {
 
 namespace {
 
-bool igualesSinMayusculas(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    const auto minuscula = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (minuscula(a[i]) != minuscula(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 TerminalCompartida buscar(std::string_view identificador, const ListaDeTerminales& lista) {
     for (const auto& t : lista) {
-        if (igualesSinMayusculas(t->identificador(), identificador)) {
+        if (texto::igualesSinMayusculas(t->identificador(), identificador)) {
             return t;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "core/opening/Comillas.hpp"
 #include "core/opening/linux/ProcesosLinux.hpp"
+#include "core/text/Ascii.hpp"
 
 #include <sys/stat.h>
 
@@ -123,13 +124,6 @@ std::vector<PerfilLinux> crearPerfiles() {
     return p;
 }
 
-bool igualesSinCaso(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 bool soloDigitos(std::string_view s) {
     return !s.empty() && s.size() <= 20 &&
            std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -223,11 +217,11 @@ const PerfilLinux* perfilPorEntrada(std::string_view entrada) {
         entrada.remove_suffix(extension.size());
     }
     for (const auto& p : perfilesLinux()) {
-        if (igualesSinCaso(p.identificador, entrada)) {
+        if (texto::igualesSinMayusculas(p.identificador, entrada)) {
             return &p;
         }
         for (const auto& otra : p.otrasEntradas) {
-            if (igualesSinCaso(otra, entrada)) {
+            if (texto::igualesSinMayusculas(otra, entrada)) {
                 return &p;
             }
         }
