@@ -7,6 +7,7 @@
 #include "core/platform/Archivos.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,7 +145,8 @@ struct ArchivoVirtual {
 };
 
 // While alive, every file the core opens is `archivo`: opening gives a real
-// descriptor (of /dev/null, so closing works as usual) and reads are served
+// descriptor (of an empty memory file, regular as the core requires, so
+// checking and closing work as usual) and reads are served
 // from memory; sequential ones at most `trozo` bytes per call, as a pipe would.
 class SeamEnMemoria {
 public:
@@ -154,7 +156,7 @@ public:
         l.abrir = [](const char*, int banderas) {
             std::lock_guard g(cerrojo());
             exigir((banderas & O_ACCMODE) == O_RDONLY, "files are opened read-only");
-            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            const int fd = ::memfd_create("archivo", MFD_CLOEXEC);
             estado().fd = fd;
             estado().posicion = 0;
             return fd;

@@ -441,13 +441,13 @@ std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string&
 
 std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string& ruta,
                                                               unsigned hilos, std::size_t trozo) {
-    if (!archivos::existe(ruta)) {
+    if (archivos::falta(ruta)) {
         return std::unexpected(IndexError{
             IndexSource::history,
             ruta + " does not exist. Without that file there is no reliable way to know the "
                    "cwd of Claude Code sessions."});
     }
-    auto archivo = archivos::abrirParaLeer(ruta);
+    auto archivo = archivos::abrirRegular(ruta);
     if (!archivo) {
         return std::unexpected(
             IndexError{IndexSource::history,

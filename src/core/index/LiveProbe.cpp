@@ -5,10 +5,13 @@
 #include "core/platform/Archivos.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 
 namespace tessary {
 
@@ -16,7 +19,7 @@ namespace {
 
 // The whole file, up to the size limit; the error is the errno met.
 std::expected<std::string, int> leerEntero(const std::string& ruta) {
-    auto fd = archivos::abrirParaLeer(ruta);
+    auto fd = archivos::abrirRegular(ruta);
     if (!fd) {
         return std::unexpected(fd.error());
     }
@@ -40,10 +43,91 @@ std::expected<std::string, int> leerEntero(const std::string& ruta) {
     }
 }
 
+// The file's `procStart`, when it is a number or a string of digits; with
+// duplicate keys the last one counts, as for every other member.
+std::optional<std::uint64_t> procStartDe(json::Decodificador& dec, std::string_view contenido) {
+    auto miembros = dec.miembros(contenido);
+    if (!miembros) {
+        return std::nullopt;
+    }
+    for (auto it = miembros->rbegin(); it != miembros->rend(); ++it) {
+        if (it->first != "procStart") {
+            continue;
+        }
+        if (const auto* s = std::get_if<std::string>(&it->second)) {
+            return LiveProbe::inicioEscrito(*s);
+        }
+        if (const auto* c = std::get_if<json::Crudo>(&it->second)) {
+            return LiveProbe::inicioEscrito(c->json); // a number's text
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool LiveProbe::procesoVivo(pid_t pid) {
     return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+std::optional<std::uint64_t> LiveProbe::inicioEscrito(std::string_view digitos) {
+    std::uint64_t n = 0;
+    const auto [fin, ec] = std::from_chars(digitos.data(), digitos.data() + digitos.size(), n);
+    if (digitos.empty() || digitos.front() < '0' || digitos.front() > '9' || ec != std::errc{} ||
+        fin != digitos.data() + digitos.size()) {
+        return std::nullopt;
+    }
+    return n;
+}
+
+std::optional<std::uint64_t> LiveProbe::inicioDelProceso(pid_t pid) {
+#if defined(__linux__)
+    // Read directly, not through the file seam: this is the system's account,
+    // not Claude Code's state.
+    const std::string ruta = "/proc/" + std::to_string(pid) + "/stat";
+    const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    // pid (comm) state ppid ...: comm may hold spaces and parentheses, so the
+    // fields are counted from its last ')'. A line is well under this size.
+    char buf[4096];
+    std::size_t n = 0;
+    for (ssize_t r; n < sizeof buf && (r = ::read(fd, buf + n, sizeof buf - n)) != 0;) {
+        if (r < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        n += static_cast<std::size_t>(r);
+    }
+    ::close(fd);
+    std::string_view linea(buf, n);
+    const auto cierre = linea.rfind(')');
+    if (cierre == std::string_view::npos) {
+        return std::nullopt;
+    }
+    linea.remove_prefix(cierre + 1);
+    // After ')' come fields 3, 4, ...: the start time is field 22.
+    for (int campo = 3; campo <= 22; ++campo) {
+        const auto inicio = linea.find_first_not_of(' ');
+        if (inicio == std::string_view::npos) {
+            return std::nullopt;
+        }
+        linea.remove_prefix(inicio);
+        const auto fin = std::min(linea.find_first_of(" \n"), linea.size());
+        if (campo == 22) {
+            return inicioEscrito(linea.substr(0, fin));
+        }
+        linea.remove_prefix(fin);
+    }
+    return std::nullopt;
+#else
+    (void)pid;
+    return std::nullopt;
+#endif
 }
 
 std::string LiveProbe::directorioPorOmision() {
@@ -57,14 +141,20 @@ LiveState LiveProbe::estadoDe(const std::optional<std::string_view>& status) {
     return LiveState::idle;
 }
 
-LiveProbeResult LiveProbe::sondear(const std::string& directorio, ProcesoVivo vivo) {
+LiveProbeResult LiveProbe::sondear(const std::string& directorio) {
+    return sondear(directorio, Procesos{});
+}
+
+LiveProbeResult LiveProbe::sondear(const std::string& directorio, Procesos procesos) {
     LiveProbeResult r;
-    if (!archivos::existe(directorio)) {
-        return r;
-    }
     DIR* d = ::opendir(directorio.c_str());
     if (d == nullptr) {
         const int err = errno;
+        // Having no live-session directory is normal; one that cannot be
+        // reached (a directory on the way not searchable) is not.
+        if (archivos::falta(directorio)) {
+            return r;
+        }
         r.errores.push_back(
             IndexError{IndexSource::sessions,
                        "Could not list " + directorio + ": " + archivos::descripcion(err)});
@@ -107,7 +197,7 @@ LiveProbeResult LiveProbe::sondear(const std::string& directorio, ProcesoVivo vi
             continue;
         }
         const auto pid = std::get<std::int32_t>((*v)[0]);
-        if (pid < 1 || !vivo(pid)) {
+        if (pid < 1 || !procesos.vivo(pid)) {
             continue;
         }
         const auto texto = [&](std::size_t i) -> std::optional<std::string_view> {
@@ -117,9 +207,19 @@ LiveProbeResult LiveProbe::sondear(const std::string& directorio, ProcesoVivo vi
             return std::nullopt;
         };
         const auto nombreDado = texto(4);
-        r.vivas[std::string(*texto(1))] =
-            LiveInfo{pid, estadoDe(texto(3)), std::string(*texto(2)),
-                     nombreDado ? std::optional<std::string>(*nombreDado) : std::nullopt};
+        std::string sessionId(*texto(1));
+        LiveInfo info{pid, estadoDe(texto(3)), std::string(*texto(2)),
+                      nombreDado ? std::optional<std::string>(*nombreDado) : std::nullopt};
+        // Texts from the decoder end here: the next call reuses its memory.
+        if (procesos.inicio) {
+            if (const auto escrito = procStartDe(dec, *contenido)) {
+                const auto real = procesos.inicio(pid);
+                if (real && *real != *escrito) {
+                    continue; // the pid now belongs to another process
+                }
+            }
+        }
+        r.vivas[std::move(sessionId)] = std::move(info);
     }
     return r;
 }

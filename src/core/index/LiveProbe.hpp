@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -38,10 +39,30 @@ struct LiveProbe {
     using ProcesoVivo = bool (*)(pid_t);
     static bool procesoVivo(pid_t pid);
 
+    // When the process with this id started, in clock ticks since boot (field
+    // 22 of /proc/<pid>/stat); none where the platform does not say.
+    using InicioDelProceso = std::optional<std::uint64_t> (*)(pid_t);
+    static std::optional<std::uint64_t> inicioDelProceso(pid_t pid);
+
+    // What the probe asks about processes. Without `inicio`, no start time is known.
+    struct Procesos {
+        ProcesoVivo vivo = &procesoVivo;
+        InicioDelProceso inicio = &inicioDelProceso;
+    };
+
     static std::string directorioPorOmision();
 
-    // Never fails as a whole.
-    static LiveProbeResult sondear(const std::string& directorio, ProcesoVivo vivo = &procesoVivo);
+    // Never fails as a whole. A file whose `procStart` differs from the start
+    // time of the process now holding its pid was left by a session whose pid
+    // has been reused: that session is not running.
+    static LiveProbeResult sondear(const std::string& directorio);
+    static LiveProbeResult sondear(const std::string& directorio, Procesos procesos);
+    static LiveProbeResult sondear(const std::string& directorio, ProcesoVivo vivo) {
+        return sondear(directorio, Procesos{vivo, nullptr});
+    }
+
+    // A start time as written in a file: decimal digits only, within 64 bits.
+    static std::optional<std::uint64_t> inicioEscrito(std::string_view digitos);
 
     // "busy", "shell" and "waiting" are busy; anything else, or nothing, is idle.
     static LiveState estadoDe(const std::optional<std::string_view>& status);

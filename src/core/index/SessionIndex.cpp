@@ -264,19 +264,34 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
     if (fallo) {
         std::rethrow_exception(fallo);
     }
+    // Under a state directory that cannot be read every source fails for the
+    // same reason: one message says it, in place of one from each source.
+    const auto estado = hayEstadoDeClaude(raiz);
+    const auto alcanzable = [&](const std::string& fuente) {
+        return estado.has_value() || !estaDentroDe(fuente, raiz);
+    };
     std::vector<IndexError> errores;
+    if (!estado) {
+        errores.push_back(IndexError{IndexSource::transcripts, estado.error()});
+    }
     std::unordered_map<std::string, HistoryEntry> entradas;
     if (*h) {
         entradas = std::move((*h)->entradas);
-        errores.insert(errores.end(), (*h)->errores.begin(), (*h)->errores.end());
-    } else {
+        if (alcanzable(history)) {
+            errores.insert(errores.end(), (*h)->errores.begin(), (*h)->errores.end());
+        }
+    } else if (alcanzable(history)) {
         errores.push_back(std::move(h->error()));
     }
-    errores.insert(errores.end(), escaneo.errores.begin(), escaneo.errores.end());
-    errores.insert(errores.end(), vivas.errores.begin(), vivas.errores.end());
+    if (alcanzable(transcripciones)) {
+        errores.insert(errores.end(), escaneo.errores.begin(), escaneo.errores.end());
+    }
+    if (alcanzable(sesionesVivas)) {
+        errores.insert(errores.end(), vivas.errores.begin(), vivas.errores.end());
+    }
 
     IndexResult r = ensamblarDesde<true>(escaneo.transcripciones, entradas, vivas.vivas);
-    if (r.sesiones.empty() && !archivos::existe(raiz)) {
+    if (r.sesiones.empty() && estado && !*estado) {
         return IndexResult{{}, {IndexError{IndexSource::transcripts, mensajeSinClaude(raiz)}}};
     }
     errores.insert(errores.end(), r.errores.begin(), r.errores.end());

@@ -147,7 +147,7 @@ public:
                                std::align_val_t{pagina}))) {}
 
     std::expected<Cabecera, int> leer(const std::string& archivo, std::int64_t tamano) {
-        auto fd = archivos::abrirParaLeer(archivo);
+        auto fd = archivos::abrirRegular(archivo);
         if (!fd) {
             return std::unexpected(fd.error());
         }

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace tessary::archivos {
 
@@ -13,10 +15,22 @@ namespace {
 int abrirDelSistema(const char* ruta, int banderas) {
     return ::open(ruta, banderas);
 }
+int accesoDelSistema(const char* ruta, int modo) {
+    return ::faccessat(AT_FDCWD, ruta, modo, AT_EACCESS);
+}
+
+// The kinds noEsRegular names, in the order of their codes.
+constexpr std::array<std::pair<mode_t, const char*>, 4> tipos{{
+    {S_IFIFO, "Not a regular file (a FIFO)"},
+    {S_IFCHR, "Not a regular file (a character device)"},
+    {S_IFBLK, "Not a regular file (a block device)"},
+    {S_IFSOCK, "Not a regular file (a socket)"},
+}};
+constexpr int otroTipo = -static_cast<int>(tipos.size()) - 1;
 } // namespace
 
 Llamadas llamadasDelSistema() {
-    return Llamadas{&abrirDelSistema, &::read, &::pread};
+    return Llamadas{&abrirDelSistema, &::read, &::pread, &accesoDelSistema};
 }
 
 Llamadas& llamadas() {
@@ -41,12 +55,38 @@ Descriptor::~Descriptor() {
     }
 }
 
-std::expected<Descriptor, int> abrirParaLeer(const std::string& ruta) {
+int noEsRegular(mode_t tipo) {
+    for (std::size_t i = 0; i < tipos.size(); ++i) {
+        if ((tipo & S_IFMT) == tipos[i].first) {
+            return -static_cast<int>(i) - 1;
+        }
+    }
+    return otroTipo;
+}
+
+std::expected<Descriptor, int> abrirRegular(const std::string& ruta) {
     const int fd = llamadas().abrir(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
+        const int err = errno;
+        // A socket cannot be opened at all; say what it is rather than ENXIO.
+        struct stat st {};
+        if (err == ENXIO && ::stat(ruta.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+            return std::unexpected(noEsRegular(st.st_mode));
+        }
+        return std::unexpected(err);
+    }
+    Descriptor d(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
         return std::unexpected(errno);
     }
-    return Descriptor(fd);
+    if (S_ISDIR(st.st_mode)) {
+        return std::unexpected(EISDIR);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return std::unexpected(noEsRegular(st.st_mode));
+    }
+    return d;
 }
 
 std::expected<std::size_t, int> leerCompleto(int fd, char* destino, std::size_t n) {
@@ -94,7 +134,16 @@ bool existe(const std::string& ruta) {
     return ::stat(ruta.c_str(), &st) == 0;
 }
 
+bool falta(const std::string& ruta) {
+    struct stat st {};
+    return ::stat(ruta.c_str(), &st) != 0 && errno == ENOENT;
+}
+
 std::string descripcion(int numero) {
+    if (numero < 0) {
+        const auto i = static_cast<std::size_t>(-numero - 1);
+        return i < tipos.size() ? tipos[i].second : "Not a regular file";
+    }
     return std::strerror(numero);
 }
 

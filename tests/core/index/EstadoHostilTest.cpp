@@ -28,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -305,6 +306,19 @@ TEST(EstadoHostil, SymbolicLinkLoopsInProjects) {
     EXPECT_EQ(todo.sesiones.size(), 2u);
 }
 
+// A Unix socket bound at the path; it stays after the descriptor is closed.
+void crearSocket(const std::string& ruta) {
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(ruta.size(), sizeof addr.sun_path);
+    std::copy(ruta.begin(), ruta.end(), addr.sun_path);
+    const int r = ::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::close(sock);
+    ASSERT_EQ(r, 0) << ruta;
+}
+
 // Holds a FIFO's writing end open, so that a read finds a writer but no data.
 class Escritor {
 public:
@@ -335,13 +349,7 @@ TEST(EstadoHostil, ALiveSessionDirectoryFullOfJunk) {
         std::ofstream f(s + "/big.json", std::ios::binary);
         f << std::string(LiveProbe::tamanoMaximo + 1, ' ');
     }
-    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const std::string rutaSock = s + "/sock.json";
-    ASSERT_LT(rutaSock.size(), sizeof addr.sun_path);
-    std::copy(rutaSock.begin(), rutaSock.end(), addr.sun_path);
-    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_NO_FATAL_FAILURE(crearSocket(s + "/sock.json"));
     dir.escribir("sessions/x.JSON", "{}");
     dir.escribir("sessions/y.json.key", "{}");
     dir.escribir("sessions/.json", "{}");
@@ -354,7 +362,6 @@ TEST(EstadoHostil, ALiveSessionDirectoryFullOfJunk) {
         Espiar espiar;
         r = LiveProbe::sondear(s);
     }
-    ::close(sock);
     const auto leer = [](std::string_view nombre, int err) {
         return "Could not read " + std::string(nombre) + ": " + archivos::descripcion(err);
     };
@@ -362,16 +369,15 @@ TEST(EstadoHostil, ALiveSessionDirectoryFullOfJunk) {
     for (const auto& e : r.errores) {
         EXPECT_EQ(e.fuente, IndexSource::sessions);
     }
+    const int fifo = archivos::noEsRegular(S_IFIFO);
     EXPECT_EQ(r.errores[0].mensaje, leer("big.json", EFBIG));
     EXPECT_EQ(r.errores[1].mensaje, leer("d.json", EISDIR));
-    EXPECT_EQ(r.errores[2].mensaje,
-              leer("fifo-held.json", EAGAIN)); // a writer, no data: not waited for
-    EXPECT_TRUE(
-        r.errores[3].mensaje.starts_with("Invalid JSON in fifo.json: ")); // no writer: empty
+    EXPECT_EQ(r.errores[2].mensaje, leer("fifo-held.json", fifo)); // a writer: not waited for
+    EXPECT_EQ(r.errores[3].mensaje, leer("fifo.json", fifo));
     EXPECT_EQ(r.errores[4].mensaje, leer("gone.json", ENOENT));
     EXPECT_EQ(r.errores[5].mensaje, leer("loop.json", ELOOP));
-    EXPECT_EQ(r.errores[6].mensaje, leer("sock.json", ENXIO));
-    EXPECT_EQ(r.errores[7].mensaje, leer("zero.json", EFBIG));
+    EXPECT_EQ(r.errores[6].mensaje, leer("sock.json", archivos::noEsRegular(S_IFSOCK)));
+    EXPECT_EQ(r.errores[7].mensaje, leer("zero.json", archivos::noEsRegular(S_IFCHR)));
     EXPECT_EQ(r.vivas.size(), 1u);
     EXPECT_EQ(r.vivas.at(std::string(idA)).estado, LiveState::busy);
     for (const auto& abierto : registro.abiertos) {
@@ -380,31 +386,145 @@ TEST(EstadoHostil, ALiveSessionDirectoryFullOfJunk) {
     EXPECT_EQ(registro.abiertos.size(), 9u); // the .json entries, the live one included
 }
 
-TEST(EstadoHostil, FifosWhereFilesShouldBeNeverBlock) {
-    DirectorioTemporal dir;
-    const std::string historia = dir / "history.jsonl";
-    const std::string t = dir.crearDirectorio("projects/p") + "/" + transcript(idA);
-    const std::string s = dir.crearDirectorio("sessions") + "/s.json";
-    for (const auto& f : {historia, t, s}) {
-        ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0);
+// Where a history, a transcript or a live-session file should be, something
+// else: nothing is read from it (a device gives bytes without end, a FIFO
+// blocks) and each says in one line what it is.
+TEST(EstadoHostil, WhatIsNotARegularFileIsNeverRead) {
+    struct Caso {
+        std::string nombre;
+        std::function<void(const std::string&)> crear;
+        std::string descripcion;
+        bool conEscritor = false;
+    };
+    const auto fifo = [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); };
+    const std::string deFifo = archivos::descripcion(archivos::noEsRegular(S_IFIFO));
+    const Caso casos[] = {
+        {"a FIFO with a writer", fifo, deFifo, true},
+        {"a FIFO without one", fifo, deFifo},
+        {"a link to /dev/urandom",
+         [](const std::string& f) { fs::create_symlink("/dev/urandom", f); },
+         archivos::descripcion(archivos::noEsRegular(S_IFCHR))},
+        {"a socket", [](const std::string& f) { ASSERT_NO_FATAL_FAILURE(crearSocket(f)); },
+         archivos::descripcion(archivos::noEsRegular(S_IFSOCK))},
+        {"a directory", [](const std::string& f) { fs::create_directory(f); },
+         archivos::descripcion(EISDIR)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        DirectorioTemporal dir;
+        const std::string historia = dir / "history.jsonl";
+        const std::string t = dir.crearDirectorio("projects/p") + "/" + transcript(idA);
+        const std::string s = dir.crearDirectorio("sessions") + "/s.json";
+        std::vector<std::unique_ptr<Escritor>> escritores;
+        for (const auto& f : {historia, t, s}) {
+            ASSERT_NO_FATAL_FAILURE(c.crear(f));
+            if (c.conEscritor) {
+                escritores.push_back(std::make_unique<Escritor>(f));
+            }
+        }
+        const IndexResult r =
+            SessionIndex::construir(historia, dir / "projects", dir / "sessions", dir.ruta());
+        EXPECT_EQ(r.errores,
+                  (std::vector<IndexError>{
+                      {IndexSource::history, "Could not open " + historia + ": " + c.descripcion},
+                      {IndexSource::transcripts,
+                       "Could not read the ai-title of " + t + ": " + c.descripcion},
+                      {IndexSource::sessions, "Could not read s.json: " + c.descripcion},
+                      {IndexSource::history,
+                       "1 session(s) have a transcript but no prompts in history.jsonl; without a "
+                       "cwd they cannot be reopened and were left out of the list: " +
+                           std::string(idA)},
+                  }));
     }
-    Escritor e1(historia);
-    Escritor e2(t);
-    Escritor e3(s);
-    const IndexResult r =
-        SessionIndex::construir(historia, dir / "projects", dir / "sessions", dir.ruta());
-    const std::string eagain = archivos::descripcion(EAGAIN);
-    EXPECT_EQ(r.errores,
-              (std::vector<IndexError>{
-                  {IndexSource::history, "Failed to read " + historia + " after line 0: " + eagain},
-                  {IndexSource::transcripts,
-                   "Could not read the ai-title of " + t + ": " + archivos::descripcion(ESPIPE)},
-                  {IndexSource::sessions, "Could not read s.json: " + eagain},
-                  {IndexSource::history,
-                   "1 session(s) have a transcript but no prompts in history.jsonl; without a cwd "
-                   "they cannot be reopened and were left out of the list: " +
-                       std::string(idA)},
-              }));
+    EXPECT_EQ(deFifo, "Not a regular file (a FIFO)");
+}
+
+// Claude Code's state directory itself is not what it should be: one message
+// says what is there, in place of one from every source that cannot be read
+// under it. Root meets these too; a directory that cannot be searched, which
+// root can search, comes through the seam.
+TEST(EstadoHostil, AStateDirectoryThatCannotBeReadIsSaidSoOnce) {
+    struct Caso {
+        std::string nombre;
+        std::function<void(const DirectorioTemporal&, const std::string&)> crear;
+        std::string porque; // empty: it can be read
+        bool sinBusqueda = false;
+    };
+    const auto directorio = [](const DirectorioTemporal&, const std::string& r) {
+        fs::create_directory(r);
+    };
+    const Caso casos[] = {
+        {"a regular file",
+         [](const DirectorioTemporal&, const std::string& r) { std::ofstream(r) << "x"; },
+         "Not a directory"},
+        {"under a regular file",
+         [](const DirectorioTemporal& d, const std::string&) { d.escribir("archivo", "x"); },
+         "Not a directory"},
+        {"a link to nothing",
+         [](const DirectorioTemporal& d, const std::string& r) {
+             fs::create_symlink(d / "gone", r);
+         },
+         "a symbolic link to DIR/gone, which does not exist"},
+        {"a link loop",
+         [](const DirectorioTemporal&, const std::string& r) { fs::create_symlink(r, r); },
+         archivos::descripcion(ELOOP)},
+        {"not searchable", directorio, "Permission denied", true},
+        {"a link to a directory",
+         [](const DirectorioTemporal& d, const std::string& r) {
+             fs::create_directory(d / "real");
+             d.escribir("real/history.jsonl", "");
+             fs::create_symlink(d / "real", r);
+         },
+         ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        DirectorioTemporal dir;
+        const std::string raiz =
+            c.nombre == "under a regular file" ? dir / "archivo/claude" : dir / "claude";
+        c.crear(dir, raiz);
+        archivos::Llamadas l = archivos::llamadasDelSistema();
+        if (c.sinBusqueda) {
+            static std::string vedada;
+            vedada = raiz;
+            l.acceso = [](const char* ruta, int modo) {
+                if (ruta == vedada) {
+                    errno = EACCES;
+                    return -1;
+                }
+                return archivos::llamadasDelSistema().acceso(ruta, modo);
+            };
+        }
+        archivos::llamadas() = l;
+        const IndexResult r = SessionIndex::construir(raiz + "/history.jsonl", raiz + "/projects",
+                                                      raiz + "/sessions", raiz);
+        archivos::llamadas() = archivos::llamadasDelSistema();
+        EXPECT_TRUE(r.sesiones.empty());
+        if (c.porque.empty()) {
+            // Readable, with nothing in it yet: only the missing projects say so.
+            ASSERT_EQ(r.errores.size(), 1u);
+            EXPECT_EQ(r.errores[0].mensaje,
+                      "Could not list " + raiz + "/projects: No such file or directory");
+            continue;
+        }
+        std::string porque = c.porque;
+        if (const auto p = porque.find("DIR"); p != std::string::npos) {
+            porque.replace(p, 3, dir.ruta());
+        }
+        EXPECT_EQ(r.errores,
+                  (std::vector<IndexError>{
+                      {IndexSource::transcripts,
+                       "Could not read Claude Code's state directory " + raiz + ": " + porque}}));
+    }
+}
+
+// A history whose directory is not one does not "not exist": it cannot be opened.
+TEST(EstadoHostil, AHistoryThatCannotBeReachedIsNotMissing) {
+    DirectorioTemporal dir;
+    const std::string ruta = dir.escribir("archivo", "x") + "/history.jsonl";
+    const auto r = HistoryStore::cargar(ruta);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().mensaje, "Could not open " + ruta + ": Not a directory");
 }
 
 TEST(EstadoHostil, NamesThatAreNotUtf8KeepTheJsonOutputValid) {

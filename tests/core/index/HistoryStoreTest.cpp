@@ -163,11 +163,11 @@ TEST(HistoryStore, FailsWholeWhenTheFileCannotBeRead) {
                                      falta + " does not exist. Without that file there is no "
                                              "reliable way to know the cwd of Claude Code "
                                              "sessions."}));
-    // A directory exists, so it is not "does not exist": reading it fails.
+    // A directory exists, so it is not "does not exist": opening it as a file fails.
     const std::string carpeta = dir.crearDirectorio("history.jsonl");
     r = HistoryStore::cargar(carpeta);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().mensaje, "Failed to read " + carpeta + " after line 0: Is a directory");
+    EXPECT_EQ(r.error().mensaje, "Could not open " + carpeta + ": Is a directory");
 }
 
 // Swaps the file system calls for the duration of a test.

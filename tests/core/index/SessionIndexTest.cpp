@@ -187,7 +187,7 @@ TEST(SessionIndex, BuildsFromFilesAndOrdersTheErrors) {
     EXPECT_EQ(r.sesiones[0].cwd, "/w");
     ASSERT_EQ(r.errores.size(), 4u);
     EXPECT_EQ(r.errores[0].fuente, IndexSource::history);
-    EXPECT_TRUE(r.errores[0].mensaje.starts_with("Failed to read "));
+    EXPECT_TRUE(r.errores[0].mensaje.starts_with("Could not open "));
     EXPECT_EQ(r.errores[1].fuente, IndexSource::transcripts);
     EXPECT_EQ(r.errores[2], (IndexError{IndexSource::sessions,
                                         "Invalid JSON in x.json: typeMismatch: expected an "
