@@ -1,5 +1,6 @@
 #include "core/platform/Preferencias.hpp"
 
+#include "core/platform/Archivos.hpp"
 #include "core/platform/Hogar.hpp"
 
 #include "core/json/Json.hpp"
@@ -179,41 +180,171 @@ struct Lectura {
     Miembros miembros;
 };
 
+// JSON's number grammar, for the whole of `t`: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool esNumero(std::string_view t) {
+    std::size_t i = 0;
+    const auto digitos = [&] {
+        const std::size_t desde = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+            ++i;
+        }
+        return i - desde;
+    };
+    if (i < t.size() && t[i] == '-') {
+        ++i;
+    }
+    if (i < t.size() && t[i] == '0') {
+        ++i;
+    } else if (digitos() == 0) {
+        return false;
+    }
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        if (digitos() == 0) {
+            return false;
+        }
+    }
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+            ++i;
+        }
+        if (digitos() == 0) {
+            return false;
+        }
+    }
+    return i == t.size();
+}
+
+bool esBlancoJson(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The end of the string literal that starts at `i` (just past its closing quote).
+std::size_t finDeTexto(std::string_view t, std::size_t i) {
+    for (++i; i < t.size(); ++i) {
+        if (t[i] == '\\') {
+            ++i;
+        } else if (t[i] == '"') {
+            return i + 1;
+        }
+    }
+    return t.size();
+}
+
+// `texto` with every number outside strings written as 0. The decoder refuses
+// numbers beyond its range (an integer above 64 bits, 1e400), yet they are
+// valid JSON, and the file is only checked with it: what is kept is the text.
+std::string conNumerosPequenos(std::string_view texto) {
+    std::string r;
+    r.reserve(texto.size());
+    for (std::size_t i = 0; i < texto.size();) {
+        const char c = texto[i];
+        if (c == '"') {
+            const std::size_t fin = finDeTexto(texto, i);
+            r.append(texto.substr(i, fin - i));
+            i = fin;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            std::size_t fin = i;
+            while (fin < texto.size() &&
+                   std::string_view("0123456789+-.eE").find(texto[fin]) != std::string_view::npos) {
+                ++fin;
+            }
+            const std::string_view numero = texto.substr(i, fin - i);
+            r.append(esNumero(numero) ? std::string_view("0") : numero);
+            i = fin;
+        } else {
+            r += c;
+            ++i;
+        }
+    }
+    return r;
+}
+
+// Each top-level member's value, as written but without white space outside
+// strings, in order, from a text the decoder accepted as one object.
+std::vector<std::string> valoresEscritos(std::string_view t) {
+    std::vector<std::string> valores;
+    std::size_t i = 0;
+    const auto saltarBlancos = [&] {
+        while (i < t.size() && esBlancoJson(t[i])) {
+            ++i;
+        }
+    };
+    saltarBlancos();
+    ++i; // {
+    for (;;) {
+        saltarBlancos();
+        if (i >= t.size() || t[i] == '}') {
+            return valores;
+        }
+        i = finDeTexto(t, i); // the key
+        saltarBlancos();
+        ++i; // :
+        saltarBlancos();
+        std::string valor;
+        int profundidad = 0;
+        while (i < t.size()) {
+            const char c = t[i];
+            if (c == '"') {
+                const std::size_t fin = finDeTexto(t, i);
+                valor.append(t.substr(i, fin - i));
+                i = fin;
+                if (profundidad == 0) {
+                    break;
+                }
+                continue;
+            }
+            if (profundidad == 0 && (c == ',' || c == '}' || esBlancoJson(c))) {
+                break;
+            }
+            ++i;
+            if (esBlancoJson(c)) {
+                continue;
+            }
+            valor += c;
+            if (c == '{' || c == '[') {
+                ++profundidad;
+            } else if ((c == '}' || c == ']') && --profundidad == 0) {
+                break;
+            }
+        }
+        valores.push_back(std::move(valor));
+        saltarBlancos();
+        if (i < t.size() && t[i] == ',') {
+            ++i;
+        }
+    }
+}
+
 // A missing file, or a missing directory, is an empty store. Errors are only
 // the failures to read a file that is there.
 std::expected<Lectura, std::string> cargar(const fs::path& archivo) {
     Lectura lectura;
-    // Non-blocking, so that a FIFO put there cannot hang a read.
-    Descriptor d(::open(archivo.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (d.fd() < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
+    auto d = archivos::abrirRegular(archivo.string());
+    if (!d) {
+        const int error = d.error();
+        if (error == ENOENT || error == ENOTDIR) {
             return lectura;
         }
-        return std::unexpected(errorDeSistema("cannot open the preferences file", archivo, errno));
-    }
-    struct stat st {};
-    if (::fstat(d.fd(), &st) != 0) {
-        return std::unexpected(errorDeSistema("cannot read the preferences file", archivo, errno));
-    }
-    // Neither empty nor corrupt: it is not ours to move or replace.
-    if (!S_ISREG(st.st_mode)) {
-        return std::unexpected("the preferences file " + archivo.string() +
-                               " is not a regular file");
+        // Neither empty nor corrupt: it is not ours to move or replace.
+        if (error == EISDIR || error < 0) {
+            return std::unexpected("the preferences file " + archivo.string() +
+                                   " is not a regular file");
+        }
+        return std::unexpected(errorDeSistema("cannot open the preferences file", archivo, error));
     }
     char bloque[8192];
     for (;;) {
-        ssize_t n = ::read(d.fd(), bloque, sizeof bloque);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        auto n = archivos::leerCompleto(d->get(), bloque, sizeof bloque);
+        if (!n) {
             return std::unexpected(
-                errorDeSistema("cannot read the preferences file", archivo, errno));
+                errorDeSistema("cannot read the preferences file", archivo, n.error()));
         }
-        if (n == 0) {
+        lectura.texto.append(bloque, *n);
+        if (*n < sizeof bloque) {
             break;
         }
-        lectura.texto.append(bloque, static_cast<std::size_t>(n));
     }
     // A byte order mark is not part of a JSON text.
     if (lectura.texto.starts_with("\xEF\xBB\xBF")) {
@@ -221,12 +352,25 @@ std::expected<Lectura, std::string> cargar(const fs::path& archivo) {
         return lectura;
     }
     json::Decodificador decodificador;
-    if (auto miembros = decodificador.miembros(lectura.texto)) {
-        lectura.estado = Estado::valido;
-        lectura.miembros = std::move(*miembros);
-    } else {
+    auto miembros = decodificador.miembros(conNumerosPequenos(lectura.texto));
+    if (!miembros) {
         lectura.estado = Estado::corrupto;
+        return lectura;
     }
+    // Values the store does not interpret are kept as written: 1.50 stays
+    // 1.50, and a number of any size stays that number.
+    std::vector<std::string> escritos = valoresEscritos(lectura.texto);
+    if (escritos.size() != miembros->size()) {
+        lectura.estado = Estado::corrupto;
+        return lectura;
+    }
+    for (std::size_t i = 0; i < escritos.size(); ++i) {
+        if (auto* crudo = std::get_if<json::Crudo>(&(*miembros)[i].second)) {
+            crudo->json = std::move(escritos[i]);
+        }
+    }
+    lectura.estado = Estado::valido;
+    lectura.miembros = std::move(*miembros);
     return lectura;
 }
 
@@ -333,8 +477,38 @@ std::expected<void, std::string> escribirTodo(int fd, std::string_view texto,
     return {};
 }
 
-// A reader sees the old file or the new one, never a part of either.
-std::expected<void, std::string> reemplazar(const fs::path& archivo, std::string_view texto) {
+// The file a write replaces. A symbolic link (a dotfiles manager's) is
+// followed to the file it names, which is then replaced in its own directory,
+// so that the link stays a link.
+std::expected<fs::path, std::string> destinoDeEscritura(const fs::path& archivo) {
+    fs::path p = archivo;
+    for (int saltos = 0; saltos < 40; ++saltos) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) {
+            return p; // the file itself, or nothing yet: created there
+        }
+        const fs::path siguiente = fs::read_symlink(p, ec);
+        if (ec) {
+            return std::unexpected(errorDeSistema("cannot read the link", p, ec.value()));
+        }
+        p = siguiente.is_absolute() ? siguiente : directorioDe(p) / siguiente;
+    }
+    return std::unexpected(errorDeSistema("cannot follow the link", archivo, ELOOP));
+}
+
+// The permission bits of the file a write replaces, kept by its replacement.
+std::optional<mode_t> modoDe(const fs::path& archivo) {
+    struct stat st {};
+    if (::stat(archivo.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    return st.st_mode & 07777;
+}
+
+// A reader sees the old file or the new one, never a part of either. A new
+// file is for its user only; a replaced one keeps its mode.
+std::expected<void, std::string> reemplazar(const fs::path& archivo, std::string_view texto,
+                                            std::optional<mode_t> modo) {
     static std::atomic<unsigned> contador{0};
     const fs::path dir = directorioDe(archivo);
     fs::path temporal;
@@ -353,6 +527,9 @@ std::expected<void, std::string> reemplazar(const fs::path& archivo, std::string
         ::unlink(temporal.c_str());
         return std::unexpected(std::move(error));
     };
+    if (modo && ::fchmod(d.fd(), *modo) != 0) {
+        return fallar(errorDeSistema("cannot set the mode of", temporal, errno));
+    }
     if (auto r = escribirTodo(d.fd(), texto, temporal); !r) {
         return fallar(std::move(r.error()));
     }
@@ -394,15 +571,9 @@ std::optional<ValorDePreferencia> PreferenciasEnArchivo::leer(std::string_view c
     if (!lectura) {
         return std::nullopt;
     }
+    // A corrupt file reads as empty and stays where it is: it is moved aside
+    // only when a write is about to replace it.
     if (lectura->estado == Estado::corrupto) {
-        // Moved aside under the lock, and only if a writer has not replaced it
-        // meanwhile. A directory where the lock cannot be made leaves it there.
-        if (auto cerrojo = Cerrojo::tomar(rutaDelCerrojo(archivo_))) {
-            auto otra = cargar(archivo_);
-            if (otra && otra->estado == Estado::corrupto) {
-                (void)apartar(archivo_);
-            }
-        }
         return std::nullopt;
     }
     // With duplicate keys the last one counts, as for every other reader.
@@ -445,15 +616,20 @@ PreferenciasEnArchivo::cambiar(std::string_view clave, std::optional<ValorDePref
         // Writing now would drop whatever that file holds.
         return std::unexpected(std::move(lectura.error()));
     }
+    auto destino = destinoDeEscritura(archivo_);
+    if (!destino) {
+        return std::unexpected(std::move(destino.error()));
+    }
+    const std::optional<mode_t> modo = modoDe(*destino);
     if (lectura->estado == Estado::corrupto) {
-        if (auto r = apartar(archivo_); !r) {
+        if (auto r = apartar(*destino); !r) {
             return r;
         }
     }
     if (!aplicar(lectura->miembros, clave, valor)) {
         return {};
     }
-    return reemplazar(archivo_, serializar(lectura->miembros));
+    return reemplazar(*destino, serializar(lectura->miembros), modo);
 }
 
 bool BanderasDeUsuario::bandera(std::string_view clave) const {

@@ -192,6 +192,16 @@ TEST(PreferenciasEnArchivo, unArchivoCorruptoSeApartaIntactoYLaEscrituraEmpiezaD
         "{\"tessary.idioma\": \"es\"}{}",
         "{\"tessary.idioma\": \"\xff\"}",
         "",
+        // Not numbers, whatever their size.
+        "{\"n\": 01}",
+        "{\"n\": 1.}",
+        "{\"n\": .5}",
+        "{\"n\": +1}",
+        "{\"n\": 1e}",
+        "{\"n\": -}",
+        "{\"n\": 1 2}",
+        "{\"n\": [1, 2-3]}",
+        "{\"n\": 0x10}",
     };
     for (const auto& texto : corruptos) {
         for (bool leerPrimero : {true, false}) {
@@ -202,8 +212,10 @@ TEST(PreferenciasEnArchivo, unArchivoCorruptoSeApartaIntactoYLaEscrituraEmpiezaD
             guardar(archivo, texto);
             PreferenciasEnArchivo almacen(archivo);
             if (leerPrimero) {
+                // A read finds nothing and moves nothing.
                 EXPECT_EQ(almacen.leer(claveIdioma), std::nullopt);
-                EXPECT_FALSE(fs::exists(archivo));
+                EXPECT_EQ(contenido(archivo), texto);
+                EXPECT_TRUE(apartados(tmp.ruta()).empty());
             }
             ASSERT_TRUE(almacen.escribir("nueva", true));
 
@@ -221,12 +233,10 @@ TEST(PreferenciasEnArchivo, elNombreApartadoLlevaLaHoraUtcYNoPisaUnoAnterior) {
     DirectorioTemporal tmp;
     const fs::path archivo = tmp.ruta() / "preferencias.json";
     PreferenciasEnArchivo almacen(archivo);
-    guardar(archivo, "uno");
-    EXPECT_EQ(almacen.leer("x"), std::nullopt);
-    guardar(archivo, "dos");
-    EXPECT_EQ(almacen.leer("x"), std::nullopt);
-    guardar(archivo, "tres");
-    ASSERT_TRUE(almacen.escribir("x", true));
+    for (const char* texto : {"uno", "dos", "tres"}) {
+        guardar(archivo, texto);
+        ASSERT_TRUE(almacen.escribir("x", true));
+    }
 
     std::vector<std::string> textos;
     for (const auto& p : apartados(tmp.ruta())) {
@@ -267,6 +277,138 @@ TEST(PreferenciasEnArchivo, losMiembrosQueNoEntiendeSobrevivenAUnaEscritura) {
     EXPECT_EQ(miembrosDe(archivo), esperado);
     EXPECT_EQ(std::get<json::Crudo>(esperado[1].second).json, R"({"a":[1,2,{"b":null}],"c":"d"})");
     EXPECT_TRUE(apartados(tmp.ruta()).empty());
+}
+
+// Numbers the decoder cannot hold are valid JSON all the same: the file is
+// read, not taken for corrupt, and a write keeps every value as written.
+TEST(PreferenciasEnArchivo, losNumerosDeCualquierTamanoSeQuedanComoEstan) {
+    DirectorioTemporal tmp;
+    const fs::path archivo = tmp.ruta() / "preferencias.json";
+    const std::string texto = R"({
+        "grande": 123456789012345678901234567890,
+        "enorme": 1e400,
+        "decimal": 1.50,
+        "negativo": -0,
+        "tessary.idioma": "es",
+        "anidado": {"n": [ 1.0E+2, -99999999999999999999 ], "s": "a 1 b"}
+    })";
+    guardar(archivo, texto);
+    PreferenciasEnArchivo almacen(archivo);
+    EXPECT_EQ(almacen.texto(claveIdioma), "es");
+    EXPECT_EQ(contenido(archivo), texto);
+    ASSERT_TRUE(almacen.escribir(claveTerminalElegida, std::string("kitty")));
+    EXPECT_TRUE(apartados(tmp.ruta()).empty());
+    EXPECT_EQ(contenido(archivo), R"({
+  "grande": 123456789012345678901234567890,
+  "enorme": 1e400,
+  "decimal": 1.50,
+  "negativo": -0,
+  "tessary.idioma": "es",
+  "anidado": {"n":[1.0E+2,-99999999999999999999],"s":"a 1 b"},
+  "tessary.terminalElegida": "kitty"
+}
+)");
+}
+
+// A preferences file kept elsewhere behind a link (a dotfiles manager's) is
+// written where it lives: the link stays a link, the file keeps its mode, and
+// nothing is left behind in either directory.
+TEST(PreferenciasEnArchivo, escribeAtravesDeUnEnlaceYConservaElModo) {
+    struct Caso {
+        std::string nombre;
+        std::vector<std::pair<std::string, std::string>> enlaces; // link (in config) → its text
+        std::string destino;                                      // the file, relative to the root
+        std::optional<std::string> antes;                         // its contents; none: absent
+        mode_t modo;                                              // its mode before
+        mode_t modoDespues;
+    };
+    const std::string valido = "{\"otra\": 1}";
+    const std::vector<Caso> casos = {
+        {"no link", {}, "config/preferencias.json", valido, 0644, 0644},
+        {"absolute link",
+         {{"preferencias.json", "ROOT/dotfiles/prefs.json"}},
+         "dotfiles/prefs.json",
+         valido,
+         0640,
+         0640},
+        {"relative link",
+         {{"preferencias.json", "../dotfiles/prefs.json"}},
+         "dotfiles/prefs.json",
+         valido,
+         0604,
+         0604},
+        {"a link to a link",
+         {{"preferencias.json", "otro"}, {"otro", "../dotfiles/prefs.json"}},
+         "dotfiles/prefs.json",
+         valido,
+         0644,
+         0644},
+        {"a link to nothing yet",
+         {{"preferencias.json", "../dotfiles/prefs.json"}},
+         "dotfiles/prefs.json",
+         std::nullopt,
+         0,
+         0600},
+        {"a link to a corrupt file",
+         {{"preferencias.json", "../dotfiles/prefs.json"}},
+         "dotfiles/prefs.json",
+         "{roto",
+         0640,
+         0640},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        DirectorioTemporal tmp;
+        const fs::path config = tmp.ruta() / "config";
+        fs::create_directories(config);
+        fs::create_directories(tmp.ruta() / "dotfiles");
+        const fs::path destino = tmp.ruta() / c.destino;
+        if (c.antes) {
+            guardar(destino, *c.antes);
+            ASSERT_EQ(::chmod(destino.c_str(), c.modo), 0);
+        }
+        std::vector<std::pair<fs::path, fs::path>> enlaces;
+        for (auto [enlace, texto] : c.enlaces) {
+            if (texto.starts_with("ROOT")) {
+                texto.replace(0, 4, tmp.ruta().string());
+            }
+            fs::create_symlink(texto, config / enlace);
+            enlaces.emplace_back(config / enlace, texto);
+        }
+        PreferenciasEnArchivo almacen(config / "preferencias.json");
+        ASSERT_TRUE(almacen.escribir(claveIdioma, std::string("es")));
+        EXPECT_EQ(almacen.texto(claveIdioma), "es");
+
+        for (const auto& [enlace, texto] : enlaces) {
+            ASSERT_TRUE(fs::is_symlink(enlace)) << enlace;
+            EXPECT_EQ(fs::read_symlink(enlace), texto);
+        }
+        ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(destino)));
+        struct stat st {};
+        ASSERT_EQ(::stat(destino.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.modoDespues);
+        auto miembros = miembrosDe(destino);
+        ASSERT_TRUE(miembros);
+        EXPECT_EQ(miembros->back(),
+                  (std::pair<std::string, json::ValorLibre>{"tessary.idioma", std::string("es")}));
+        // The corrupt copy lies next to the file it was; no temporary file anywhere.
+        std::vector<std::string> sueltos;
+        for (const fs::path& dir : {config, tmp.ruta() / "dotfiles"}) {
+            for (const auto& e : fs::directory_iterator(dir)) {
+                const std::string n = e.path().filename().string();
+                if (n.find(".tmp-") != std::string::npos) {
+                    sueltos.push_back(n);
+                }
+                if (n.find(".corrupt-") != std::string::npos) {
+                    EXPECT_EQ(dir, destino.parent_path());
+                    EXPECT_EQ(contenido(e.path()), *c.antes);
+                    sueltos.push_back("corrupt");
+                }
+            }
+        }
+        EXPECT_EQ(sueltos, c.antes == "{roto" ? std::vector<std::string>{"corrupt"}
+                                              : std::vector<std::string>{});
+    }
 }
 
 TEST(PreferenciasEnArchivo, conClavesRepetidasCuentaLaUltimaYUnaEscrituraDejaUna) {
