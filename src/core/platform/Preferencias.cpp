@@ -566,6 +566,10 @@ std::expected<std::filesystem::path, std::string> PreferenciasEnArchivo::rutaPor
                            " has no home directory in the user database");
 }
 
+std::expected<std::filesystem::path, std::string> PreferenciasEnArchivo::archivoReal() const {
+    return destinoDeEscritura(archivo_);
+}
+
 std::optional<ValorDePreferencia> PreferenciasEnArchivo::leer(std::string_view clave) const {
     auto lectura = cargar(archivo_);
     if (!lectura) {
@@ -616,7 +620,7 @@ PreferenciasEnArchivo::cambiar(std::string_view clave, std::optional<ValorDePref
         // Writing now would drop whatever that file holds.
         return std::unexpected(std::move(lectura.error()));
     }
-    auto destino = destinoDeEscritura(archivo_);
+    auto destino = archivoReal();
     if (!destino) {
         return std::unexpected(std::move(destino.error()));
     }

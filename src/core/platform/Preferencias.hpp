@@ -68,6 +68,9 @@ public:
     static std::expected<std::filesystem::path, std::string> rutaPorDefecto();
 
     const std::filesystem::path& archivo() const { return archivo_; }
+    // The file a write replaces: archivo(), or the file its symbolic links
+    // lead to (which may not exist yet). A corrupt file is moved aside there.
+    std::expected<std::filesystem::path, std::string> archivoReal() const;
 
     std::optional<ValorDePreferencia> leer(std::string_view clave) const override;
     std::expected<void, std::string> escribir(std::string_view clave,

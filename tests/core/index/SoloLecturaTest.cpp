@@ -161,9 +161,14 @@ protected:
         dir.escribir("projects/-home-dev-big/" + std::string(idGrande) + ".jsonl", grande);
         fs::create_symlink("../-home-dev-big/" + std::string(idGrande) + ".jsonl",
                            dir / ("projects/-home-dev-api/" + std::string(idEnlazado) + ".jsonl"));
-        dir.escribir("sessions/live.json", "{\"pid\":" + std::to_string(::getpid()) +
-                                               ",\"sessionId\":\"" + std::string(idGrande) +
-                                               "\",\"cwd\":\"/home/dev/big\",\"status\":\"busy\"}");
+        // With this process's start time, as Claude Code writes it on Linux.
+        const auto inicio = LiveProbe::inicioDelProceso(::getpid());
+        ASSERT_TRUE(inicio);
+        dir.escribir("sessions/live.json",
+                     "{\"pid\":" + std::to_string(::getpid()) + ",\"sessionId\":\"" +
+                         std::string(idGrande) +
+                         "\",\"cwd\":\"/home/dev/big\",\"status\":\"busy\",\"procStart\":\"" +
+                         std::to_string(*inicio) + "\"}");
         dir.escribir("sessions/ide.key", "not a session");
         // Times well in the past: a file rewritten now would show it even
         // within the same second.

@@ -376,6 +376,9 @@ TEST(PreferenciasEnArchivo, escribeAtravesDeUnEnlaceYConservaElModo) {
             enlaces.emplace_back(config / enlace, texto);
         }
         PreferenciasEnArchivo almacen(config / "preferencias.json");
+        const auto real = almacen.archivoReal();
+        ASSERT_TRUE(real) << real.error();
+        EXPECT_EQ(fs::weakly_canonical(*real), fs::weakly_canonical(destino));
         ASSERT_TRUE(almacen.escribir(claveIdioma, std::string("es")));
         EXPECT_EQ(almacen.texto(claveIdioma), "es");
 
