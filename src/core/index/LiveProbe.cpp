@@ -72,10 +72,10 @@ bool LiveProbe::procesoVivo(pid_t pid) {
 }
 
 std::optional<std::uint64_t> LiveProbe::inicioEscrito(std::string_view digitos) {
+    // Digits only: from_chars takes no sign, no white space and nothing after them.
     std::uint64_t n = 0;
     const auto [fin, ec] = std::from_chars(digitos.data(), digitos.data() + digitos.size(), n);
-    if (digitos.empty() || digitos.front() < '0' || digitos.front() > '9' || ec != std::errc{} ||
-        fin != digitos.data() + digitos.size()) {
+    if (ec != std::errc{} || fin != digitos.data() + digitos.size()) {
         return std::nullopt;
     }
     return n;
