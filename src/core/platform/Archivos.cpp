@@ -64,10 +64,18 @@ int noEsRegular(mode_t tipo) {
     return otroTipo;
 }
 
-std::expected<Descriptor, int> abrirRegular(const std::string& ruta) {
+std::expected<Descriptor, int> abrirParaLeer(const std::string& ruta) {
     const int fd = llamadas().abrir(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        const int err = errno;
+        return std::unexpected(errno);
+    }
+    return Descriptor(fd);
+}
+
+std::expected<Descriptor, int> abrirRegular(const std::string& ruta) {
+    auto d = abrirParaLeer(ruta);
+    if (!d) {
+        const int err = d.error();
         // A socket cannot be opened at all; say what it is rather than ENXIO.
         struct stat st {};
         if (err == ENXIO && ::stat(ruta.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
@@ -75,9 +83,8 @@ std::expected<Descriptor, int> abrirRegular(const std::string& ruta) {
         }
         return std::unexpected(err);
     }
-    Descriptor d(fd);
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(d->get(), &st) != 0) {
         return std::unexpected(errno);
     }
     if (S_ISDIR(st.st_mode)) {

@@ -40,11 +40,14 @@ private:
     int fd_;
 };
 
+// Opens for reading only; never blocks on a FIFO, never becomes a controlling terminal.
+// The error is the errno met.
+std::expected<Descriptor, int> abrirParaLeer(const std::string& ruta);
+
 // Opens a regular file for reading only (a link to one is followed). Anything
 // else is refused before a byte is read: a device can give bytes without end
 // and a FIFO can block. A directory gives EISDIR, a FIFO, device or socket
-// noEsRegular(its type). The open itself never blocks on a FIFO and never
-// makes a terminal the controlling one. Any other error is the errno met.
+// noEsRegular(its type); any other error is the errno met.
 std::expected<Descriptor, int> abrirRegular(const std::string& ruta);
 
 // The error for a file of this type that is not a regular file: negative, so
