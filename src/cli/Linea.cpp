@@ -1,0 +1,101 @@
+#include "Linea.hpp"
+
+#include "core/text/Graficos.hpp"
+
+#include <algorithm>
+
+namespace tessary::cli {
+
+namespace {
+
+// A title keeps at least this many columns before the directory is cut.
+constexpr std::size_t tituloMinimo = 16;
+constexpr std::string_view separacion = "  ";
+
+std::string pintar(const Pieza& p, bool colores) {
+    if (!colores || p.color.empty()) {
+        return p.texto;
+    }
+    return p.color + p.texto + "\x1b[0m";
+}
+
+} // namespace
+
+std::string cortarPorDelante(const std::string& texto, std::size_t ancho) {
+    if (texto::columnas(texto) <= ancho) {
+        return texto;
+    }
+    if (ancho == 0) {
+        return {};
+    }
+    for (std::size_t n = 1;; ++n) {
+        const auto desde = texto::finDeGraficos(texto, n);
+        if (!desde) {
+            return "\u2026";
+        }
+        std::string_view resto = std::string_view(texto).substr(*desde);
+        if (texto::columnas(resto) <= ancho - 1) {
+            return "\u2026" + std::string(resto);
+        }
+    }
+}
+
+std::string componerLinea(const PartesDeLinea& partes, std::optional<std::size_t> ancho,
+                          bool colores) {
+    Pieza titulo = partes.titulo;
+    Pieza directorio = partes.directorio;
+    std::optional<Pieza> cola = partes.cola;
+
+    std::size_t cabeza = 0;
+    for (const Pieza& p : partes.cabeza) {
+        cabeza += texto::columnas(p.texto) + 1;
+    }
+    const std::size_t t = texto::columnas(titulo.texto);
+    const std::size_t d = texto::columnas(directorio.texto);
+    const std::size_t c = cola ? texto::columnas(cola->texto) + separacion.size() : 0;
+    bool cabe = true;
+    if (ancho && cabeza + 1 + t + separacion.size() + d + c > *ancho) {
+        // Room for the title, the directory and the count after the head
+        // and the separation before the directory.
+        const std::size_t hay =
+            *ancho > cabeza + 1 + separacion.size() ? *ancho - cabeza - 1 - separacion.size() : 0;
+        const std::size_t minimo = std::min(t, tituloMinimo);
+        if (hay >= minimo + d + c) {
+            titulo.texto = texto::cortarAColumnas(titulo.texto, hay - d - c);
+        } else if (hay >= minimo + d) {
+            cola.reset();
+            titulo.texto = texto::cortarAColumnas(titulo.texto, hay - d);
+        } else if (hay >= minimo + 4) {
+            cola.reset();
+            titulo.texto = texto::cortarAColumnas(titulo.texto, minimo);
+            directorio.texto = cortarPorDelante(directorio.texto, hay - minimo);
+        } else {
+            cabe = false;
+        }
+    }
+
+    std::string linea;
+    std::string plana;
+    for (const Pieza& p : partes.cabeza) {
+        linea += pintar(p, colores);
+        linea += ' ';
+        plana += p.texto;
+        plana += ' ';
+    }
+    linea += ' ';
+    plana += ' ';
+    linea += pintar(titulo, colores);
+    plana += titulo.texto;
+    linea += separacion;
+    plana += separacion;
+    linea += pintar(directorio, colores);
+    plana += directorio.texto;
+    if (cola) {
+        linea += separacion;
+        linea += pintar(*cola, colores);
+    }
+    // Narrower than any useful line: the plain text, cut.
+    return cabe ? linea : texto::cortarAColumnas(plana, *ancho);
+}
+
+} // namespace tessary::cli
