@@ -8,8 +8,11 @@ namespace tessary::cli {
 
 namespace {
 
-// A title keeps at least this many columns before the directory is cut.
+// A title keeps this many columns while the count goes; then it and the
+// directory give way together, down to these least widths.
 constexpr std::size_t tituloMinimo = 16;
+constexpr std::size_t tituloMenor = 8;
+constexpr std::size_t directorioMinimo = 12;
 constexpr std::string_view separacion = "  ";
 
 std::string pintar(const Pieza& p, bool colores) {
@@ -60,15 +63,20 @@ std::string componerLinea(const PartesDeLinea& partes, std::optional<std::size_t
         const std::size_t hay =
             *ancho > cabeza + 1 + separacion.size() ? *ancho - cabeza - 1 - separacion.size() : 0;
         const std::size_t minimo = std::min(t, tituloMinimo);
+        const std::size_t menor = std::min(t, tituloMenor);
+        const std::size_t directorioMenor = std::min(d, directorioMinimo);
         if (hay >= minimo + d + c) {
             titulo.texto = texto::cortarAColumnas(titulo.texto, hay - d - c);
         } else if (hay >= minimo + d) {
             cola.reset();
             titulo.texto = texto::cortarAColumnas(titulo.texto, hay - d);
-        } else if (hay >= minimo + 4) {
+        } else if (hay >= menor + directorioMenor) {
+            // Both give way: the title down to its least, the directory from its start.
             cola.reset();
-            titulo.texto = texto::cortarAColumnas(titulo.texto, minimo);
-            directorio.texto = cortarPorDelante(directorio.texto, hay - minimo);
+            const std::size_t paraTitulo =
+                std::min(hay - directorioMenor, std::max(menor, hay > d ? hay - d : 0));
+            titulo.texto = texto::cortarAColumnas(titulo.texto, paraTitulo);
+            directorio.texto = cortarPorDelante(directorio.texto, hay - paraTitulo);
         } else {
             cabe = false;
         }

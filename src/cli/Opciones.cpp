@@ -71,6 +71,14 @@ std::expected<OpcionesLeidas, FalloDeUso> leerOpciones(std::string_view comando,
     return r;
 }
 
+int errorDeUso(std::string_view mensaje) {
+    std::string m = "tessary-cli: ";
+    m += paraTerminal(mensaje);
+    m += "\nRun 'tessary-cli --help' for usage.\n";
+    escribirTodo(stderr, m);
+    return 2;
+}
+
 int responderFallo(const FalloDeUso& fallo, std::string_view ayuda) {
     if (fallo.codigo == 0) {
         escribirTodo(stdout, ayuda);

@@ -89,14 +89,6 @@ int correr(Argumentos args) {
 
 } // namespace
 
-int errorDeUso(std::string_view mensaje) {
-    std::string m = "tessary-cli: ";
-    m += paraTerminal(mensaje);
-    m += "\nRun 'tessary-cli --help' for usage.\n";
-    escribirTodo(stderr, m);
-    return 2;
-}
-
 } // namespace tessary::cli
 
 int main(int argc, char** argv) {
