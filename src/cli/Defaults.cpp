@@ -9,6 +9,7 @@
 #include "core/platform/Preferencias.hpp"
 #include "core/text/Ascii.hpp"
 
+#include <algorithm>
 #include <expected>
 #include <optional>
 #include <string>
@@ -139,7 +140,8 @@ std::string comoSeLee(const PreferenciasEnArchivo::Contenido::Miembro& m) {
 } // namespace
 
 int comandoDefaults(Argumentos args) {
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    if (std::any_of(args.begin(), args.end(),
+                    [](std::string_view a) { return a == "--help" || a == "-h"; })) {
         escribirTodo(stdout, ayudaDeDefaults);
         return 0;
     }
