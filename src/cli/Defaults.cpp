@@ -2,6 +2,7 @@
 // for the one domain this tool knows.
 
 #include "Comandos.hpp"
+#include "Eleccion.hpp"
 #include "Terminal.hpp"
 
 #include "core/PrimerArranque.hpp"
@@ -111,16 +112,11 @@ valorParaGuardar(const Clave& clave, std::string_view tipo, std::string_view dad
         return std::unexpected(nombre + " takes en or es, not " + citado(dado));
     }
     // The terminal: stored by its identifier, whichever way it was named.
-    const auto conocidas = CatalogoDeTerminales::todas();
-    if (const auto t = CatalogoDeTerminales::buscarPorNombre(dado, conocidas)) {
+    if (const auto t = CatalogoDeTerminales::buscarPorNombre(dado, CatalogoDeTerminales::todas())) {
         return t->identificador();
     }
-    std::string lista;
-    for (const auto& t : conocidas) {
-        lista += lista.empty() ? "" : ", ";
-        lista += t->identificador();
-    }
-    return std::unexpected("no terminal is called " + citado(dado) + "; known here: " + lista);
+    return std::unexpected("no terminal is called " + citado(dado) +
+                           "; known here: " + identificadoresConocidos());
 }
 
 std::string sinValor(std::string_view clave) {
