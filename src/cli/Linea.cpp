@@ -43,6 +43,51 @@ std::string cortarPorDelante(const std::string& texto, std::size_t ancho) {
     }
 }
 
+std::string envolver(std::string_view texto, std::optional<std::size_t> ancho) {
+    if (!ancho) {
+        return std::string(texto);
+    }
+    constexpr std::string_view sangria = "  ";
+    std::string r;
+    while (!texto.empty()) {
+        const std::size_t finDeLinea = texto.find('\n');
+        std::string_view linea = texto.substr(0, finDeLinea);
+        texto.remove_prefix(finDeLinea == std::string_view::npos ? texto.size() : finDeLinea + 1);
+        // The line's own indentation is kept, and deepened on its continuations.
+        const std::size_t propia = std::min(linea.find_first_not_of(' '), linea.size());
+        r.append(propia, ' ');
+        linea.remove_prefix(propia);
+        std::size_t usadas = propia;
+        std::size_t separacionPendiente = 0;
+        bool conPalabra = false;
+        while (!linea.empty()) {
+            // A word and the blanks after it; the blanks go where the line breaks.
+            const std::size_t blanco = std::min(linea.find(' '), linea.size());
+            const std::string_view palabra = linea.substr(0, blanco);
+            linea.remove_prefix(blanco);
+            const std::size_t siguiente = std::min(linea.find_first_not_of(' '), linea.size());
+            const std::size_t w = texto::columnas(palabra);
+            if (conPalabra && usadas + separacionPendiente + w > *ancho) {
+                r += '\n';
+                r.append(propia + sangria.size(), ' ');
+                usadas = propia + sangria.size();
+            } else {
+                r.append(separacionPendiente, ' ');
+                usadas += separacionPendiente;
+            }
+            r += palabra;
+            usadas += w;
+            conPalabra = true;
+            separacionPendiente = siguiente;
+            linea.remove_prefix(siguiente);
+        }
+        if (finDeLinea != std::string_view::npos) {
+            r += '\n';
+        }
+    }
+    return r;
+}
+
 std::string componerLinea(const PartesDeLinea& partes, std::optional<std::size_t> ancho,
                           bool colores) {
     Pieza titulo = partes.titulo;

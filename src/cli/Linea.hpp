@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessary::cli {
@@ -29,5 +30,10 @@ std::string componerLinea(const PartesDeLinea& partes, std::optional<std::size_t
 // The text when it fits in `ancho` columns; else "…" and its longest end of
 // whole clusters that fits after it.
 std::string cortarPorDelante(const std::string& texto, std::size_t ancho);
+
+// Each line of `texto` broken at blanks so that it fits in `ancho` columns,
+// the lines it continues on indented by two; a word longer than that keeps
+// its line. None: the text unchanged.
+std::string envolver(std::string_view texto, std::optional<std::size_t> ancho);
 
 } // namespace tessary::cli

@@ -1,5 +1,7 @@
 #include "Terminal.hpp"
 
+#include "Linea.hpp"
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -79,6 +81,14 @@ void escribirTodo(std::FILE* f, std::string_view texto) {
     const bool esSalida = f == stdout;
     if (esSalida && errorDeSalida != 0) {
         return;
+    }
+    // Messages on a terminal break between words, not inside them.
+    std::string envuelto;
+    if (f == stderr) {
+        if (const auto ancho = anchoDeTerminal(f)) {
+            envuelto = envolver(texto, ancho);
+            texto = envuelto;
+        }
     }
     // Straight to the descriptor: nothing is left in a buffer whose failure
     // would show only at exit.

@@ -25,8 +25,9 @@ std::string paraTerminal(std::string_view texto);
 // character is replaced, so outside text cannot drive the terminal.
 std::string paraTerminalConLineas(std::string_view texto);
 
-// Writes all of `texto`. A failed write to stdout is remembered for
-// terminarSalida; later writes to stdout are then skipped.
+// Writes all of `texto`; on a terminal, stderr's lines are broken between
+// words to fit it. A failed write to stdout is remembered for terminarSalida;
+// later writes to stdout are then skipped.
 void escribirTodo(std::FILE* f, std::string_view texto);
 
 // The exit status once a command is done: `codigo`, or 1 after a failed

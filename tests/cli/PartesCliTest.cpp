@@ -71,6 +71,27 @@ TEST(LineaCli, WideCharactersCountTwoColumns) {
     EXPECT_EQ(texto::cortarAColumnas("\u65E5\u672C\u8A9E", 4), "\u65E5\u2026");
 }
 
+TEST(LineaCli, MessagesBreakBetweenWords) {
+    struct Caso {
+        std::string texto;
+        std::size_t ancho;
+        std::string esperado;
+    };
+    const Caso casos[] = {
+        {"one two three four", 9, "one two\n  three\n  four"},
+        {"one two three four", 18, "one two three four"},
+        {"one  two   three", 10, "one  two\n  three"},
+        {"a /a/very/long/path/that/cannot/break b\n", 10,
+         "a\n  /a/very/long/path/that/cannot/break\n  b\n"},
+        {"x: 'caf\u00E9 \u65E5\u672C' y\n  3f2a  title words  /tmp\n", 12,
+         "x: 'caf\u00E9\n  \u65E5\u672C' y\n  3f2a\n    title\n    words\n    /tmp\n"},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(cli::envolver(c.texto, c.ancho), c.esperado) << c.texto;
+    }
+    EXPECT_EQ(cli::envolver("one two", std::nullopt), "one two");
+}
+
 TEST(LineaCli, ColoursDoNotCountAndAreClosed) {
     const std::string l = componerLinea(linea("Title", "~/d"), 40, true);
     EXPECT_EQ(l, "\x1b[2mo\x1b[0m 3f2a1c9e   2d  \x1b[1mTitle\x1b[0m  ~/d  2 prompts");
