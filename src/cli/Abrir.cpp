@@ -2,6 +2,7 @@
 
 #include "Comandos.hpp"
 #include "Eleccion.hpp"
+#include "Redaccion.hpp"
 #include "Terminal.hpp"
 
 #include "core/opening/Apertura.hpp"
@@ -14,22 +15,21 @@
 
 namespace tessary::cli {
 
-namespace {
-
-constexpr std::string_view ayuda =
-    "usage: tessary-cli open SESSION [--terminal ID]\n"
+const std::string_view ayudaDeOpen =
+    "usage: tessary-cli open SESSION [--terminal TERMINAL]\n"
     "\n"
     "Opens SESSION as the panel would: a session that is not running is resumed with\n"
     "`claude -r` in a new terminal window; a running one is brought to the front in\n"
     "the terminal that hosts it. SESSION is as for `plan`.\n"
     "\n"
-    "  --terminal ID   use the terminal with this identifier (any letter case) instead\n"
-    "                  of resolving it; it need not be installed\n"
+    "  --terminal TERMINAL  use this terminal instead of resolving one: an identifier\n"
+    "                       or a program name from `tessary-cli terminals` (any\n"
+    "                       letter case); it need not be installed\n"
     "\n"
-    "The macOS terminals run their AppleScript with /usr/bin/osascript, or with the\n"
-    "program named by $TESSARY_OSASCRIPT when --terminal picks one of them.\n"
     "Prints nothing when the session was opened; why it was not goes to stderr.\n"
     "Exit status: 0 opened, 1 not opened, 2 usage error.\n";
+
+namespace {
 
 int noAbierta(std::string_view texto) {
     std::string m = paraTerminalConLineas(texto);
@@ -41,21 +41,20 @@ int noAbierta(std::string_view texto) {
 } // namespace
 
 int comandoOpen(Argumentos args) {
-    const auto pedido = leerPedido("open", args, ayuda, false);
+    const auto pedido = leerPedido("open", args, false);
     if (!pedido) {
-        return pedido.error();
+        return responderFallo(pedido.error(), ayudaDeOpen);
     }
-    const auto encontrada = sesionPedida("open", pedido->sesion);
+    const auto encontrada = sesionPedida("open", pedido->sesion, false);
     if (!encontrada) {
         return encontrada.error();
     }
-    const auto& identificador = pedido->identificador;
 
     const Textos textos(Idioma::en);
     const EjecutorDeProcesos ejecutor; // runs `ps`
     DecisionDeApertura decision;
-    if (identificador) {
-        auto t = terminalPorIdentificador(*identificador);
+    if (pedido->terminal) {
+        auto t = terminalPedida(*pedido->terminal, true);
         if (!t) {
             escribirTodo(stderr, "tessary-cli: open: " + t.error() + "\n");
             return 1;
@@ -76,7 +75,7 @@ int comandoOpen(Argumentos args) {
         return 0;
     }
     if (const auto* aviso = std::get_if<DecisionDeApertura::Aviso>(&decision.caso)) {
-        return noAbierta(aviso->texto);
+        return noAbierta(avisoParaLaCli(aviso->texto, textos, *encontrada));
     }
     return noAbierta(std::get<DecisionDeApertura::Error>(decision.caso).texto);
 }

@@ -12,7 +12,15 @@ using Argumentos = std::span<const std::string_view>;
 int comandoList(Argumentos args);
 int comandoPlan(Argumentos args);
 int comandoOpen(Argumentos args);
+int comandoTerminals(Argumentos args);
 int comandoDefaults(Argumentos args);
+
+// Each command's own help, as `COMMAND --help` and `help COMMAND` print it.
+extern const std::string_view ayudaDeList;
+extern const std::string_view ayudaDePlan;
+extern const std::string_view ayudaDeOpen;
+extern const std::string_view ayudaDeTerminals;
+extern const std::string_view ayudaDeDefaults;
 
 // Prints "tessary-cli: " + mensaje and a pointer to --help on stderr; returns 2.
 int errorDeUso(std::string_view mensaje);

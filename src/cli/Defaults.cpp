@@ -2,93 +2,180 @@
 // for the one domain this tool knows.
 
 #include "Comandos.hpp"
+#include "Eleccion.hpp"
 #include "Terminal.hpp"
 
+#include "core/PrimerArranque.hpp"
+#include "core/opening/CatalogoDeTerminales.hpp"
 #include "core/platform/Preferencias.hpp"
+#include "core/text/Ascii.hpp"
 
+#include <algorithm>
+#include <expected>
 #include <optional>
 #include <string>
 
 namespace tessary::cli {
 
-namespace {
-
-constexpr std::string_view ayuda =
+const std::string_view ayudaDeDefaults =
     "usage: tessary-cli defaults read KEY\n"
     "       tessary-cli defaults write KEY [-string] VALUE\n"
     "       tessary-cli defaults write KEY -bool true|false\n"
     "       tessary-cli defaults delete KEY\n"
+    "       tessary-cli defaults list\n"
     "\n"
     "Reads and changes the preferences Tessary shares with this tool, kept in\n"
     "$XDG_CONFIG_HOME/tessary/preferencias.json (default ~/.config/tessary/). Keys:\n"
     "  tessary.idioma                            \"en\" or \"es\"\n"
-    "  tessary.terminalElegida                   a terminal's identifier\n"
+    "  tessary.terminalElegida                   a terminal's identifier, or its program\n"
+    "                                            name (stored as the identifier); see\n"
+    "                                            `tessary-cli terminals`\n"
     "  lumbrack.panelMostradoEnPrimerArranque    a boolean\n"
-    "read prints a string as it is and a boolean as 1 or 0. A value given without a\n"
-    "type is a string. -bool also takes yes and no, in any letter case.\n"
+    "write checks the value and refuses other keys. read prints a string as it is and a\n"
+    "boolean as 1 or 0; list prints every stored key and its value. A value given\n"
+    "without a type takes the key's own; -bool takes true, false, yes or no, in any\n"
+    "letter case.\n"
     "Exit status: 0 done, 1 failed (a missing key included), 2 usage error.\n";
 
-std::optional<bool> booleano(std::string_view texto) {
-    std::string t(texto);
-    for (char& c : t) {
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+namespace {
+
+enum class Tipo { texto, booleano };
+
+struct Clave {
+    std::string_view nombre;
+    Tipo tipo;
+};
+
+constexpr Clave claves[] = {
+    {claveIdioma, Tipo::texto},
+    {claveTerminalElegida, Tipo::texto},
+    {PrimerArranque::clave, Tipo::booleano},
+};
+
+const Clave* claveConocida(std::string_view nombre) {
+    for (const Clave& c : claves) {
+        if (c.nombre == nombre) {
+            return &c;
+        }
     }
-    if (t == "true" || t == "yes") {
+    return nullptr;
+}
+
+std::string nombresDeClaves() {
+    std::string r;
+    for (const Clave& c : claves) {
+        r += r.empty() ? "" : ", ";
+        r += c.nombre;
+    }
+    return r;
+}
+
+std::optional<bool> booleano(std::string_view texto) {
+    if (texto::igualesSinMayusculas(texto, "true") || texto::igualesSinMayusculas(texto, "yes")) {
         return true;
     }
-    if (t == "false" || t == "no") {
+    if (texto::igualesSinMayusculas(texto, "false") || texto::igualesSinMayusculas(texto, "no")) {
         return false;
     }
     return std::nullopt;
 }
 
 int fallo(std::string_view mensaje) {
-    escribirTodo(stderr, "tessary-cli: defaults: " + paraTerminal(mensaje) + "\n");
+    escribirTodo(stderr, "tessary-cli: defaults: " + paraTerminalConLineas(mensaje) + "\n");
     return 1;
 }
 
-std::string noExiste(std::string_view clave) {
+std::string citado(std::string_view t) {
+    return "'" + paraTerminal(t) + "'";
+}
+
+// The value to store under `clave`, checked; the error says why not.
+std::expected<ValorDePreferencia, std::string>
+valorParaGuardar(const Clave& clave, std::string_view tipo, std::string_view dado) {
+    const std::string nombre(clave.nombre);
+    if (clave.tipo == Tipo::booleano) {
+        if (tipo == "-string") {
+            return std::unexpected(nombre + " is a boolean: write it with -bool true|false");
+        }
+        if (const auto b = booleano(dado)) {
+            return *b;
+        }
+        return std::unexpected(nombre + " takes true or false, not " + citado(dado));
+    }
+    if (tipo == "-bool") {
+        return std::unexpected(nombre + " is a string, not a boolean");
+    }
+    if (clave.nombre == claveIdioma) {
+        if (dado == "en" || dado == "es") {
+            return std::string(dado);
+        }
+        return std::unexpected(nombre + " takes en or es, not " + citado(dado));
+    }
+    // The terminal: stored by its identifier, whichever way it was named.
+    if (const auto t = CatalogoDeTerminales::buscarPorNombre(dado, CatalogoDeTerminales::todas())) {
+        return t->identificador();
+    }
+    return std::unexpected("no terminal is called " + citado(dado) +
+                           "; known here: " + identificadoresConocidos());
+}
+
+std::string sinValor(std::string_view clave) {
     return "the key " + std::string(clave) + " is not set";
+}
+
+std::string comoSeLee(const PreferenciasEnArchivo::Contenido::Miembro& m) {
+    if (!m.valor) {
+        return m.json;
+    }
+    if (const auto* b = std::get_if<bool>(&*m.valor)) {
+        return *b ? "1" : "0";
+    }
+    return std::get<std::string>(*m.valor);
 }
 
 } // namespace
 
 int comandoDefaults(Argumentos args) {
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        escribirTodo(stdout, ayuda);
+    if (std::any_of(args.begin(), args.end(),
+                    [](std::string_view a) { return a == "--help" || a == "-h"; })) {
+        escribirTodo(stdout, ayudaDeDefaults);
         return 0;
     }
-    if (args.size() < 2) {
-        return errorDeUso("defaults: give read, write or delete and a key");
+    if (args.empty()) {
+        return errorDeUso("defaults: give read, write, delete or list");
     }
     const std::string_view accion = args[0];
-    const std::string_view clave = args[1];
-    if (clave.empty()) {
-        return errorDeUso("defaults: the key is empty");
+    if (accion != "read" && accion != "write" && accion != "delete" && accion != "list") {
+        return errorDeUso("defaults: unknown action '" + std::string(accion) + "'");
+    }
+    if (accion == "list" && args.size() != 1) {
+        return errorDeUso("defaults: list takes no key");
+    }
+    if (accion != "list" && args.size() < 2) {
+        return errorDeUso("defaults: " + std::string(accion) + " needs a key");
+    }
+    const std::string_view clave = accion == "list" ? std::string_view{} : args[1];
+    if (accion != "list") {
+        if (clave.empty()) {
+            return errorDeUso("defaults: the key is empty");
+        }
+        if (clave.front() == '-') {
+            return errorDeUso("defaults: '" + std::string(clave) +
+                              "' is an option, not a key; the key comes first");
+        }
     }
 
-    std::optional<ValorDePreferencia> nuevo;
+    std::optional<std::pair<std::string_view, std::string_view>> escrito; // type, value
     if (accion == "write") {
         if (args.size() == 3 && args[2] != "-string" && args[2] != "-bool") {
-            nuevo = std::string(args[2]);
-        } else if (args.size() == 4 && args[2] == "-string") {
-            nuevo = std::string(args[3]);
-        } else if (args.size() == 4 && args[2] == "-bool") {
-            const auto b = booleano(args[3]);
-            if (!b) {
-                return errorDeUso("defaults: -bool takes true or false, not '" +
-                                  std::string(args[3]) + "'");
-            }
-            nuevo = *b;
+            escrito.emplace("", args[2]);
+        } else if (args.size() == 4 && (args[2] == "-string" || args[2] == "-bool")) {
+            escrito.emplace(args[2], args[3]);
         } else {
             return errorDeUso("defaults: write KEY [-string VALUE | -bool true|false]");
         }
-    } else if (accion == "read" || accion == "delete") {
-        if (args.size() != 2) {
-            return errorDeUso("defaults: " + std::string(accion) + " takes one key");
-        }
-    } else {
-        return errorDeUso("defaults: unknown action '" + std::string(accion) + "'");
+    } else if (accion != "list" && args.size() != 2) {
+        return errorDeUso("defaults: " + std::string(accion) + " takes one key");
     }
 
     auto ruta = PreferenciasEnArchivo::rutaPorDefecto();
@@ -97,15 +184,53 @@ int comandoDefaults(Argumentos args) {
     }
     PreferenciasEnArchivo defaults(std::move(*ruta));
 
-    if (nuevo) {
-        if (auto r = defaults.escribir(clave, std::move(*nuevo)); !r) {
+    if (escrito) {
+        const Clave* conocida = claveConocida(clave);
+        if (conocida == nullptr) {
+            return fallo(citado(clave) + " is not one of Tessary's keys (" + nombresDeClaves() +
+                         ")");
+        }
+        auto valor = valorParaGuardar(*conocida, escrito->first, escrito->second);
+        if (!valor) {
+            return fallo(valor.error());
+        }
+        if (auto r = defaults.escribir(clave, std::move(*valor)); !r) {
             return fallo(r.error());
         }
         return 0;
     }
-    const auto valor = defaults.leer(clave);
-    if (!valor) {
-        return fallo(noExiste(clave));
+
+    // Read without changing anything, so that a corrupt file is reported, not moved.
+    const auto contenido = defaults.examinar();
+    if (!contenido) {
+        return fallo(contenido.error());
+    }
+    if (contenido->corrupto) {
+        return fallo("the preferences file " + defaults.archivo().string() +
+                     " is not one JSON object, so no key is set; before the next change it "
+                     "will be moved to " +
+                     contenido->destinoDelCorrupto);
+    }
+    if (accion == "list") {
+        std::string salida;
+        for (const auto& m : contenido->miembros) {
+            salida += paraTerminal(m.clave) + " " + paraTerminal(comoSeLee(m)) + "\n";
+        }
+        escribirTodo(stdout, salida);
+        return 0;
+    }
+    const PreferenciasEnArchivo::Contenido::Miembro* guardado = nullptr;
+    for (const auto& m : contenido->miembros) {
+        if (m.clave == clave) {
+            guardado = &m;
+        }
+    }
+    if (guardado == nullptr) {
+        if (claveConocida(clave) == nullptr) {
+            return fallo(citado(clave) + " is not one of Tessary's keys (" + nombresDeClaves() +
+                         ") and is not stored");
+        }
+        return fallo(sinValor(clave));
     }
     if (accion == "delete") {
         if (auto r = defaults.borrar(clave); !r) {
@@ -113,11 +238,7 @@ int comandoDefaults(Argumentos args) {
         }
         return 0;
     }
-    if (const auto* b = std::get_if<bool>(&*valor)) {
-        escribirTodo(stdout, *b ? "1\n" : "0\n");
-    } else {
-        escribirTodo(stdout, std::get<std::string>(*valor) + "\n");
-    }
+    escribirTodo(stdout, comoSeLee(*guardado) + "\n");
     return 0;
 }
 

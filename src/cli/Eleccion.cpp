@@ -1,15 +1,18 @@
 #include "Eleccion.hpp"
 
+#include "SalidaJson.hpp"
 #include "Terminal.hpp"
 
 #include "core/index/SessionIndex.hpp"
-#include "core/opening/Plataforma.hpp"
+#include "core/opening/CatalogoDeTerminales.hpp"
 #include "core/opening/TerminalApple.hpp"
 #include "core/opening/TerminalGhostty.hpp"
 #include "core/opening/TerminalITerm.hpp"
+#include "core/platform/Hogar.hpp"
 #include "core/text/Ascii.hpp"
+#include "core/text/Presentacion.hpp"
+#include "core/text/UnaLinea.hpp"
 
-#include <cstdlib>
 #include <memory>
 
 namespace tessary::cli {
@@ -17,61 +20,38 @@ namespace tessary::cli {
 namespace {
 
 constexpr std::string_view prefijoDeId = "claude:";
-constexpr std::size_t candidatosMostrados = 5;
 
 std::string citado(std::string_view dado) {
     return "'" + paraTerminal(dado) + "'";
 }
 
+constexpr Opcion opcionesDePlan[] = {{"--terminal", true}, {"--json", false}};
+
 } // namespace
 
-std::expected<Pedido, int> leerPedido(std::string_view comando, Argumentos args,
-                                      std::string_view ayuda, bool aceptaJson) {
-    Pedido p;
-    bool conSesion = false;
+std::expected<Pedido, FalloDeUso> leerPedido(std::string_view comando, Argumentos args,
+                                             bool aceptaJson) {
+    const auto leidas = leerOpciones(
+        comando, args, std::span<const Opcion>(opcionesDePlan).first(aceptaJson ? 2 : 1));
+    if (!leidas) {
+        return std::unexpected(leidas.error());
+    }
     const std::string prefijo = std::string(comando) + ": ";
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        if (a == "--help" || a == "-h") {
-            escribirTodo(stdout, ayuda);
-            return std::unexpected(0);
-        }
-        if (aceptaJson && a == "--json") {
-            p.enJson = true;
-        } else if (a == "--terminal") {
-            if (i + 1 == args.size()) {
-                return std::unexpected(errorDeUso(prefijo + "--terminal needs an identifier"));
-            }
-            p.identificador = args[++i];
-        } else if (a.size() > 1 && a.front() == '-') {
-            return std::unexpected(errorDeUso(prefijo + "unknown option '" + std::string(a) + "'"));
-        } else if (conSesion) {
-            return std::unexpected(errorDeUso(prefijo + "give one session"));
-        } else {
-            p.sesion = a;
-            conSesion = true;
-        }
+    if (leidas->palabras.empty()) {
+        return std::unexpected(FalloDeUso{2, prefijo + "which session?"});
     }
-    if (!conSesion) {
-        return std::unexpected(errorDeUso(prefijo + "which session?"));
+    if (leidas->palabras.size() > 1) {
+        return std::unexpected(FalloDeUso{2, prefijo + "give one session"});
     }
-    return p;
+    return Pedido{leidas->palabras.front(), leidas->valor("--terminal"), leidas->tiene("--json")};
 }
 
-std::expected<Session, int> sesionPedida(std::string_view comando, std::string_view dado) {
-    const IndexResult indice = SessionIndex::construirPorDefecto();
-    auto encontrada = buscarSesion(indice.sesiones, dado);
-    if (!encontrada) {
-        return std::unexpected(errorDeSesion(comando, encontrada.error(), indice.errores));
-    }
-    return std::move(*encontrada);
-}
-
-std::expected<Session, std::string> buscarSesion(const std::vector<Session>& sesiones,
-                                                 std::string_view dado) {
+std::expected<Session, SesionNoHallada> buscarSesion(const std::vector<Session>& sesiones,
+                                                     std::string_view dado) {
     if (dado.empty()) {
-        return std::unexpected(std::string("the session is empty; give a sessionId, a "
-                                           "claude: id or a prefix of a sessionId"));
+        return std::unexpected(SesionNoHallada{
+            "the session is empty; give a sessionId, a claude: id or the start of a sessionId",
+            {}});
     }
     for (const Session& s : sesiones) {
         if (s.id() == dado || (s.sessionId && *s.sessionId == dado)) {
@@ -82,73 +62,107 @@ std::expected<Session, std::string> buscarSesion(const std::vector<Session>& ses
     if (prefijo.starts_with(prefijoDeId)) {
         prefijo.remove_prefix(prefijoDeId.size());
     }
-    std::vector<const Session*> encontradas;
+    std::vector<Session> encontradas;
     if (!prefijo.empty()) {
         for (const Session& s : sesiones) {
             if (s.sessionId && s.sessionId->starts_with(prefijo)) {
-                encontradas.push_back(&s);
+                encontradas.push_back(s);
             }
         }
     }
     if (encontradas.size() == 1) {
-        return *encontradas.front();
+        return std::move(encontradas.front());
     }
     if (encontradas.empty()) {
-        return std::unexpected("no session matches " + citado(dado));
+        return std::unexpected(SesionNoHallada{"no session matches " + citado(dado), {}});
     }
-    std::string m = citado(dado) + " matches " + std::to_string(encontradas.size()) + " sessions: ";
-    for (std::size_t i = 0; i < encontradas.size() && i < candidatosMostrados; ++i) {
-        m += i > 0 ? ", " : "";
-        m += paraTerminal(*encontradas[i]->sessionId);
-    }
-    if (encontradas.size() > candidatosMostrados) {
-        m += ", \u2026";
-    }
-    m += "; give more of the sessionId";
-    return std::unexpected(std::move(m));
+    return std::unexpected(SesionNoHallada{citado(dado) + " matches " +
+                                               std::to_string(encontradas.size()) +
+                                               " sessions; give more of the id",
+                                           std::move(encontradas)});
 }
 
-int errorDeSesion(std::string_view comando, std::string_view mensaje,
-                  const std::vector<IndexError>& problemas) {
+std::expected<Session, int> sesionPedida(std::string_view comando, std::string_view dado,
+                                         bool enJson) {
+    const IndexResult indice = SessionIndex::construirPorDefecto();
+    auto encontrada = buscarSesion(indice.sesiones, dado);
+    if (encontrada) {
+        return std::move(*encontrada);
+    }
+    const SesionNoHallada& no = encontrada.error();
+    if (enJson) {
+        escribirTodo(stdout, falloEnJson("cli", no.mensaje, no.candidatos, indice.errores));
+        return std::unexpected(1);
+    }
     std::string m = "tessary-cli: ";
     m += comando;
     m += ": ";
-    m += mensaje;
-    m += '\n';
-    for (const IndexError& e : problemas) {
+    m += no.mensaje;
+    m += no.candidatos.empty() ? "\n" : ":\n";
+    const std::string home = directorioPersonal();
+    for (const Session& s : no.candidatos) {
+        m += "  ";
+        m += paraTerminal(*s.sessionId);
+        m += "  ";
+        m += paraTerminal(texto::unaLinea(s.titulo));
+        m += "  ";
+        m += paraTerminal(texto::abreviar(s.cwd, home));
+        m += '\n';
+    }
+    for (const IndexError& e : indice.errores) {
         m += rawValue(e.fuente);
         m += ": ";
         m += paraTerminalConLineas(e.mensaje);
         m += '\n';
     }
     escribirTodo(stderr, m);
-    return 1;
+    return std::unexpected(1);
 }
 
-std::expected<TerminalCompartida, std::string>
-terminalPorIdentificador(std::string_view identificador) {
-    const char* variable = std::getenv(variableOsascript);
-    const std::string osascript =
-        variable != nullptr && *variable != '\0' ? variable : "/usr/bin/osascript";
-    ListaDeTerminales candidatas{std::make_shared<const TerminalITerm>(osascript),
-                                 std::make_shared<const TerminalGhostty>(osascript),
-                                 std::make_shared<const TerminalApple>(osascript)};
-    for (auto& t : plataforma::terminales()) {
-        candidatas.push_back(std::move(t));
+std::string identificadoresConocidos() {
+    std::string r;
+    for (const auto& t : CatalogoDeTerminales::todas()) {
+        r += r.empty() ? "" : ", ";
+        r += t->identificador();
     }
-    std::string conocidas;
-    for (const auto& t : candidatas) {
-        if (texto::igualesSinMayusculas(t->identificador(), identificador)) {
+    return r;
+}
+
+std::expected<TerminalCompartida, std::string> terminalPedida(std::string_view dado,
+                                                              bool paraEjecutar) {
+    const std::string osascript = "/usr/bin/osascript";
+    const bool deMac =
+        dado.size() >= prefijoMacos.size() &&
+        texto::igualesSinMayusculas(dado.substr(0, prefijoMacos.size()), prefijoMacos);
+    if (deMac) {
+        const std::string_view id = dado.substr(prefijoMacos.size());
+#ifndef __APPLE__
+        if (paraEjecutar) {
+            return std::unexpected("the macOS terminals cannot run on this system; "
+                                   "'tessary-cli plan SESSION --terminal " +
+                                   paraTerminal(dado) + "' shows what they would run");
+        }
+#endif
+        const ListaDeTerminales deMacOs{std::make_shared<const TerminalITerm>(osascript),
+                                        std::make_shared<const TerminalGhostty>(osascript),
+                                        std::make_shared<const TerminalApple>(osascript)};
+        if (auto t = CatalogoDeTerminales::buscarPorNombre(id, deMacOs)) {
             return t;
         }
-        // On macOS the platform's list repeats the three adapters.
-        if (conocidas.find(t->identificador()) == std::string::npos) {
-            conocidas += conocidas.empty() ? "" : ", ";
-            conocidas += t->identificador();
-        }
+        return std::unexpected("no macOS terminal is called " + citado(id) +
+                               " (known: com.apple.Terminal, com.googlecode.iterm2, "
+                               "com.mitchellh.ghostty)");
     }
-    return std::unexpected("no terminal is called " + citado(identificador) +
-                           " (known: " + conocidas + ")");
+    if (auto t = CatalogoDeTerminales::buscarPorNombre(dado, CatalogoDeTerminales::todas())) {
+        return t;
+    }
+    std::string m = "no terminal is called " + citado(dado) +
+                    " (known: " + identificadoresConocidos() +
+                    "; 'tessary-cli terminals' lists them)";
+#ifndef __APPLE__
+    m += "; the macOS terminals take a macos: prefix, for plan only";
+#endif
+    return std::unexpected(std::move(m));
 }
 
 } // namespace tessary::cli

@@ -3,6 +3,7 @@
 // line, and the terminal named by --terminal.
 
 #include "Comandos.hpp"
+#include "Opciones.hpp"
 
 #include "core/index/Modelo.hpp"
 #include "core/opening/Terminal.hpp"
@@ -15,41 +16,45 @@
 
 namespace tessary::cli {
 
-// The AppleScript runner of the macOS adapters that --terminal picks; tests
-// point it at a stand-in. Only this tool reads it.
-inline constexpr const char* variableOsascript = "TESSARY_OSASCRIPT";
-
 // What `plan` and `open` are asked.
 struct Pedido {
     std::string_view sesion;
-    std::optional<std::string_view> identificador; // --terminal
-    bool enJson = false;                           // --json, where the command takes it
+    std::optional<std::string_view> terminal; // --terminal
+    bool enJson = false;                      // --json, where the command takes it
 };
 
-// Reads the arguments of `comando` (SESSION [--terminal ID] [--json]). The
-// error is the exit status when there is nothing more to do: the help was
-// printed (0) or the usage was wrong (2, reported).
-std::expected<Pedido, int> leerPedido(std::string_view comando, Argumentos args,
-                                      std::string_view ayuda, bool aceptaJson);
+// Reads the arguments of `comando` (SESSION [--terminal TERMINAL] [--json]).
+std::expected<Pedido, FalloDeUso> leerPedido(std::string_view comando, Argumentos args,
+                                             bool aceptaJson);
 
-// The session named on the command line, from a fresh index; when it cannot
-// be found, the report is made and the error is the exit status.
-std::expected<Session, int> sesionPedida(std::string_view comando, std::string_view dado);
+// A session that the command line does not tell from the others.
+struct SesionNoHallada {
+    std::string mensaje;
+    std::vector<Session> candidatos; // when several match
+};
 
 // A session's `id` ("claude:..."), its sessionId, or a prefix of exactly one
-// sessionId ("claude:" before a sessionId or prefix is allowed too). The
-// error names what was given and, when ambiguous, the candidates.
-std::expected<Session, std::string> buscarSesion(const std::vector<Session>& sesiones,
-                                                 std::string_view dado);
+// sessionId ("claude:" before a sessionId or prefix is allowed too).
+std::expected<Session, SesionNoHallada> buscarSesion(const std::vector<Session>& sesiones,
+                                                     std::string_view dado);
 
-// Reports a session that could not be found on stderr, with the problems met
-// while indexing (they may be why); returns 1.
-int errorDeSesion(std::string_view comando, std::string_view mensaje,
-                  const std::vector<IndexError>& problemas);
+// The session named on the command line, from a fresh index; when it cannot
+// be told, the report is made (as JSON on stdout with `enJson`, else on
+// stderr with the problems met while indexing) and the error is the exit status.
+std::expected<Session, int> sesionPedida(std::string_view comando, std::string_view dado,
+                                         bool enJson);
 
-// The adapter whose identificador is `identificador`, ignoring letter case:
-// the three macOS adapters first (whatever the system), then this platform's.
-std::expected<TerminalCompartida, std::string>
-terminalPorIdentificador(std::string_view identificador);
+// What a --terminal value must start with to name one of the macOS adapters
+// on another system, where only their plans can be shown.
+inline constexpr std::string_view prefijoMacos = "macos:";
+
+// The terminal that --terminal names: one of this platform's, by identifier,
+// name or program ("xterm"), or with prefijoMacos one of the macOS adapters,
+// which only `plan` may take on other systems (`paraEjecutar` false).
+std::expected<TerminalCompartida, std::string> terminalPedida(std::string_view dado,
+                                                              bool paraEjecutar);
+
+// The identifiers this platform's terminals answer to, comma-separated.
+std::string identificadoresConocidos();
 
 } // namespace tessary::cli

@@ -1,22 +1,44 @@
-// tessary-cli list: the session index, as the panel would show it.
+// tessary-cli list: the session index, as the panel would show it, with each
+// session's short id to type after `plan` or `open`.
 
 #include "Comandos.hpp"
+#include "Linea.hpp"
+#include "Opciones.hpp"
+#include "Redaccion.hpp"
 #include "SalidaJson.hpp"
 #include "Terminal.hpp"
 
 #include "core/index/Filtro.hpp"
 #include "core/index/SessionIndex.hpp"
 #include "core/platform/Hogar.hpp"
+#include "core/text/Graficos.hpp"
 #include "core/text/Presentacion.hpp"
 #include "core/text/UnaLinea.hpp"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace tessary::cli {
 
+const std::string_view ayudaDeList =
+    "usage: tessary-cli list [--json] [QUERY...]\n"
+    "\n"
+    "Lists the Claude Code sessions found under $CLAUDE_CONFIG_DIR (default ~/.claude),\n"
+    "latest activity first. QUERY words filter the list: every word must occur, ignoring\n"
+    "case and accents, in the title, the directory (also as shown, with ~ for the home\n"
+    "directory), the last prompt or the sessionId.\n"
+    "\n"
+    "  --json   print {\"sesiones\":[...],\"errores\":[...]} instead of text\n"
+    "\n"
+    "Text lines: state (\u25CB not running, \u25CF running, \u25C9 working), short id (the\n"
+    "first 8 characters of the sessionId, which `plan` and `open` take), time since the\n"
+    "last activity, title (\"~ \" when derived from the first prompt), directory, prompt\n"
+    "count. On a terminal each line is cut to its width. Problems met while reading go\n"
+    "to stderr.\n";
+
 namespace {
+
+constexpr std::size_t largoDelIdCorto = 8;
 
 std::string_view marca(LiveState e) {
     switch (e) {
@@ -42,94 +64,75 @@ std::string_view color(LiveState e) {
     return "";
 }
 
-std::string lineaDeTexto(const Session& s, Instante ahora, const std::string& home, bool colores) {
-    const auto pinta = [&](std::string_view codigo, std::string_view texto) {
-        std::string r;
-        if (colores) {
-            r += codigo;
-        }
-        r += texto;
-        if (colores) {
-            r += "\x1b[0m";
-        }
-        return r;
-    };
+std::string idCorto(const Session& s) {
+    std::string id = s.sessionId ? paraTerminal(*s.sessionId) : "-";
+    if (const auto fin = texto::finDeGraficos(id, largoDelIdCorto)) {
+        id.resize(*fin);
+    }
+    const std::size_t ancho = texto::columnas(id);
+    if (ancho < largoDelIdCorto) {
+        id.append(largoDelIdCorto - ancho, ' ');
+    }
+    return id;
+}
+
+PartesDeLinea partes(const Session& s, Instante ahora, const std::string& home) {
+    PartesDeLinea p;
     std::string tiempo = texto::relativo(s.ultimaActividad, ahora, "now");
     if (tiempo.size() < 4) {
         tiempo.insert(0, 4 - tiempo.size(), ' ');
     }
+    p.cabeza = {{std::string(marca(s.liveState)), std::string(color(s.liveState))},
+                {idCorto(s), "\x1b[35m"},
+                {std::move(tiempo), "\x1b[2m"}};
     std::string titulo = s.tituloOrigen == TitleSource::derivedFromFirstPrompt ? "~ " : "";
     titulo += texto::unaLinea(s.titulo);
-
-    std::string l = pinta(color(s.liveState), marca(s.liveState));
-    l += ' ';
-    l += pinta("\x1b[2m", tiempo);
-    l += "  ";
-    l += pinta("\x1b[1m", paraTerminal(titulo));
-    l += "  ";
-    l += pinta("\x1b[36m", paraTerminal(texto::abreviar(s.cwd, home)));
+    p.titulo = {paraTerminal(titulo), "\x1b[1m"};
+    p.directorio = {paraTerminal(texto::abreviar(s.cwd, home)), "\x1b[36m"};
     if (s.conteoPrompts) {
-        l += "  ";
-        l += pinta("\x1b[2m", std::to_string(*s.conteoPrompts) + " prompts");
+        p.cola = {std::to_string(*s.conteoPrompts) +
+                      (*s.conteoPrompts == 1 ? " prompt" : " prompts"),
+                  "\x1b[2m"};
     }
-    l += '\n';
-    return l;
+    return p;
 }
 
-constexpr std::string_view ayuda =
-    "usage: tessary-cli list [--json] [QUERY...]\n"
-    "\n"
-    "Lists the Claude Code sessions found under $CLAUDE_CONFIG_DIR (default ~/.claude),\n"
-    "latest activity first. QUERY words filter the list: every word must occur, ignoring\n"
-    "case and accents, in the title, the directory or the last prompt.\n"
-    "\n"
-    "  --json   print {\"sesiones\":[...],\"errores\":[...]} instead of text\n"
-    "\n"
-    "Text lines: state (\u25CB not running, \u25CF running, \u25C9 working), time since the last\n"
-    "activity, title (\"~ \" when derived from the first prompt), directory, prompt count.\n"
-    "Problems met while reading go to stderr.\n";
+constexpr Opcion opciones[] = {{"--json", false}};
 
 } // namespace
 
 int comandoList(Argumentos args) {
-    bool enJson = false;
-    bool soloPalabras = false;
+    const auto leidas = leerOpciones("list", args, opciones);
+    if (!leidas) {
+        return responderFallo(leidas.error(), ayudaDeList);
+    }
     std::string consulta;
-    for (std::string_view a : args) {
-        if (!soloPalabras && a == "--") {
-            soloPalabras = true;
-        } else if (!soloPalabras && (a == "--help" || a == "-h")) {
-            std::fwrite(ayuda.data(), 1, ayuda.size(), stdout);
-            return 0;
-        } else if (!soloPalabras && a == "--json") {
-            enJson = true;
-        } else if (!soloPalabras && a.size() > 1 && a.front() == '-') {
-            return errorDeUso("list: unknown option '" + std::string(a) + "'");
-        } else {
-            consulta += a;
-            consulta += ' ';
-        }
+    for (std::string_view w : leidas->palabras) {
+        consulta += w;
+        consulta += ' ';
     }
 
     const IndexResult r = SessionIndex::construirPorDefecto();
-    const std::vector<Session> visibles = filtrar(r.sesiones, consulta);
-    if (enJson) {
+    const std::string home = directorioPersonal();
+    const std::vector<Session> visibles = filtrarConIdYHogar(r.sesiones, consulta, home);
+    if (leidas->tiene("--json")) {
         escribirTodo(stdout, resultadoEnJson(visibles, r.errores));
         return 0;
     }
     const bool colores = usarColores(stdout);
-    const std::string home = directorioPersonal();
+    const auto ancho = anchoDeTerminal(stdout);
     const Instante ahora = std::chrono::system_clock::now();
     std::string salida;
     for (const Session& s : visibles) {
-        salida += lineaDeTexto(s, ahora, home, colores);
+        salida += componerLinea(partes(s, ahora, home), ancho, colores);
+        salida += '\n';
     }
     escribirTodo(stdout, salida);
     std::string problemas;
     for (const IndexError& e : r.errores) {
         problemas += rawValue(e.fuente);
         problemas += ": ";
-        problemas += paraTerminal(texto::unaLinea(e.mensaje));
+        problemas += paraTerminal(texto::unaLinea(problemaParaLaCli(e.mensaje)));
         problemas += '\n';
     }
     escribirTodo(stderr, problemas);

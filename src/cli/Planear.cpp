@@ -2,6 +2,7 @@
 
 #include "Comandos.hpp"
 #include "Eleccion.hpp"
+#include "SalidaJson.hpp"
 #include "Terminal.hpp"
 
 #include "core/json/Json.hpp"
@@ -12,33 +13,38 @@
 #include "core/opening/Launcher.hpp"
 #include "core/opening/Plataforma.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 
 namespace tessary::cli {
 
-namespace {
-
-constexpr std::string_view ayuda =
-    "usage: tessary-cli plan SESSION [--terminal ID] [--json]\n"
+const std::string_view ayudaDePlan =
+    "usage: tessary-cli plan SESSION [--terminal TERMINAL] [--json]\n"
     "\n"
     "Prints what opening SESSION would run, without running it: the program and its\n"
     "arguments as shell words, or why a running session cannot be brought to the front.\n"
     "A running session's tty and host terminal are looked up with /bin/ps.\n"
     "\n"
-    "SESSION is a sessionId, a claude: id as `list --json` prints it, or the start of a\n"
-    "sessionId that no other session shares.\n"
+    "SESSION is a sessionId, the short id that `list` shows or any other start of a\n"
+    "sessionId that no other session shares, or a claude: id as `list --json` prints it.\n"
     "\n"
-    "  --terminal ID   use the terminal with this identifier (any letter case), for\n"
-    "                  example com.apple.Terminal, instead of resolving it; it need not\n"
-    "                  be installed\n"
-    "  --json          print "
+    "  --terminal TERMINAL  use this terminal instead of resolving one: an identifier\n"
+    "                       or a program name from `tessary-cli terminals` (any\n"
+    "                       letter case); it need not be installed. The macOS\n"
+    "                       terminals are named with a macos: prefix, for example\n"
+    "                       macos:com.apple.Terminal\n"
+    "  --json               print "
     "{\"plan\":\"comandos\",\"comandos\":[{\"ejecutable\":...,\"args\":[...]}]}\n"
-    "                  or {\"plan\":\"noSePuedeEnfocar\",\"tty\":...}; a failure to plan prints\n"
-    "                  {\"error\":{\"fuente\":\"launcher\",\"mensaje\":...}}\n"
+    "                       or {\"plan\":\"noSePuedeEnfocar\",\"tty\":...}; every failure\n"
+    "                       prints {\"error\":{\"fuente\":...,\"mensaje\":...}}, with\n"
+    "                       \"candidatos\" when several sessions match and \"errores\"\n"
+    "                       for the problems met while reading\n"
     "\n"
     "Exit status: 0 planned, 1 failed, 2 usage error.\n";
+
+namespace {
 
 bool palabraSegura(std::string_view w) {
     if (w.empty()) {
@@ -110,12 +116,9 @@ std::string planEnTexto(const PlanDeApertura& plan, const Terminal& terminal) {
            terminal.nombre() + " cannot bring its window to the front\n";
 }
 
-int falloDelPlan(const std::string& mensaje, bool enJson) {
+int falloDelPlan(const std::string& mensaje, bool enJson, std::string_view fuente = "launcher") {
     if (enJson) {
-        std::string s = "{\"error\":{\"fuente\":\"launcher\",\"mensaje\":";
-        json::escribirTexto(s, mensaje);
-        s += "}}\n";
-        escribirTodo(stdout, s);
+        escribirTodo(stdout, falloEnJson(fuente, mensaje));
     } else {
         escribirTodo(stderr, "tessary-cli: plan: " + paraTerminalConLineas(mensaje) + "\n");
     }
@@ -125,23 +128,29 @@ int falloDelPlan(const std::string& mensaje, bool enJson) {
 } // namespace
 
 int comandoPlan(Argumentos args) {
-    const auto pedido = leerPedido("plan", args, ayuda, true);
+    const auto pedido = leerPedido("plan", args, true);
     if (!pedido) {
-        return pedido.error();
+        // Asked for JSON, even in words that could not be read.
+        const bool enJson = std::any_of(args.begin(), args.end(), [](std::string_view a) {
+            return a == "--json" || a.starts_with("--json=");
+        });
+        if (pedido.error().codigo == 2 && enJson) {
+            escribirTodo(stdout, falloEnJson("uso", pedido.error().mensaje));
+            return 2;
+        }
+        return responderFallo(pedido.error(), ayudaDePlan);
     }
-    const auto encontrada = sesionPedida("plan", pedido->sesion);
+    const bool enJson = pedido->enJson;
+    const auto encontrada = sesionPedida("plan", pedido->sesion, enJson);
     if (!encontrada) {
         return encontrada.error();
     }
-    const auto& identificador = pedido->identificador;
-    const bool enJson = pedido->enJson;
 
     TerminalCompartida terminal;
-    if (identificador) {
-        auto t = terminalPorIdentificador(*identificador);
+    if (pedido->terminal) {
+        auto t = terminalPedida(*pedido->terminal, false);
         if (!t) {
-            escribirTodo(stderr, "tessary-cli: plan: " + t.error() + "\n");
-            return 1;
+            return falloDelPlan(t.error(), enJson, "cli");
         }
         terminal = std::move(*t);
     } else {

@@ -89,23 +89,53 @@ void escribirError(std::string& s, const IndexError& e) {
     s += '}';
 }
 
+namespace {
+
+template <class T, class F>
+void lista(std::string& s, const std::vector<T>& elementos, F&& escribir) {
+    s += '[';
+    for (std::size_t i = 0; i < elementos.size(); ++i) {
+        if (i > 0) {
+            s += ',';
+        }
+        escribir(s, elementos[i]);
+    }
+    s += ']';
+}
+
+} // namespace
+
+std::string falloEnJson(std::string_view fuente, std::string_view mensaje,
+                        const std::vector<Session>& candidatos,
+                        const std::vector<IndexError>& errores) {
+    std::string s = "{\"error\":{";
+    clave(s, "fuente");
+    json::escribirTexto(s, fuente);
+    s += ',';
+    clave(s, "mensaje");
+    json::escribirTexto(s, mensaje);
+    if (!candidatos.empty()) {
+        s += ',';
+        clave(s, "candidatos");
+        lista(s, candidatos, &escribirSesion);
+    }
+    s += '}';
+    if (!errores.empty()) {
+        s += ',';
+        clave(s, "errores");
+        lista(s, errores, &escribirError);
+    }
+    s += "}\n";
+    return s;
+}
+
 std::string resultadoEnJson(const std::vector<Session>& sesiones,
                             const std::vector<IndexError>& errores) {
-    std::string s = "{\"sesiones\":[";
-    for (std::size_t i = 0; i < sesiones.size(); ++i) {
-        if (i > 0) {
-            s += ',';
-        }
-        escribirSesion(s, sesiones[i]);
-    }
-    s += "],\"errores\":[";
-    for (std::size_t i = 0; i < errores.size(); ++i) {
-        if (i > 0) {
-            s += ',';
-        }
-        escribirError(s, errores[i]);
-    }
-    s += "]}\n";
+    std::string s = "{\"sesiones\":";
+    lista(s, sesiones, &escribirSesion);
+    s += ",\"errores\":";
+    lista(s, errores, &escribirError);
+    s += "}\n";
     return s;
 }
 

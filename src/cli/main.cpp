@@ -1,8 +1,10 @@
 // tessary-cli: Tessary's core from a terminal.
 
 #include "Comandos.hpp"
+#include "Terminal.hpp"
 
-#include <cstdio>
+#include "core/Version.hpp"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,57 +15,84 @@ namespace {
 
 constexpr std::string_view uso =
     "usage: tessary-cli <command> [arguments]\n"
+    "       tessary-cli help [COMMAND]\n"
+    "       tessary-cli --version\n"
     "\n"
     "Commands:\n"
     "  list [--json] [QUERY...]   the Claude Code sessions, latest first\n"
-    "  plan SESSION [--terminal ID] [--json]\n"
+    "  plan SESSION [--terminal TERMINAL] [--json]\n"
     "                             what opening a session would run\n"
-    "  open SESSION [--terminal ID]\n"
+    "  open SESSION [--terminal TERMINAL]\n"
     "                             open a session in a terminal, as the panel does\n"
-    "  defaults read|write|delete KEY [-string VALUE | -bool true|false]\n"
+    "  terminals                  the terminals Tessary knows here and which one it uses\n"
+    "  defaults read|write|delete|list [KEY] [-string VALUE | -bool true|false]\n"
     "                             Tessary's preferences\n"
     "\n"
-    "Run 'tessary-cli <command> --help' for a command's own help.\n";
+    "Options take their value as the next word or after '=': --terminal=xterm.\n"
+    "Run 'tessary-cli help COMMAND' or 'tessary-cli COMMAND --help' for a command's help.\n";
 
 struct Comando {
     std::string_view nombre;
     int (*correr)(Argumentos);
+    const std::string_view* ayuda;
 };
 
 constexpr Comando comandos[] = {
-    {"list", &comandoList},
-    {"plan", &comandoPlan},
-    {"open", &comandoOpen},
-    {"defaults", &comandoDefaults},
+    {"list", &comandoList, &ayudaDeList},
+    {"plan", &comandoPlan, &ayudaDePlan},
+    {"open", &comandoOpen, &ayudaDeOpen},
+    {"terminals", &comandoTerminals, &ayudaDeTerminals},
+    {"defaults", &comandoDefaults, &ayudaDeDefaults},
 };
 
-} // namespace
-
-int errorDeUso(std::string_view mensaje) {
-    std::string m = "tessary-cli: ";
-    m += mensaje;
-    m += "\nRun 'tessary-cli --help' for usage.\n";
-    std::fwrite(m.data(), 1, m.size(), stderr);
-    return 2;
+const Comando* comandoLlamado(std::string_view nombre) {
+    for (const Comando& c : comandos) {
+        if (c.nombre == nombre) {
+            return &c;
+        }
+    }
+    return nullptr;
 }
+
+int correr(Argumentos args) {
+    if (args.empty()) {
+        escribirTodo(stderr, uso);
+        return 2;
+    }
+    const std::string_view primero = args[0];
+    if (primero == "--help" || primero == "-h" || primero == "help") {
+        if (args.size() == 1) {
+            escribirTodo(stdout, uso);
+            return 0;
+        }
+        if (primero == "help" && args.size() == 2) {
+            if (const Comando* c = comandoLlamado(args[1])) {
+                escribirTodo(stdout, *c->ayuda);
+                return 0;
+            }
+            return errorDeUso("help: unknown command '" + std::string(args[1]) + "'");
+        }
+        return errorDeUso("help takes at most one command");
+    }
+    if (primero == "--version") {
+        escribirTodo(stdout, "tessary-cli " + std::string(versionDeTessary) + "\n");
+        return 0;
+    }
+    if (const Comando* c = comandoLlamado(primero)) {
+        return c->correr(args.subspan(1));
+    }
+    if (primero.starts_with("-")) {
+        return errorDeUso("unknown option '" + std::string(primero) + "'");
+    }
+    return errorDeUso("unknown command '" + std::string(primero) + "'");
+}
+
+} // namespace
 
 } // namespace tessary::cli
 
 int main(int argc, char** argv) {
     using namespace tessary::cli;
-    std::vector<std::string_view> args(argv + 1, argv + argc);
-    if (args.empty()) {
-        std::fwrite(uso.data(), 1, uso.size(), stderr);
-        return 2;
-    }
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        std::fwrite(uso.data(), 1, uso.size(), stdout);
-        return 0;
-    }
-    for (const Comando& c : comandos) {
-        if (c.nombre == args[0]) {
-            return c.correr(Argumentos(args).subspan(1));
-        }
-    }
-    return errorDeUso("unknown command '" + std::string(args[0]) + "'");
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    return terminarSalida(correr(args));
 }

@@ -39,6 +39,7 @@ public:
     DirectorioTemporal dir;
     std::filesystem::path estado;   // CLAUDE_CONFIG_DIR
     std::vector<std::string> extra; // more NAME=value for the child
+    std::string salidaA;            // a file for stdout instead of the pipe
 
     std::filesystem::path hogar() const { return dir.ruta() / "hogar"; }
     std::filesystem::path configuracion() const { return dir.ruta() / "config"; }
@@ -63,8 +64,15 @@ public:
                                       "XDG_CONFIG_HOME=" + configuracion().string(),
                                       "TESSARY_PRUEBA_STDERR=" + errores.string()};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        argv.insert(argv.end(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$TESSARY_PRUEBA_STDERR\"",
-                                 TESSARY_CLI});
+        if (!salidaA.empty()) {
+            argv.push_back("TESSARY_PRUEBA_STDOUT=" + salidaA);
+        }
+        argv.insert(argv.end(),
+                    {"/bin/sh", "-c",
+                     salidaA.empty() ? "exec \"$0\" \"$@\" 2>\"$TESSARY_PRUEBA_STDERR\""
+                                     : "exec \"$0\" \"$@\" 2>\"$TESSARY_PRUEBA_STDERR\" "
+                                       ">\"$TESSARY_PRUEBA_STDOUT\"",
+                     TESSARY_CLI});
         argv.insert(argv.end(), args.begin(), args.end());
         const auto r = EjecutorDeProcesos{}.correr("/usr/bin/env", argv);
         if (!r) {

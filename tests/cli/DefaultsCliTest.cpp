@@ -17,36 +17,120 @@ TEST(DefaultsCli, WriteReadDelete) {
         std::vector<std::string> args;
         int codigo;
         std::string salida;
+        std::string errores; // after "tessary-cli: defaults: "
     };
+    const std::string noEs = " is not one of Tessary's keys (tessary.idioma, "
+                             "tessary.terminalElegida, lumbrack.panelMostradoEnPrimerArranque)";
     const Paso pasos[] = {
-        {{"defaults", "read", "tessary.idioma"}, 1, ""},
-        {{"defaults", "write", "tessary.idioma", "es"}, 0, ""},
-        {{"defaults", "read", "tessary.idioma"}, 0, "es\n"},
-        {{"defaults", "write", "tessary.terminalElegida", "-string", "-bool"}, 0, ""},
-        {{"defaults", "read", "tessary.terminalElegida"}, 0, "-bool\n"},
-        {{"defaults", "write", "lumbrack.panelMostradoEnPrimerArranque", "-bool", "true"}, 0, ""},
-        {{"defaults", "read", "lumbrack.panelMostradoEnPrimerArranque"}, 0, "1\n"},
-        {{"defaults", "write", "lumbrack.panelMostradoEnPrimerArranque", "-bool", "NO"}, 0, ""},
-        {{"defaults", "read", "lumbrack.panelMostradoEnPrimerArranque"}, 0, "0\n"},
-        {{"defaults", "write", "tessary.idioma", "true"}, 0, ""},
-        {{"defaults", "read", "tessary.idioma"}, 0, "true\n"},
-        {{"defaults", "delete", "tessary.idioma"}, 0, ""},
-        {{"defaults", "read", "tessary.idioma"}, 1, ""},
-        {{"defaults", "delete", "tessary.idioma"}, 1, ""},
-        {{"defaults", "read", "tessary.terminalElegida"}, 0, "-bool\n"},
+        {{"defaults", "read", "tessary.idioma"}, 1, "", "the key tessary.idioma is not set"},
+        {{"defaults", "list"}, 0, "", ""},
+        {{"defaults", "write", "tessary.idioma", "es"}, 0, "", ""},
+        {{"defaults", "read", "tessary.idioma"}, 0, "es\n", ""},
+        {{"defaults", "write", "tessary.idioma", "-string", "en"}, 0, "", ""},
+        {{"defaults", "read", "tessary.idioma"}, 0, "en\n", ""},
+        {{"defaults", "write", "tessary.idioma", "fr"},
+         1,
+         "",
+         "tessary.idioma takes en or es, not 'fr'"},
+        {{"defaults", "write", "tessary.idioma", "-bool", "true"},
+         1,
+         "",
+         "tessary.idioma is a string, not a boolean"},
+        {{"defaults", "write", "lumbrack.panelMostradoEnPrimerArranque", "-bool", "true"},
+         0,
+         "",
+         ""},
+        {{"defaults", "read", "lumbrack.panelMostradoEnPrimerArranque"}, 0, "1\n", ""},
+        {{"defaults", "write", "lumbrack.panelMostradoEnPrimerArranque", "-bool", "NO"}, 0, "", ""},
+        {{"defaults", "read", "lumbrack.panelMostradoEnPrimerArranque"}, 0, "0\n", ""},
+        {{"defaults", "write", "lumbrack.panelMostradoEnPrimerArranque", "yes"}, 0, "", ""},
+        {{"defaults", "read", "lumbrack.panelMostradoEnPrimerArranque"}, 0, "1\n", ""},
+        {{"defaults", "write", "lumbrack.panelMostradoEnPrimerArranque", "-string", "true"},
+         1,
+         "",
+         "lumbrack.panelMostradoEnPrimerArranque is a boolean: write it with -bool true|false"},
+        {{"defaults", "write", "lumbrack.panelMostradoEnPrimerArranque", "-bool", "maybe"},
+         1,
+         "",
+         "lumbrack.panelMostradoEnPrimerArranque takes true or false, not 'maybe'"},
+        {{"defaults", "write", "tessary.colour", "red"}, 1, "", "'tessary.colour'" + noEs},
+        {{"defaults", "read", "tessary.colour"},
+         1,
+         "",
+         "'tessary.colour'" + noEs + " and is not stored"},
+        {{"defaults", "delete", "tessary.idioma"}, 0, "", ""},
+        {{"defaults", "read", "tessary.idioma"}, 1, "", "the key tessary.idioma is not set"},
+        {{"defaults", "delete", "tessary.idioma"}, 1, "", "the key tessary.idioma is not set"},
+        {{"defaults", "list"}, 0, "lumbrack.panelMostradoEnPrimerArranque 1\n", ""},
     };
     for (const auto& p : pasos) {
+        const std::string que = p.args[1] + (p.args.size() > 2 ? " " + p.args[2] : "");
         const auto r = e.correr(p.args);
-        EXPECT_EQ(r.codigo, p.codigo) << p.args[1] << " " << p.args[2] << ": " << r.errores;
-        EXPECT_EQ(r.salida, p.salida) << p.args[1] << " " << p.args[2];
-        if (p.codigo == 1) {
-            EXPECT_EQ(r.errores, "tessary-cli: defaults: the key " + p.args[2] + " is not set\n");
-        }
+        EXPECT_EQ(r.codigo, p.codigo) << que << ": " << r.errores;
+        EXPECT_EQ(r.salida, p.salida) << que;
+        EXPECT_EQ(r.errores, p.errores.empty() ? "" : "tessary-cli: defaults: " + p.errores + "\n")
+            << que;
     }
     // Kept where the tray app reads it, with the types apart.
     PreferenciasEnArchivo guardadas(e.preferencias());
-    EXPECT_EQ(guardadas.leer("lumbrack.panelMostradoEnPrimerArranque"), ValorDePreferencia(false));
-    EXPECT_EQ(guardadas.leer("tessary.terminalElegida"), ValorDePreferencia(std::string("-bool")));
+    EXPECT_EQ(guardadas.leer("lumbrack.panelMostradoEnPrimerArranque"), ValorDePreferencia(true));
+}
+
+#ifndef __APPLE__
+// A terminal is stored by its identifier however it is named; one this
+// system does not know is refused with the list.
+TEST(DefaultsCli, TheTerminalIsStoredByItsIdentifier) {
+    const EntornoCli e;
+    const std::pair<std::string, std::string> casos[] = {
+        {"xterm", "debian-xterm"}, {"gnome-terminal", "org.gnome.Terminal"},
+        {"KITTY", "kitty"},        {"com.mitchellh.ghostty", "com.mitchellh.ghostty"},
+        {"urxvt", "rxvt-unicode"},
+    };
+    for (const auto& [dado, guardado] : casos) {
+        const auto r = e.correr({"defaults", "write", "tessary.terminalElegida", dado});
+        EXPECT_EQ(r.codigo, 0) << dado << ": " << r.errores;
+        EXPECT_EQ(e.correr({"defaults", "read", "tessary.terminalElegida"}).salida,
+                  guardado + "\n");
+    }
+    for (const char* malo : {"com.apple.Terminal", "-bool", "/usr/bin/xterm", ""}) {
+        const auto r = e.correr({"defaults", "write", "tessary.terminalElegida", "-string", malo});
+        EXPECT_EQ(r.codigo, 1) << malo;
+        EXPECT_NE(r.errores.find("known here: kitty, "), std::string::npos) << r.errores;
+        EXPECT_NE(r.errores.find(", debian-xterm\n"), std::string::npos) << r.errores;
+    }
+    EXPECT_EQ(e.correr({"defaults", "read", "tessary.terminalElegida"}).salida, "rxvt-unicode\n");
+}
+#endif
+
+// Reading looks at a corrupt file without moving it, and says what will happen to it.
+TEST(DefaultsCli, ACorruptFileIsReportedNotMoved) {
+    const EntornoCli e;
+    std::filesystem::create_directories(e.preferencias().parent_path());
+    std::ofstream(e.preferencias()) << "{\"tessary.idioma\": \"es\",";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"defaults", "read", "tessary.idioma"},
+          std::vector<std::string>{"defaults", "list"}}) {
+        const auto r = e.correr(args);
+        EXPECT_EQ(r.codigo, 1) << args[1];
+        EXPECT_EQ(r.salida, "");
+        EXPECT_EQ(r.errores, "tessary-cli: defaults: the preferences file " +
+                                 e.preferencias().string() +
+                                 " is not one JSON object, so no key is set; before the next "
+                                 "change it will be moved to " +
+                                 e.preferencias().string() + ".corrupt-<UTC time>\n");
+    }
+    EXPECT_EQ(prueba::leerArchivo(e.preferencias()), "{\"tessary.idioma\": \"es\",");
+}
+
+// Every stored member is listed, the ones Tessary does not use too.
+TEST(DefaultsCli, ListPrintsEveryStoredKey) {
+    const EntornoCli e;
+    std::filesystem::create_directories(e.preferencias().parent_path());
+    std::ofstream(e.preferencias())
+        << R"({"tessary.idioma": "en", "viejo": [1, 2], "tessary.idioma": "es", "b": false})";
+    const auto r = e.correr({"defaults", "list"});
+    EXPECT_EQ(r.codigo, 0) << r.errores;
+    EXPECT_EQ(r.salida, "tessary.idioma es\nviejo [1,2]\nb 0\n");
 }
 
 TEST(DefaultsCli, UsageErrorsChangeNothing) {
@@ -56,14 +140,18 @@ TEST(DefaultsCli, UsageErrorsChangeNothing) {
         {"defaults", "read"},
         {"defaults", "read", "a", "b"},
         {"defaults", "write", "k"},
-        {"defaults", "write", "k", "-bool", "maybe"},
         {"defaults", "write", "k", "-string"},
         {"defaults", "write", "k", "-int", "3"},
         {"defaults", "frob", "k"},
         {"defaults", "write", "", "v"},
+        {"defaults", "list", "k"},
+        {"defaults", "write", "-bool", "tessary.idioma", "true"},
+        {"defaults", "write", "--key", "v"},
+        {"defaults", "read", "-string"},
+        {"defaults", "delete", "--all"},
     };
     for (const auto& args : malos) {
-        EXPECT_EQ(e.correr(args).codigo, 2) << args.size();
+        EXPECT_EQ(e.correr(args).codigo, 2) << args.size() << " " << args.back();
     }
     EXPECT_FALSE(std::filesystem::exists(e.preferencias()));
 }

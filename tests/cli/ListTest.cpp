@@ -67,9 +67,10 @@ TEST_F(ListTest, PrintsTextAndFiltersByWords) {
     auto r = cli({"list", "CAFE", "menu"});
     EXPECT_EQ(r.codigo, 0);
     // stdout and stderr share the pipe: the session line, then the problems.
-    // A dead session's mark, the time (which depends on today), the derived title.
-    EXPECT_TRUE(r.salida.starts_with("\u25CB ")) << r.salida;
-    EXPECT_NE(r.salida.find("d  ~ Arreglar el men\u00FA del caf\u00E9  ~/caf\u00E9  1 prompts\n"),
+    // A dead session's mark, its short id, the time (which depends on today),
+    // the derived title, one prompt.
+    EXPECT_TRUE(r.salida.starts_with("\u25CB 22222222 ")) << r.salida;
+    EXPECT_NE(r.salida.find("d  ~ Arreglar el men\u00FA del caf\u00E9  ~/caf\u00E9  1 prompt\n"),
               std::string::npos)
         << r.salida;
     EXPECT_EQ(r.salida.find("Login fix"), std::string::npos);
@@ -77,8 +78,33 @@ TEST_F(ListTest, PrintsTextAndFiltersByWords) {
     EXPECT_NE(r.salida.find("\nsessions: Invalid JSON in broken.json: "), std::string::npos);
 
     r = cli({"list", "safari"});
-    EXPECT_NE(r.salida.find("\u25C9 "), std::string::npos) << r.salida; // busy
+    EXPECT_NE(r.salida.find("\u25C9 11111111 "), std::string::npos) << r.salida; // busy
     EXPECT_NE(r.salida.find("  Login fix for Safari  ~/api  2 prompts\n"), std::string::npos);
+}
+
+// The query also finds what the text lines show: short ids and ~/ directories.
+TEST_F(ListTest, TheQueryMatchesIdsAndTheShownDirectories) {
+    const std::pair<std::vector<std::string>, std::vector<std::string>> casos[] = {
+        {{"2222"}, {"22222222"}},
+        {{"11111111-1111"}, {"11111111"}},
+        {{"~/api"}, {"11111111"}},
+        {{"~/CAFE"}, {"22222222"}},
+        {{"~/"}, {"33333333", "22222222", "11111111"}},
+        {{"~/api", "safari"}, {"11111111"}},
+        {{"~/api", "menu"}, {}},
+        {{"/home/dev/web"}, {"33333333"}},
+    };
+    for (const auto& [palabras, ids] : casos) {
+        std::vector<std::string> args{"list", "--json", "--"};
+        args.insert(args.end(), palabras.begin(), palabras.end());
+        const auto r = cli(args);
+        std::vector<std::string> halladas;
+        for (std::size_t p = 0; (p = r.salida.find("\"sessionId\":\"", p)) != std::string::npos;) {
+            p += 13;
+            halladas.push_back(r.salida.substr(p, 8));
+        }
+        EXPECT_EQ(halladas, ids) << palabras.front();
+    }
 }
 
 TEST_F(ListTest, AnswersHelpAndRejectsBadUsage) {

@@ -1,8 +1,11 @@
 #include "ApoyoCli.hpp"
 
 #include "core/json/Json.hpp"
+#include "core/platform/Preferencias.hpp"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace tessary {
 namespace {
@@ -17,7 +20,7 @@ const std::string programaDeA =
 
 TEST(PlanCli, PrintsTheExactTerminalProgramAsJson) {
     const EntornoCli e;
-    const auto r = e.correr({"plan", sesionA, "--terminal", "com.apple.Terminal", "--json"});
+    const auto r = e.correr({"plan", sesionA, "--terminal", "macos:com.apple.Terminal", "--json"});
     EXPECT_EQ(r.codigo, 0) << r.errores;
     EXPECT_EQ(r.salida, programaDeA);
     EXPECT_EQ(r.errores, "");
@@ -26,10 +29,11 @@ TEST(PlanCli, PrintsTheExactTerminalProgramAsJson) {
 TEST(PlanCli, WaysOfNamingTheSessionAndTheTerminal) {
     const EntornoCli e;
     const std::vector<std::vector<std::string>> formas = {
-        {"plan", "claude:" + sesionA, "--terminal", "com.apple.Terminal", "--json"},
-        {"plan", "3f2a", "--json", "--terminal", "com.apple.Terminal"},
-        {"plan", "claude:3f2a1c", "--terminal", "com.apple.Terminal", "--json"},
-        {"plan", "--json", "--terminal", "COM.APPLE.terminal", sesionA},
+        {"plan", "claude:" + sesionA, "--terminal", "macos:com.apple.Terminal", "--json"},
+        {"plan", "3f2a", "--json", "--terminal", "macos:com.apple.Terminal"},
+        {"plan", "claude:3f2a1c", "--terminal", "macos:com.apple.Terminal", "--json"},
+        {"plan", "--json", "--terminal", "MACOS:COM.APPLE.terminal", sesionA},
+        {"plan", sesionA, "--json", "--terminal=macos:com.apple.Terminal"},
     };
     for (const auto& args : formas) {
         const auto r = e.correr(args);
@@ -42,34 +46,126 @@ TEST(PlanCli, SessionsThatCannotBeTold) {
     const EntornoCli e;
     struct Caso {
         std::string dado;
-        std::vector<std::string> nombrados;
+        std::string mensaje;
+        std::vector<std::string> candidatos; // listed with title and directory
     };
     const Caso casos[] = {
-        {"3f2", {"'3f2' matches 2 sessions", sesionA, sesionB}},
-        {"claude:3f2", {"'claude:3f2' matches 2 sessions"}},
-        {"zzz", {"no session matches 'zzz'"}},
-        {"claude:/tmp/two", {"no session matches 'claude:/tmp/two'"}},
+        {"3f2", "'3f2' matches 2 sessions; give more of the id", {sesionB, sesionA}},
+        {"claude:3f2", "'claude:3f2' matches 2 sessions; give more of the id", {sesionB, sesionA}},
+        {"zzz", "no session matches 'zzz'", {}},
+        {"claude:/tmp/two", "no session matches 'claude:/tmp/two'", {}},
+    };
+    const std::map<std::string, std::string> lineas = {
+        {sesionA, "  " + sesionA + "  Quoting in the shell line  /tmp/it's here\n"},
+        {sesionB, "  " + sesionB + "  second project  /tmp/two\n"},
     };
     for (const auto& c : casos) {
-        const auto r = e.correr({"plan", c.dado, "--terminal", "com.apple.Terminal", "--json"});
-        EXPECT_EQ(r.codigo, 1) << c.dado;
-        EXPECT_EQ(r.salida, "") << c.dado;
-        for (const auto& n : c.nombrados) {
-            EXPECT_NE(r.errores.find(n), std::string::npos) << c.dado << ": " << r.errores;
+        const auto texto = e.correr({"plan", c.dado, "--terminal", "macos:com.apple.Terminal"});
+        EXPECT_EQ(texto.codigo, 1) << c.dado;
+        EXPECT_EQ(texto.salida, "") << c.dado;
+        std::string esperado =
+            "tessary-cli: plan: " + c.mensaje + (c.candidatos.empty() ? "\n" : ":\n");
+        for (const auto& id : c.candidatos) {
+            esperado += lineas.at(id);
         }
+        EXPECT_EQ(texto.errores, esperado) << c.dado;
+
+        // The same failure as JSON, on stdout, with the candidates as list --json has them.
+        const auto json =
+            e.correr({"plan", c.dado, "--terminal", "macos:com.apple.Terminal", "--json"});
+        EXPECT_EQ(json.codigo, 1) << c.dado;
+        EXPECT_EQ(json.errores, "") << c.dado;
+        std::string mensaje;
+        json::escribirTexto(mensaje, c.mensaje);
+        EXPECT_TRUE(json.salida.starts_with(R"({"error":{"fuente":"cli","mensaje":)" + mensaje))
+            << json.salida;
+        EXPECT_EQ(json.salida.find("\"candidatos\":[{\"id\":\"claude:") != std::string::npos,
+                  !c.candidatos.empty())
+            << json.salida;
+        EXPECT_TRUE(json.salida.ends_with("}\n")) << json.salida;
     }
-    const auto sinTerminal = e.correr({"plan", sesionA, "--terminal", "org.vim.MacVim"});
-    EXPECT_EQ(sinTerminal.codigo, 1);
-    EXPECT_NE(sinTerminal.errores.find("'org.vim.MacVim'"), std::string::npos);
     EXPECT_EQ(e.correr({"plan"}).codigo, 2);
     EXPECT_EQ(e.correr({"plan", sesionA, "--terminal"}).codigo, 2);
 }
+
+// Every failure of plan --json is one JSON object on stdout.
+TEST(PlanCli, EveryJsonFailureIsJson) {
+    const EntornoCli e;
+    struct Caso {
+        std::vector<std::string> args;
+        int codigo;
+        std::string comienzo;
+    };
+    const Caso casos[] = {
+        {{"plan", sesionA, "--json", "--terminal", "org.vim.MacVim"},
+         1,
+         R"({"error":{"fuente":"cli","mensaje":"no terminal is called 'org.vim.MacVim')"},
+        {{"plan", sesionA, "--json", "--terminal", "macos:kitty"},
+         1,
+         R"({"error":{"fuente":"cli","mensaje":"no macOS terminal is called 'kitty')"},
+        {{"plan", "--json"}, 2, R"({"error":{"fuente":"uso","mensaje":"plan: which session?"}})"},
+        {{"plan", "--json", "--bogus", sesionA},
+         2,
+         R"({"error":{"fuente":"uso","mensaje":"plan: unknown option '--bogus'"}})"},
+        {{"plan", "--json=yes", sesionA},
+         2,
+         R"({"error":{"fuente":"uso","mensaje":"plan: --json takes no value"}})"},
+    };
+    for (const auto& c : casos) {
+        const auto r = e.correr(c.args);
+        EXPECT_EQ(r.codigo, c.codigo) << c.args[2];
+        EXPECT_TRUE(r.salida.starts_with(c.comienzo)) << r.salida;
+        EXPECT_TRUE(r.salida.ends_with("}\n")) << r.salida;
+        EXPECT_EQ(r.errores, "") << c.args[2];
+    }
+    // Without --json the same failures are text on stderr.
+    const auto texto = e.correr({"plan", sesionA, "--terminal", "org.vim.MacVim"});
+    EXPECT_EQ(texto.codigo, 1);
+    EXPECT_EQ(texto.salida, "");
+    EXPECT_NE(texto.errores.find("'org.vim.MacVim'"), std::string::npos);
+}
+
+#ifndef __APPLE__
+// An identifier names this system's terminal; the macOS adapters only with
+// their prefix.
+TEST(PlanCli, AnIdentifierNamesTheLinuxTerminal) {
+    const EntornoCli e;
+    struct Caso {
+        std::string terminal;
+        std::string ejecutable; // the end of the plan's program
+    };
+    const Caso casos[] = {
+        {"com.mitchellh.ghostty", "/ghostty"},
+        {"macos:com.mitchellh.ghostty", "/usr/bin/osascript"},
+        {"ghostty", "/ghostty"},
+        {"xterm", "/xterm"},
+        {"gnome-terminal", "/gnome-terminal"},
+        {"GNOME Terminal", "/gnome-terminal"},
+        {"urxvt", "/urxvt"},
+    };
+    for (const auto& c : casos) {
+        const auto r = e.correr({"plan", sesionA, "--json", "--terminal=" + c.terminal});
+        EXPECT_EQ(r.codigo, 0) << c.terminal << ": " << r.salida;
+        const std::string clave = R"("ejecutable":")";
+        const auto desde = r.salida.find(clave);
+        ASSERT_NE(desde, std::string::npos) << r.salida;
+        const auto hasta = r.salida.find('"', desde + clave.size());
+        EXPECT_TRUE(r.salida.substr(desde + clave.size(), hasta - desde - clave.size())
+                        .ends_with(c.ejecutable))
+            << c.terminal << ": " << r.salida;
+    }
+    const auto mac = e.correr({"plan", sesionA, "--terminal", "com.apple.Terminal"});
+    EXPECT_EQ(mac.codigo, 1);
+    EXPECT_NE(mac.errores.find("macos: prefix"), std::string::npos) << mac.errores;
+}
+#endif
 
 // The text form is shell words: a shell splits it back into the exact arguments.
 TEST(PlanCli, TextFormIsTheCommandAsShellWords) {
     const EntornoCli e;
     for (const char* terminal :
-         {"com.apple.Terminal", "com.googlecode.iterm2", "com.mitchellh.ghostty"}) {
+         {"macos:com.apple.Terminal", "macos:com.googlecode.iterm2", "macos:com.mitchellh.ghostty",
+          "debian-xterm", "kitty", "org.gnome.Terminal", "rxvt-unicode"}) {
         const auto texto = e.correr({"plan", sesionA, "--terminal", terminal});
         ASSERT_EQ(texto.codigo, 0) << texto.errores;
         ASSERT_TRUE(texto.salida.ends_with("\n"));
@@ -97,18 +193,20 @@ TEST(PlanCli, ARunningSessionWithoutATerminalCannotBeFocused) {
     const prueba::ProcesoVivo vivo;
     ASSERT_GT(vivo.pid(), 0);
     prueba::marcarViva(e.copiarEstado(), sesionB, "/tmp/two", vivo.pid());
-    const auto json = e.correr({"plan", sesionB, "--terminal", "com.apple.Terminal", "--json"});
+    const auto json =
+        e.correr({"plan", sesionB, "--terminal", "macos:com.apple.Terminal", "--json"});
     EXPECT_EQ(json.codigo, 0) << json.errores;
     EXPECT_EQ(json.salida, "{\"plan\":\"noSePuedeEnfocar\",\"tty\":null}\n");
-    const auto texto = e.correr({"plan", sesionB, "--terminal", "com.apple.Terminal"});
+    const auto texto = e.correr({"plan", sesionB, "--terminal", "macos:com.apple.Terminal"});
     EXPECT_EQ(texto.salida,
               "nothing to run: the session is alive but has no controlling terminal\n");
 }
 
 TEST(PlanCli, AFailedResolutionIsAJsonError) {
     const EntornoCli e;
-    ASSERT_EQ(e.correr({"defaults", "write", "tessary.terminalElegida", "com.example.gone"}).codigo,
-              0);
+    // A choice stored elsewhere, of a terminal this system does not know.
+    ASSERT_TRUE(PreferenciasEnArchivo(e.preferencias())
+                    .escribir("tessary.terminalElegida", std::string("com.example.gone")));
     const auto r = e.correr({"plan", sesionA, "--json"});
     EXPECT_EQ(r.codigo, 1);
     EXPECT_TRUE(

@@ -5,6 +5,7 @@
 
 #include "core/text/Blancos.hpp"
 #include "core/text/Plegado.hpp"
+#include "core/text/Presentacion.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -133,7 +134,11 @@ std::vector<std::size_t> BuscadorDeSesiones::filtrar(std::string_view consulta) 
     return r;
 }
 
-std::vector<Session> filtrar(const std::vector<Session>& sesiones, std::string_view consulta) {
+namespace {
+
+template <class Texto>
+std::vector<Session> filtrarPor(const std::vector<Session>& sesiones, std::string_view consulta,
+                                Texto&& texto) {
     const auto palabras = palabrasDeConsulta(consulta);
     if (palabras.empty()) {
         return sesiones;
@@ -141,11 +146,29 @@ std::vector<Session> filtrar(const std::vector<Session>& sesiones, std::string_v
     texto::Plegador plegador;
     std::vector<Session> r;
     for (const Session& s : sesiones) {
-        if (contieneTodas(plegador.plegar(textoDeBusqueda(s)), palabras)) {
+        if (contieneTodas(plegador.plegar(texto(s)), palabras)) {
             r.push_back(s);
         }
     }
     return r;
+}
+
+} // namespace
+
+std::vector<Session> filtrar(const std::vector<Session>& sesiones, std::string_view consulta) {
+    return filtrarPor(sesiones, consulta, &textoDeBusqueda);
+}
+
+std::vector<Session> filtrarConIdYHogar(const std::vector<Session>& sesiones,
+                                        std::string_view consulta, std::string_view home) {
+    return filtrarPor(sesiones, consulta, [home](const Session& s) {
+        std::string t = textoDeBusqueda(s);
+        t += ' ';
+        t += s.sessionId.value_or("");
+        t += ' ';
+        t += texto::abreviar(s.cwd, home);
+        return t;
+    });
 }
 
 } // namespace tessary

@@ -33,4 +33,11 @@ std::vector<std::string> palabrasDeConsulta(std::string_view consulta);
 // The matching sessions, in the order of the list.
 std::vector<Session> filtrar(const std::vector<Session>& sesiones, std::string_view consulta);
 
+// The same search over two more texts per session, for a command line where
+// ids are typed and directories are shown with the home as "~": the
+// sessionId, and the directory abbreviated with `home` (no trailing slash).
+// The panel does not search these.
+std::vector<Session> filtrarConIdYHogar(const std::vector<Session>& sesiones,
+                                        std::string_view consulta, std::string_view home);
+
 } // namespace tessary

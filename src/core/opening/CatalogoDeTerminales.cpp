@@ -75,6 +75,28 @@ CatalogoDeTerminales::elegir(const std::optional<std::string>& identificador) {
     return elegir(defaults, identificador);
 }
 
+TerminalCompartida CatalogoDeTerminales::buscarPorNombre(std::string_view nombre,
+                                                         const ListaDeTerminales& lista) {
+    if (auto t = buscar(nombre, lista)) {
+        return t;
+    }
+    for (const auto& t : lista) {
+        if (texto::igualesSinMayusculas(t->nombre(), nombre)) {
+            return t;
+        }
+    }
+    // A program is named by itself, not by a path that might be anything.
+    if (nombre.empty() || nombre.find('/') != std::string_view::npos) {
+        return nullptr;
+    }
+    for (const auto& t : lista) {
+        if (t->hospeda(ProcesoObservado{0, std::string(nombre)})) {
+            return t;
+        }
+    }
+    return nullptr;
+}
+
 std::optional<std::string> CatalogoDeTerminales::manejadorRegistrado() {
     return plataforma::manejadorDelSistema();
 }

@@ -50,6 +50,12 @@ public:
                                                    const std::optional<std::string>& identificador);
     static std::expected<void, std::string> elegir(const std::optional<std::string>& identificador);
 
+    // The member of `lista` that `nombre` names: its identificador (letter case
+    // ignored), else its name as shown, else a program of it ("xterm",
+    // "gnome-terminal"); nullptr for none.
+    static TerminalCompartida buscarPorNombre(std::string_view nombre,
+                                              const ListaDeTerminales& lista);
+
     // The identifier of the system's own terminal, or none.
     static std::optional<std::string> manejadorRegistrado();
 

@@ -5,6 +5,7 @@
 
 #include "core/json/Json.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -634,6 +635,38 @@ PreferenciasEnArchivo::cambiar(std::string_view clave, std::optional<ValorDePref
         return {};
     }
     return reemplazar(*destino, serializar(lectura->miembros), modo);
+}
+
+std::expected<PreferenciasEnArchivo::Contenido, std::string>
+PreferenciasEnArchivo::examinar() const {
+    auto lectura = cargar(archivo_);
+    if (!lectura) {
+        return std::unexpected(std::move(lectura.error()));
+    }
+    Contenido c;
+    c.corrupto = lectura->estado == Estado::corrupto;
+    c.destinoDelCorrupto = archivo_.string() + ".corrupt-<UTC time>";
+    for (auto& [clave, valor] : lectura->miembros) {
+        Contenido::Miembro m{clave, std::nullopt, {}};
+        if (auto* s = std::get_if<std::string>(&valor)) {
+            m.valor = *s;
+            json::escribirTexto(m.json, *s);
+        } else if (auto* b = std::get_if<bool>(&valor)) {
+            m.valor = *b;
+            m.json = *b ? "true" : "false";
+        } else {
+            m.json = std::get<json::Crudo>(valor).json;
+        }
+        auto igual =
+            std::find_if(c.miembros.begin(), c.miembros.end(),
+                         [&](const Contenido::Miembro& otro) { return otro.clave == clave; });
+        if (igual != c.miembros.end()) {
+            *igual = std::move(m);
+        } else {
+            c.miembros.push_back(std::move(m));
+        }
+    }
+    return c;
 }
 
 bool BanderasDeUsuario::bandera(std::string_view clave) const {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace tessary {
 
@@ -76,6 +77,21 @@ public:
     std::expected<void, std::string> escribir(std::string_view clave,
                                               ValorDePreferencia valor) override;
     std::expected<void, std::string> borrar(std::string_view clave) override;
+
+    // What the file holds, looked at without changing or moving anything.
+    struct Contenido {
+        struct Miembro {
+            std::string clave;
+            std::optional<ValorDePreferencia> valor; // none: neither a string nor a boolean
+            std::string json;                        // the value as written
+        };
+        bool corrupto = false; // not one JSON object: it reads as empty
+        // Where a corrupt file goes before the next change, time to be filled in.
+        std::string destinoDelCorrupto;
+        std::vector<Miembro> miembros; // one per key, the last one written, in file order
+    };
+    // Fails only when a file that is there cannot be read.
+    std::expected<Contenido, std::string> examinar() const;
 
 private:
     // No value: remove the key.

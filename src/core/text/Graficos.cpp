@@ -4,6 +4,8 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
+
 namespace tessary::texto {
 
 namespace {
@@ -79,6 +81,62 @@ std::string truncarGraficos(std::string_view texto, std::size_t n) {
     std::string truncado(texto.substr(0, *fin));
     truncado += "\u2026";
     return truncado;
+}
+
+namespace {
+
+std::size_t columnasDeGrafico(std::string_view grafico) noexcept {
+    std::size_t ancho = 0;
+    for (std::size_t pos = 0; pos < grafico.size();) {
+        const PuntoDeCodigo p = leerPunto(grafico, pos);
+        pos += p.bytes;
+        if (!p.valido) {
+            ancho = std::max<std::size_t>(ancho, 1);
+            continue;
+        }
+        // An emoji presentation selector makes the cluster wide.
+        const int w =
+            p.valor == 0xFE0F ? 2 : utf8proc_charwidth(static_cast<utf8proc_int32_t>(p.valor));
+        ancho = std::max<std::size_t>(ancho, w > 0 ? static_cast<std::size_t>(w) : 0);
+    }
+    return ancho;
+}
+
+} // namespace
+
+std::size_t columnas(std::string_view texto) noexcept {
+    std::size_t total = 0;
+    std::size_t inicio = 0;
+    recorrerGraficos(texto, [&](std::size_t fin) {
+        total += columnasDeGrafico(texto.substr(inicio, fin - inicio));
+        inicio = fin;
+        return true;
+    });
+    return total;
+}
+
+std::string cortarAColumnas(std::string_view texto, std::size_t ancho) {
+    if (columnas(texto) <= ancho) {
+        return std::string(texto);
+    }
+    if (ancho == 0) {
+        return {};
+    }
+    std::size_t usadas = 0;
+    std::size_t inicio = 0;
+    std::size_t corte = 0;
+    recorrerGraficos(texto, [&](std::size_t fin) {
+        usadas += columnasDeGrafico(texto.substr(inicio, fin - inicio));
+        if (usadas > ancho - 1) {
+            return false;
+        }
+        corte = fin;
+        inicio = fin;
+        return true;
+    });
+    std::string r(texto.substr(0, corte));
+    r += "\u2026";
+    return r;
 }
 
 } // namespace tessary::texto

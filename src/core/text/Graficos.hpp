@@ -19,4 +19,13 @@ std::optional<std::size_t> finDeGraficos(std::string_view texto, std::size_t n) 
 // clusters; otherwise the text unchanged.
 std::string truncarGraficos(std::string_view texto, std::size_t n);
 
+// The columns a terminal gives the text: per cluster, the widest of its code
+// points (two for wide and emoji ones, none for marks); an invalid byte, shown
+// as U+FFFD, takes one.
+std::size_t columnas(std::string_view texto) noexcept;
+
+// The text when it fits in `ancho` columns; else its longest start of whole
+// clusters that fits with "…" after it, the "…" counted as one column.
+std::string cortarAColumnas(std::string_view texto, std::size_t ancho);
+
 } // namespace tessary::texto

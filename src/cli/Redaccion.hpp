@@ -1,0 +1,20 @@
+#pragma once
+// The core's few texts that speak of the panel, said the way this tool can
+// act on them instead.
+
+#include "core/index/Modelo.hpp"
+#include "core/text/Textos.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace tessary::cli {
+
+// A problem of the index: the panel "will list it here"; this tool's list will.
+std::string problemaParaLaCli(std::string_view mensaje);
+
+// A notice for a running session that cannot be brought forward: the panel
+// offers its copy key, this tool gives the session's id.
+std::string avisoParaLaCli(std::string_view aviso, const Textos& textos, const Session& sesion);
+
+} // namespace tessary::cli

@@ -1,0 +1,129 @@
+// The parts of tessary-cli below its commands: fitting a line to a width and
+// the command line's wider search.
+
+#include "Linea.hpp"
+
+#include "core/index/Filtro.hpp"
+#include "core/text/Graficos.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tessary {
+namespace {
+
+using cli::componerLinea;
+using cli::PartesDeLinea;
+
+PartesDeLinea linea(std::string titulo, std::string directorio,
+                    std::optional<std::string> cola = "2 prompts") {
+    PartesDeLinea p;
+    p.cabeza = {{"o", "\x1b[2m"}, {"3f2a1c9e", ""}, {"  2d", ""}};
+    p.titulo = {std::move(titulo), "\x1b[1m"};
+    p.directorio = {std::move(directorio), ""};
+    if (cola) {
+        p.cola = cli::Pieza{*cola, ""};
+    }
+    return p;
+}
+
+TEST(LineaCli, FitsTheWidthCuttingTheTitleFirst) {
+    const std::string titulo = "Fix the login form for Safari users";
+    struct Caso {
+        std::size_t ancho;
+        std::string esperada;
+    };
+    const Caso casos[] = {
+        {200, "o 3f2a1c9e   2d  Fix the login form for Safari users  ~/code/web  2 prompts"},
+        {75, "o 3f2a1c9e   2d  Fix the login form for Safari users  ~/code/web  2 prompts"},
+        {74, "o 3f2a1c9e   2d  Fix the login form for Safari use\u2026  ~/code/web  2 prompts"},
+        {60, "o 3f2a1c9e   2d  Fix the login form \u2026  ~/code/web  2 prompts"},
+        // The title keeps 16 columns: the count goes, then the directory's start.
+        {50, "o 3f2a1c9e   2d  Fix the login form f\u2026  ~/code/web"},
+        {40, "o 3f2a1c9e   2d  Fix the lo\u2026  ~/code/web"},
+        // Narrower than any useful line: cut, never wrapped.
+        {30, "o 3f2a1c9e   2d  Fix the logi\u2026"},
+        {37, "o 3f2a1c9e   2d  Fix the\u2026  ~/code/web"},
+        {1, "\u2026"},
+    };
+    for (const auto& c : casos) {
+        const std::string l = componerLinea(linea(titulo, "~/code/web"), c.ancho, false);
+        EXPECT_EQ(l, c.esperada) << c.ancho;
+        EXPECT_LE(texto::columnas(l), c.ancho) << c.ancho;
+    }
+    EXPECT_EQ(componerLinea(linea(titulo, "~/code/web"), std::nullopt, false), casos[0].esperada);
+    // A long directory loses its start, keeping the end that tells it apart.
+    EXPECT_EQ(componerLinea(linea(titulo, "~/src/github.com/someone/project"), 40, false),
+              "o 3f2a1c9e   2d  Fix the\u2026  \u2026eone/project");
+}
+
+TEST(LineaCli, WideCharactersCountTwoColumns) {
+    const std::string titulo = "\u65E5\u672C\u8A9E\u306E\u30BF\u30A4\u30C8\u30EB\u3092\u76F4\u3059"
+                               "\U0001F468\u200D\U0001F469\u200D\U0001F467 e\u0301";
+    for (std::size_t ancho = 20; ancho <= 70; ++ancho) {
+        const std::string l = componerLinea(linea(titulo, "~/x", std::nullopt), ancho, false);
+        EXPECT_LE(texto::columnas(l), ancho) << ancho << ": " << l;
+        EXPECT_TRUE(l.starts_with("o 3f2a1c9e   2d  ")) << l;
+    }
+    EXPECT_EQ(texto::columnas("\u65E5\u672C"), 4u);
+    EXPECT_EQ(texto::columnas("e\u0301"), 1u);
+    EXPECT_EQ(texto::columnas("\U0001F468\u200D\U0001F469\u200D\U0001F467"), 2u);
+    EXPECT_EQ(texto::columnas("\xFF"), 1u);
+    EXPECT_EQ(texto::cortarAColumnas("\u65E5\u672C\u8A9E", 4), "\u65E5\u2026");
+}
+
+TEST(LineaCli, MessagesBreakBetweenWords) {
+    struct Caso {
+        std::string texto;
+        std::size_t ancho;
+        std::string esperado;
+    };
+    const Caso casos[] = {
+        {"one two three four", 9, "one two\n  three\n  four"},
+        {"one two three four", 18, "one two three four"},
+        {"one  two   three", 10, "one  two\n  three"},
+        {"a /a/very/long/path/that/cannot/break b\n", 10,
+         "a\n  /a/very/long/path/that/cannot/break\n  b\n"},
+        {"x: 'caf\u00E9 \u65E5\u672C' y\n  3f2a  title words  /tmp\n", 12,
+         "x: 'caf\u00E9\n  \u65E5\u672C' y\n  3f2a\n    title\n    words\n    /tmp\n"},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(cli::envolver(c.texto, c.ancho), c.esperado) << c.texto;
+    }
+    EXPECT_EQ(cli::envolver("one two", std::nullopt), "one two");
+}
+
+TEST(LineaCli, ColoursDoNotCountAndAreClosed) {
+    const std::string l = componerLinea(linea("Title", "~/d"), 40, true);
+    EXPECT_EQ(l, "\x1b[2mo\x1b[0m 3f2a1c9e   2d  \x1b[1mTitle\x1b[0m  ~/d  2 prompts");
+}
+
+// The command line also searches ids and ~/ directories; the panel's search
+// stays as it is.
+TEST(BusquedaCli, IdsAndTheHomeFormOnlyOnTheCommandLine) {
+    Session s;
+    s.titulo = "Login fix";
+    s.cwd = "/home/dev/api";
+    s.sessionId = "3f2a1c9e-8d4b-4e6f-9a7b-1c2d3e4f5a6b";
+    const std::vector<Session> sesiones{s};
+    const std::string home = "/home/dev";
+    struct Caso {
+        const char* consulta;
+        bool enElPanel;
+        bool enLaCli;
+    };
+    const Caso casos[] = {
+        {"login", true, true},       {"/home/dev/api", true, true}, {"3f2a1c9e", false, true},
+        {"8D4B", false, true},       {"~/api", false, true},        {"~/api login", false, true},
+        {"~/api zzz", false, false}, {"~/web", false, false},
+    };
+    const BuscadorDeSesiones buscador(sesiones);
+    for (const auto& c : casos) {
+        EXPECT_EQ(filtrar(sesiones, c.consulta).size(), c.enElPanel ? 1u : 0u) << c.consulta;
+        EXPECT_EQ(buscador.filtrar(c.consulta).size(), c.enElPanel ? 1u : 0u) << c.consulta;
+        EXPECT_EQ(filtrarConIdYHogar(sesiones, c.consulta, home).size(), c.enLaCli ? 1u : 0u)
+            << c.consulta;
+    }
+}
+
+} // namespace
+} // namespace tessary
