@@ -645,7 +645,9 @@ PreferenciasEnArchivo::examinar() const {
     }
     Contenido c;
     c.corrupto = lectura->estado == Estado::corrupto;
-    c.destinoDelCorrupto = archivo_.string() + ".corrupt-<UTC time>";
+    // A write moves a corrupt file aside next to the file it replaces: through a link, its target.
+    auto real = archivoReal();
+    c.destinoDelCorrupto = (real ? *real : archivo_).string() + ".corrupt-<UTC time>";
     for (auto& [clave, valor] : lectura->miembros) {
         Contenido::Miembro m{clave, std::nullopt, {}};
         if (auto* s = std::get_if<std::string>(&valor)) {
