@@ -100,8 +100,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TESSARY_WEB}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Tessary lists every Claude Code session run on this computer, with its title,
+# CPack puts the summary on the first line itself.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tessary lists every Claude Code session run on this computer, with its title,
 directory, prompts and live state, and resumes the chosen one in a terminal
 window, or brings its terminal forward when it is already running. It reads
 Claude Code's files and never changes them.
