@@ -10,12 +10,28 @@ string(SUBSTRING "${TESSARY_RELEASE_DATE}" 0 4 TESSARY_RELEASE_YEAR)
 
 install(TARGETS tessary-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# The application's macOS-only piece: the login item through ServiceManagement.
+if(APPLE AND TARGET tessary_app)
+  set(_mm ${PROJECT_SOURCE_DIR}/src/app/platform/macos/ArranqueMacOS.mm)
+  target_sources(tessary_app PRIVATE ${_mm})
+  set_source_files_properties(${_mm} TARGET_DIRECTORY tessary_app
+    PROPERTIES COMPILE_OPTIONS -fobjc-arc)
+  target_link_libraries(tessary_app PRIVATE "-framework ServiceManagement")
+endif()
+
 if(TARGET tessary)
   if(APPLE)
+    # An accessory application bundle (LSUIElement: no Dock icon, no menu bar).
     set_target_properties(tessary PROPERTIES
       MACOSX_BUNDLE TRUE
       OUTPUT_NAME Tessary
-      MACOSX_BUNDLE_INFO_PLIST ${_paq}/macos/Info.plist.in)
+      MACOSX_BUNDLE_INFO_PLIST ${_paq}/macos/Info.plist.in
+      MACOSX_BUNDLE_EXECUTABLE_NAME Tessary
+      MACOSX_BUNDLE_BUNDLE_NAME Tessary
+      MACOSX_BUNDLE_GUI_IDENTIFIER ${TESSARY_BUNDLE_ID}
+      MACOSX_BUNDLE_SHORT_VERSION_STRING ${PROJECT_VERSION}
+      MACOSX_BUNDLE_BUNDLE_VERSION ${PROJECT_VERSION}
+      MACOSX_BUNDLE_COPYRIGHT "Copyright © ${TESSARY_COPYRIGHT}")
     install(TARGETS tessary BUNDLE DESTINATION .)
   else()
     install(TARGETS tessary RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
