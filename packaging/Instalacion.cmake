@@ -97,6 +97,15 @@ if(NOT APPLE)
         COMMAND ${_validar} appstream ${_gen}/${_id}.metainfo.xml)
       add_test(NAME packaging_icons
         COMMAND ${_validar} iconos ${_gen}/hicolor ${_id} ${TESSARY_ICON_SIZES})
+      # cmake --install into a fresh prefix, then what the desktop would find there.
+      add_test(NAME packaging_install COMMAND ${_paq}/linux/comprobar-instalacion
+        ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${_id})
+      set(_sin_app 0)
+      if(NOT TARGET tessary)
+        set(_sin_app 1)
+      endif()
+      set_tests_properties(packaging_install PROPERTIES
+        ENVIRONMENT "TESSARY_SIN_APLICACION=${_sin_app};TESSARY_VERSION=${PROJECT_VERSION}")
     endif()
   endif()
 endif()
