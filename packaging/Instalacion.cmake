@@ -12,10 +12,8 @@ install(TARGETS tessary-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The application's macOS-only piece: the login item through ServiceManagement.
 if(APPLE AND TARGET tessary_app)
-  set(_mm ${PROJECT_SOURCE_DIR}/src/app/platform/macos/ArranqueMacOS.mm)
-  target_sources(tessary_app PRIVATE ${_mm})
-  set_source_files_properties(${_mm} TARGET_DIRECTORY tessary_app
-    PROPERTIES COMPILE_OPTIONS -fobjc-arc)
+  target_sources(tessary_app PRIVATE ${PROJECT_SOURCE_DIR}/src/app/platform/macos/ArranqueMacOS.mm)
+  target_compile_options(tessary_app PRIVATE $<$<COMPILE_LANGUAGE:OBJCXX>:-fobjc-arc>)
   target_link_libraries(tessary_app PRIVATE "-framework ServiceManagement")
 endif()
 
@@ -124,6 +122,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TESSARY_WEB}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(TARGET tessary)
+  # Qt loads its display plugins at run time, so no library dependency names them.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # CPack puts the summary on the first line itself.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tessary lists every Claude Code session run on this computer, with its title,
