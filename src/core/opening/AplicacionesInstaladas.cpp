@@ -1,5 +1,7 @@
 #include "core/opening/AplicacionesInstaladas.hpp"
 
+#include "core/platform/EspacioDeTrabajo.hpp"
+
 #include <mutex>
 #include <utility>
 
@@ -23,7 +25,7 @@ bool AplicacionesInstaladas::hay(std::string_view identificador) {
         consulta = consultaEnUso();
     }
     // Called outside the lock, so a lookup may itself use this type.
-    return consulta ? consulta(identificador) : false;
+    return consulta ? consulta(identificador) : espacio::hayAplicacion(identificador);
 }
 
 AplicacionesInstaladas::Consulta AplicacionesInstaladas::reemplazar(Consulta consulta) {

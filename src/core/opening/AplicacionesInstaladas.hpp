@@ -1,8 +1,7 @@
 #pragma once
-// Whether an application is present, by bundle identifier. This stands in for
-// the macOS workspace lookup, which the core cannot reach: the standard lookup
-// finds no application on any system. Tests (and a platform that can answer)
-// put their own lookup in its place.
+// Whether an application is present, by bundle identifier. The standard lookup
+// asks the macOS workspace (and finds nothing where there is none); tests put
+// their own lookup in its place.
 
 #include <functional>
 #include <string_view>

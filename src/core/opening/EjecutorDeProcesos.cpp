@@ -2,6 +2,7 @@
 
 #include "core/opening/Lanzamiento.hpp"
 #include "core/platform/Archivos.hpp"
+#include "core/platform/Posix.hpp"
 #include "core/text/Utf8.hpp"
 
 #include <cerrno>
@@ -21,7 +22,7 @@ std::expected<ResultadoDeEjecucion, ErrorDeLanzamiento>
 EjecutorDeProcesos::correr(const std::string& ejecutable,
                            const std::vector<std::string>& args) const {
     int extremos[2];
-    if (::pipe2(extremos, O_CLOEXEC) != 0) {
+    if (posix::tuberiaSinHerencia(extremos) != 0) {
         return fallo(errno);
     }
     archivos::Descriptor lectura(extremos[0]);

@@ -1,5 +1,7 @@
 #include "core/opening/Lanzamiento.hpp"
 
+#include "core/platform/Posix.hpp"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -68,7 +70,7 @@ int prepararAcciones(posix_spawn_file_actions_t* fa, const Opciones& o) {
     }
     // O_CLOEXEC only covers descriptors opened with it; anything another part
     // of the process opened without it must not reach the child either.
-    return posix_spawn_file_actions_addclosefrom_np(fa, 3);
+    return posix::noHeredarDescriptores(fa);
 }
 
 int prepararAtributos(posix_spawnattr_t* attr, const Opciones& o) {
@@ -96,7 +98,8 @@ int prepararAtributos(posix_spawnattr_t* attr, const Opciones& o) {
     // A session of its own: no signal meant for our terminal or process group
     // reaches it, and it keeps running when we end.
     const short banderas = static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                              (o.desprendido ? POSIX_SPAWN_SETSID : 0));
+                                              (o.desprendido ? POSIX_SPAWN_SETSID : 0) |
+                                              posix::banderasDeNoHerencia());
     return posix_spawnattr_setflags(attr, banderas);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/platform/Archivos.hpp"
 #include "core/platform/Hogar.hpp"
+#include "core/platform/Posix.hpp"
 
 #include "core/json/Json.hpp"
 
@@ -389,7 +390,7 @@ std::expected<void, std::string> apartar(const fs::path& archivo) {
     const std::string base = archivo.string() + ".corrupt-" + marcaUtc();
     for (int n = 1;; ++n) {
         const std::string destino = n == 1 ? base : base + "-" + std::to_string(n);
-        int r = ::renameat2(AT_FDCWD, archivo.c_str(), AT_FDCWD, destino.c_str(), RENAME_NOREPLACE);
+        int r = posix::renombrarSinReemplazar(archivo.c_str(), destino.c_str());
         if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
             // A file system without no-replace renames: check first, the lock
             // keeps other writers away.

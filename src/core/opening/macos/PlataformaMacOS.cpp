@@ -4,6 +4,7 @@
 #include "core/opening/TerminalApple.hpp"
 #include "core/opening/TerminalGhostty.hpp"
 #include "core/opening/TerminalITerm.hpp"
+#include "core/platform/EspacioDeTrabajo.hpp"
 
 #include <memory>
 
@@ -16,10 +17,9 @@ ListaDeTerminales terminales() {
             std::make_shared<const TerminalApple>(osascript)};
 }
 
-// The workspace's handler for shell scripts is out of the core's reach, like
-// its application lookup (AplicacionesInstaladas): no handler is known.
+// The workspace's default application for shell scripts.
 std::optional<std::string> manejadorDelSistema() {
-    return std::nullopt;
+    return espacio::manejadorDeGuiones();
 }
 
 // `ps -o comm=` gives the executable's path on macOS, so the ps walk suffices.
