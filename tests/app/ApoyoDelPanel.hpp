@@ -7,6 +7,7 @@
 #include "core/opening/ApoyoDeApertura.hpp"
 
 #include <QTest>
+#include <QThreadPool>
 
 #include <atomic>
 #include <future>
