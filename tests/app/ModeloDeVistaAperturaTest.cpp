@@ -48,7 +48,7 @@ struct Panel {
 // Waits until the runner has been called `n` times and its result is back.
 void esperarEjecuciones(const Escenario& e, std::size_t n) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return e.apertura->llamadas().size() >= n; }, 10000));
-    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(ModeloDeVista::esperarTareasDeFondo());
     QTest::qWait(5);
     QCoreApplication::processEvents();
 }

@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
 namespace tessary::app {
 namespace {
 
@@ -337,6 +343,23 @@ TEST(ModeloDeVista, ARefreshKeepsTheQueryTheMessagesAndAVisibleSelection) {
     EXPECT_EQ(m.seleccion(), "claude:s4");
 }
 
+#ifdef __linux__
+// Below the main thread, and so the threads the index starts: the event loop keeps its turn.
+TEST(ModeloDeVista, ARefreshRunsBelowTheMainThreadsPriority) {
+    Escenario e;
+    auto entorno = e.entorno();
+    std::atomic<int> amabilidad = -100;
+    entorno.construirIndice = [&amabilidad] {
+        errno = 0;
+        amabilidad = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+        return IndexResult{};
+    };
+    ModeloDeVista m(std::move(entorno));
+    refrescarYEsperar(m);
+    EXPECT_GT(amabilidad.load(), ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())));
+}
+#endif
+
 TEST(ModeloDeVista, AModelDestroyedDuringARefreshDropsItsResult) {
     Escenario e;
     e.indice.poner(cuatro());
@@ -347,7 +370,7 @@ TEST(ModeloDeVista, AModelDestroyedDuringARefreshDropsItsResult) {
     }
     e.indice.soltar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return e.indice.construcciones() == 1; }, 10000));
-    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(ModeloDeVista::esperarTareasDeFondo());
     QTest::qWait(10);
 }
 

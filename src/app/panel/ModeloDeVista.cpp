@@ -4,7 +4,11 @@
 
 #include <QFutureWatcher>
 #include <QPromise>
+#include <QThread>
 #include <QThreadPool>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <utility>
@@ -48,6 +52,26 @@ EntornoDelPanel completar(EntornoDelPanel e) {
     return e;
 }
 
+// The background tasks' threads. They run below the main thread's priority, as
+// do the threads they start (the index reads on every CPU), so that a refresh
+// never keeps the event loop from its turn.
+QThreadPool& fondo() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        return p;
+    }();
+    return *pool;
+}
+
+void cederAlHiloPrincipal() {
+#ifdef __linux__
+    // Per thread on Linux, and inherited by the threads it creates.
+    static constexpr int amabilidad = 10;
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), amabilidad);
+#endif
+}
+
 // Runs `trabajo` on a worker thread and hands its value to `alTerminar` on the
 // thread of `contexto`. When `contexto` is gone by then, the value is dropped.
 template <typename T, typename Trabajo, typename AlTerminar>
@@ -61,7 +85,8 @@ void enSegundoPlano(QObject* contexto, Trabajo trabajo, AlTerminar alTerminar) {
                      });
     vigia->setFuture(promesa->future());
     promesa->start();
-    QThreadPool::globalInstance()->start([promesa, trabajo = std::move(trabajo)]() mutable {
+    fondo().start([promesa, trabajo = std::move(trabajo)]() mutable {
+        cederAlHiloPrincipal();
         promesa->addResult(trabajo());
         promesa->finish();
     });
@@ -75,6 +100,10 @@ ModeloDeVista::ModeloDeVista(EntornoDelPanel entorno, QObject* parent)
     : QObject(parent), entorno_(completar(std::move(entorno))) {}
 
 ModeloDeVista::~ModeloDeVista() = default;
+
+bool ModeloDeVista::esperarTareasDeFondo(std::chrono::milliseconds tope) {
+    return fondo().waitForDone(static_cast<int>(tope.count()));
+}
 
 // Properties.
 
