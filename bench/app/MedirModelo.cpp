@@ -222,10 +222,15 @@ int principal(int argc, char** argv) {
             estado = argv[++i];
         } else if (a == "--idle" && i + 1 < argc) {
             reposo = std::atof(argv[++i]);
+        } else if (a == "--cpus" && i + 1 < argc) {
+            if (!limitarCpus(std::atoi(argv[++i]))) {
+                throw std::runtime_error("cannot restrict the process to those CPUs");
+            }
         } else {
-            std::fprintf(
-                stderr, "usage: tessary-bench-app-model [--state DIR] [--reps N] [--idle SECONDS]\n"
-                        "  --state DIR   a generated state (the heavy preset) to refresh from\n");
+            std::fprintf(stderr,
+                         "usage: tessary-bench-app-model [--state DIR] [--reps N] [--idle SECONDS] "
+                         "[--cpus N]\n"
+                         "  --state DIR   a generated state (the heavy preset) to refresh from\n");
             return 2;
         }
     }
@@ -253,8 +258,8 @@ int principal(int argc, char** argv) {
             (void)catalogo.resolver();
             resolver.push_back(msDesde(t0));
         }
-        std::printf("refresh from %s (%zu sessions), %d runs, each a new model\n", estado.c_str(),
-                    r.sesiones, repeticiones);
+        std::printf("refresh from %s (%zu sessions), %d runs, each a new model, on %d CPUs\n",
+                    estado.c_str(), r.sesiones, repeticiones, cpusDisponibles());
         std::printf("  longest event-loop stall: median %.2f ms, worst %.2f ms   (refresh: median "
                     "%.0f ms; %zu loop turns in the last; resolving the terminal alone: %.2f ms)\n",
                     mediana(huecos), maximo(huecos), mediana(totales), r.vueltas,
