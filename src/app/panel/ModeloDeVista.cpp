@@ -2,6 +2,7 @@
 
 #include "core/opening/EjecutorDeProcesos.hpp"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QThread>
@@ -59,6 +60,9 @@ QThreadPool& fondo() {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
         p->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        // A task still running when the application ends finishes first, before
+        // anything it may use is torn down (as the global pool does).
+        qAddPostRoutine([] { fondo().waitForDone(); });
         return p;
     }();
     return *pool;
