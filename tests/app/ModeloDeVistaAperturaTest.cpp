@@ -16,6 +16,7 @@ namespace {
 
 using prueba::DirectorioTemporal;
 using prueba::Escenario;
+using prueba::PanelCargado;
 using prueba::psPadre;
 using prueba::psTty;
 using prueba::refrescarYEsperar;
@@ -36,13 +37,10 @@ IndexResult lista() {
 }
 
 // A model over lista(), refreshed, with the session `id` selected.
-struct Panel {
-    explicit Panel(Escenario& e, const std::string& id) : modelo(e.entorno()) {
-        e.indice.poner(lista());
-        refrescarYEsperar(modelo);
+struct Panel : prueba::PanelCargado {
+    Panel(Escenario& e, const std::string& id) : PanelCargado(e, lista()) {
         modelo.setSeleccion(id);
     }
-    ModeloDeVista modelo;
 };
 
 // Waits until the runner has been called `n` times and its result is back.
@@ -153,11 +151,11 @@ TEST(ModeloDeVistaApertura, ANewAttemptClearsTheOldMessagesFirst) {
     ASSERT_TRUE(p.modelo.avisoDeApertura().has_value());
 
     // A run that is still going does not keep the old notice either.
-    e.apertura->retener();
+    e.apertura->compuerta.cerrar();
     p.modelo.setSeleccion("claude:abc");
     p.modelo.abrirSeleccionada();
     EXPECT_EQ(p.modelo.avisoDeApertura(), std::nullopt);
-    e.apertura->soltar();
+    e.apertura->compuerta.abrir();
     esperarEjecuciones(e, 1);
 }
 
@@ -201,11 +199,11 @@ TEST(ModeloDeVistaApertura, MessagesKeepTheLanguageTheyWereMadeIn) {
     e.apertura->responder(ResultadoDeEjecucion{2, ""});
     Panel p(e, "claude:abc");
 
-    e.apertura->retener();
+    e.apertura->compuerta.cerrar();
     p.modelo.abrirSeleccionada();
     ASSERT_TRUE(QTest::qWaitFor([&] { return e.apertura->llamadas().size() == 1; }, 10000));
     e.idioma.setIdioma(Idioma::es); // while the command runs
-    e.apertura->soltar();
+    e.apertura->compuerta.abrir();
     esperarEjecuciones(e, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.modelo.errorDeApertura().has_value(); }, 10000));
     EXPECT_EQ(p.modelo.errorDeApertura(), "abrir:a.one exited with code 2: (no output)");
@@ -220,12 +218,12 @@ TEST(ModeloDeVistaApertura, OpeningsMayOverlapAndEachAppliesItsOwnOutcome) {
     Escenario e;
     Panel p(e, "claude:abc");
     e.apertura->responder(ResultadoDeEjecucion{5, "first"});
-    e.apertura->retener();
+    e.apertura->compuerta.cerrar();
     p.modelo.abrirSeleccionada();
     ASSERT_TRUE(QTest::qWaitFor([&] { return e.apertura->llamadas().size() == 1; }, 10000));
     p.modelo.abrirSeleccionada(); // not blocked by the first
     ASSERT_TRUE(QTest::qWaitFor([&] { return e.apertura->llamadas().size() == 2; }, 10000));
-    e.apertura->soltar();
+    e.apertura->compuerta.abrir();
     esperarEjecuciones(e, 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.modelo.errorDeApertura().has_value(); }, 10000));
     EXPECT_EQ(p.modelo.errorDeApertura(), "abrir:a.one exited with code 5: first");

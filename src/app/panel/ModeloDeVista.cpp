@@ -1,5 +1,7 @@
 #include "app/panel/ModeloDeVista.hpp"
 
+#include "app/Asignar.hpp"
+
 #include "core/opening/EjecutorDeProcesos.hpp"
 
 #include <QCoreApplication>
@@ -122,11 +124,9 @@ void ModeloDeVista::setConsulta(std::string consulta) {
 }
 
 void ModeloDeVista::setSeleccion(std::optional<std::string> seleccion) {
-    if (seleccion == seleccion_) {
-        return;
+    if (asignar(seleccion_, std::move(seleccion))) {
+        emit seleccionCambiada();
     }
-    seleccion_ = std::move(seleccion);
-    emit seleccionCambiada();
 }
 
 void ModeloDeVista::setResultado(Preparado preparado) {
@@ -140,27 +140,21 @@ void ModeloDeVista::setResultado(Preparado preparado) {
 }
 
 void ModeloDeVista::setErrorDeApertura(std::optional<std::string> texto) {
-    if (texto == errorDeApertura_) {
-        return;
+    if (asignar(errorDeApertura_, std::move(texto))) {
+        emit errorDeAperturaCambiado();
     }
-    errorDeApertura_ = std::move(texto);
-    emit errorDeAperturaCambiado();
 }
 
 void ModeloDeVista::setAvisoDeApertura(std::optional<std::string> texto) {
-    if (texto == avisoDeApertura_) {
-        return;
+    if (asignar(avisoDeApertura_, std::move(texto))) {
+        emit avisoDeAperturaCambiado();
     }
-    avisoDeApertura_ = std::move(texto);
-    emit avisoDeAperturaCambiado();
 }
 
 void ModeloDeVista::setRefrescando(bool valor) {
-    if (valor == refrescando_) {
-        return;
+    if (asignar(refrescando_, valor)) {
+        emit refrescandoCambiado();
     }
-    refrescando_ = valor;
-    emit refrescandoCambiado();
 }
 
 void ModeloDeVista::setTerminal(std::optional<TerminalResuelta> terminal) {
@@ -170,11 +164,9 @@ void ModeloDeVista::setTerminal(std::optional<TerminalResuelta> terminal) {
 }
 
 void ModeloDeVista::setErrorDeTerminal(std::optional<std::string> texto) {
-    if (texto == errorDeTerminal_) {
-        return;
+    if (asignar(errorDeTerminal_, std::move(texto))) {
+        emit errorDeTerminalCambiado();
     }
-    errorDeTerminal_ = std::move(texto);
-    emit errorDeTerminalCambiado();
 }
 
 // The visible list.
