@@ -18,4 +18,15 @@ std::string literalAppleScript(std::string_view v);
 // `tty` without a leading "/dev/" ("ttys003", "pts/3").
 std::string nombreDeDispositivo(std::string_view tty);
 
+// A session id that every shell reads as one plain word and no program as an
+// option: letters, digits, '-', '_' and '.' only, not empty, no leading '-'.
+bool esIdDeSesionSeguro(std::string_view id);
+
+// C0 and C1 controls, DEL and the line and paragraph separators.
+bool esControl(char32_t c);
+bool tieneControles(std::string_view texto);
+
+// `texto` without its controls; invalid UTF-8 becomes U+FFFD.
+std::string sinControles(std::string_view texto);
+
 } // namespace tessary
