@@ -1,5 +1,6 @@
 #include "core/opening/Comillas.hpp"
 #include "core/opening/EjecutorDeProcesos.hpp"
+#include "core/opening/Launcher.hpp"
 #include "core/opening/linux/SistemaLinux.hpp"
 #include "core/opening/linux/TerminalLinux.hpp"
 
@@ -233,6 +234,47 @@ TEST(TerminalesLinux, ResumesInEveryLoginShellWithHostileDirectories) {
         }
     }
     EXPECT_FALSE(std::filesystem::exists(marca)) << "a directory's name ran as a command";
+}
+
+// A deleted worktree: no terminal is started to print "No such file" and
+// leave a shell somewhere else.
+TEST(TerminalesLinux, ADirectoryThatIsGoneIsRefusedBeforeAnythingRuns) {
+    MaquinaLinux m;
+    m.programa("xterm");
+    m.archivo("archivo", "");
+    std::filesystem::create_directories(m.raiz() / "aqui");
+    const auto xterm = adaptador(m.sistema(), "debian-xterm");
+    const prueba::EjecutorGuionado ps;
+    const std::string raiz = m.raiz().string();
+    struct Caso {
+        std::string cwd;
+        std::optional<std::string> mensaje;
+    };
+    const Caso casos[] = {
+        {raiz + "/aqui", std::nullopt},
+        {raiz + "/borrado",
+         "the directory " + raiz +
+             "/borrado no longer exists; the session cannot be resumed from there"},
+        {raiz + "/archivo/dentro",
+         "the directory " + raiz +
+             "/archivo/dentro no longer exists; the session cannot be resumed from there"},
+        {raiz + "/archivo", "the directory " + raiz +
+                                "/archivo is not a directory any more; the session cannot be "
+                                "resumed from there"},
+    };
+    for (const auto& c : casos) {
+        Session s = sesionEn(c.cwd);
+        s.liveState = LiveState::dead;
+        const auto plan = Launcher(xterm, ps, "/bin/ps", {}).plan(s);
+        if (!c.mensaje) {
+            EXPECT_EQ(plan, xterm->planParaReanudar(s)) << c.cwd;
+            continue;
+        }
+        ASSERT_FALSE(plan.has_value()) << c.cwd;
+        EXPECT_EQ(std::get<IndexError>(plan.error()),
+                  (IndexError{IndexSource::launcher, *c.mensaje}));
+    }
+    EXPECT_TRUE(ps.llamadas.empty());
 }
 
 TEST(TerminalesLinux, InstalledWhenItsProgramIsFound) {
