@@ -319,7 +319,8 @@ TEST_F(Escritorio, ASessionInATmuxPaneIsBroughtForward) {
 
     // A client in an xterm window, and another xterm in front of it.
     ASSERT_TRUE(
-        desprendido.correr("/usr/bin/xterm", {"-e", tmux, "-S", socket, "attach", "-t", "e2e"})
+        desprendido
+            .lanzarVentana("/usr/bin/xterm", {"-e", tmux, "-S", socket, "attach", "-t", "e2e"})
             .has_value());
     ASSERT_TRUE(esperar([&] { return !enTmux({"list-clients", "-F", "#{client_pid}"}).empty(); }));
     const pid_t cliente = std::stoi(enTmux({"list-clients", "-F", "#{client_pid}"}));
@@ -331,7 +332,7 @@ TEST_F(Escritorio, ASessionInATmuxPaneIsBroughtForward) {
         }
     }
     ASSERT_FALSE(ventanaDelCliente.empty());
-    ASSERT_TRUE(desprendido.correr("/usr/bin/xterm", {"-e", "/bin/sh"}).has_value());
+    ASSERT_TRUE(desprendido.lanzarVentana("/usr/bin/xterm", {"-e", "/bin/sh"}).has_value());
     ASSERT_TRUE(esperar([&] { return ventanasXterm().size() == 2; }));
     ASSERT_TRUE(esperar([&] {
         return sinFinDeLinea(salidaDe("/usr/bin/xdotool", {"getactivewindow"})) !=

@@ -120,7 +120,7 @@ TEST(TerminalesLinux, OpeningArgumentLists) {
         const auto t = adaptador(s, c.identificador);
         ASSERT_TRUE(t);
         EXPECT_EQ(t->planParaReanudar(sesionEn(cwdDificil)),
-                  PlanDeApertura::deComandos({{c.ejecutable, c.args}}))
+                  PlanDeApertura::deComandos({{c.ejecutable, c.args, true}}))
             << c.identificador;
     }
     // The string holds nothing that a shell, fish and csh included, or GLib

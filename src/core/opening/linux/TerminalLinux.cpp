@@ -362,7 +362,8 @@ PlanDeApertura TerminalLinux::planDeVentana(const std::string& cwd, const std::s
     // A terminal that is not installed still gets a plan; running it reports
     // that the program is missing.
     std::string ejecutable = sistema_->programa(p.programa).value_or("/usr/bin/" + p.programa);
-    return PlanDeApertura::deComandos({ComandoDeApertura{std::move(ejecutable), std::move(args)}});
+    return PlanDeApertura::deComandos(
+        {ComandoDeApertura{std::move(ejecutable), std::move(args), true}});
 }
 
 std::expected<PlanDeApertura, FalloDeApertura>
