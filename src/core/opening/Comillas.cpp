@@ -47,6 +47,17 @@ bool esIdDeSesionSeguro(std::string_view id) {
     });
 }
 
+bool esPalabraLlana(std::string_view s) {
+    return !s.empty() && s.front() != '-' && std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '/' || c == '.' || c == '_' || c == '-' || c == '+';
+    });
+}
+
+std::string palabraParaTeclear(std::string_view s) {
+    return esPalabraLlana(s) ? std::string(s) : comillasDeShell(s);
+}
+
 bool esControl(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
 }

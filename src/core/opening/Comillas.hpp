@@ -22,6 +22,14 @@ std::string nombreDeDispositivo(std::string_view tty);
 // option: letters, digits, '-', '_' and '.' only, not empty, no leading '-'.
 bool esIdDeSesionSeguro(std::string_view id);
 
+// A word that every shell, fish and csh included, and GLib's splitter read as
+// it is: letters, digits, '/', '.', '_', '-' and '+', not empty, no leading '-'.
+bool esPalabraLlana(std::string_view s);
+
+// `s` as it is when it is a plain word, else quoted for a POSIX shell: for
+// commands shown to the user to type.
+std::string palabraParaTeclear(std::string_view s);
+
 // C0 and C1 controls, DEL and the line and paragraph separators.
 bool esControl(char32_t c);
 bool tieneControles(std::string_view texto);

@@ -191,25 +191,15 @@ TEST(AnfitrionLinux, TmuxWithoutAClientOnThePanesSessionSwitchesAnyClient) {
 }
 
 TEST(AnfitrionLinux, TmuxWithNothingToShowThePaneFindsNoHost) {
-    struct Caso {
-        const char* nombre;
-        std::string clientesDelPanel;
-        std::string todos;
-    };
-    const Caso casos[] = {
-        {"no client at all", "", ""},
-        {"lines that are not clients", "garbage\n12 x /dev/pts/1\n", "1 2\n"},
-        // The client's own process is in no known terminal (an ssh session).
-        {"client in an unknown terminal", "1700000500 3000 /dev/pts/9\n", ""},
-    };
-    for (const auto& c : casos) {
+    // The client's own process is in no known terminal (an ssh session).
+    {
         EnTmux t;
         t.m.proceso(3000, 1, 3000, "/usr/sbin/sshd", "sshd");
-        t.ejecutor.responder(t.clientes(true), ResultadoDeEjecucion{0, c.clientesDelPanel});
-        t.ejecutor.responder(t.clientes(false), ResultadoDeEjecucion{0, c.todos});
+        t.ejecutor.responder(t.clientes(true),
+                             ResultadoDeEjecucion{0, "1700000500 3000 /dev/pts/9\n"});
         const auto r = t.buscar();
-        ASSERT_TRUE(r.has_value()) << c.nombre;
-        EXPECT_FALSE(r->has_value()) << c.nombre;
+        ASSERT_TRUE(r.has_value());
+        EXPECT_FALSE(r->has_value());
     }
     // tmux that cannot be started is a failure the launcher drops.
     EnTmux t;
@@ -217,6 +207,58 @@ TEST(AnfitrionLinux, TmuxWithNothingToShowThePaneFindsNoHost) {
     const auto r = t.buscar();
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(std::get<ErrorDeLanzamiento>(r.error()).numero, ENOENT);
+}
+
+// A session in a tmux session that no client shows: nothing to raise, but
+// the user is told where it is and how to get to it.
+TEST(AnfitrionLinux, TmuxWithoutAnyClientSaysHowToAttach) {
+    struct Caso {
+        const char* nombre;
+        std::string clientes;
+        std::string socket;
+        std::string sesion;
+        std::string adjuntar;
+    };
+    const std::string propio = "/tmp/tmux-" + std::to_string(::getuid()) + "/default";
+    const Caso casos[] = {
+        {"no client at all", "", propio, "work\n", "tmux attach -t work"},
+        {"lines that are not clients", "garbage\n12 x /dev/pts/1\n", propio, "0\n",
+         "tmux attach -t 0"},
+        {"a server of its own", "", "/run/user/7/tmux sock", "dev\n",
+         "tmux -S '/run/user/7/tmux sock' attach -t dev"},
+        {"a name the shell would misread", "", propio, "it's $HOME\n",
+         R"(tmux attach -t 'it'\''s $HOME')"},
+    };
+    for (const auto& c : casos) {
+        EnTmux t;
+        t.socket = c.socket;
+        std::filesystem::remove_all(t.m.raiz() / "proc" / "1000");
+        t.m.proceso(1000, 900, 900, "/usr/bin/node", "claude",
+                    {{"TMUX", c.socket + ",850,0"}, {"TMUX_PANE", "%3"}});
+        t.ejecutor.responder(t.clientes(true), ResultadoDeEjecucion{0, c.clientes});
+        t.ejecutor.responder(t.clientes(false), ResultadoDeEjecucion{0, c.clientes});
+        t.ejecutor.responder(
+            {"-S", c.socket, "display-message", "-p", "-t", "%3", "#{session_name}"},
+            ResultadoDeEjecucion{0, c.sesion});
+        const auto r = t.buscar();
+        ASSERT_TRUE(r.has_value() && r->has_value()) << c.nombre;
+        const auto plan = (**r)->planParaEnfocarSesion(SesionViva{1000, "pts/2"});
+        ASSERT_FALSE(plan.has_value()) << c.nombre;
+        EXPECT_EQ(std::get<IndexError>(plan.error()).mensaje,
+                  "the session runs in the tmux session " +
+                      c.sesion.substr(0, c.sesion.size() - 1) +
+                      ", which no tmux client shows; attach to it with: " + c.adjuntar)
+            << c.nombre;
+    }
+    // tmux that cannot name the session: no host, as before.
+    EnTmux t;
+    t.ejecutor.responder(t.clientes(true), ResultadoDeEjecucion{0, ""});
+    t.ejecutor.responder(t.clientes(false), ResultadoDeEjecucion{0, ""});
+    t.ejecutor.responder({"-S", t.socket, "display-message", "-p", "-t", "%3", "#{session_name}"},
+                         ResultadoDeEjecucion{1, "no server running"});
+    const auto r = t.buscar();
+    ASSERT_TRUE(r.has_value());
+    EXPECT_FALSE(r->has_value());
 }
 
 TEST(AnfitrionLinux, LauncherFocusesATmuxSessionOrSaysItCannot) {
@@ -243,14 +285,18 @@ TEST(AnfitrionLinux, LauncherFocusesATmuxSessionOrSaysItCannot) {
         EXPECT_EQ(*plan, t.planDeEnfoque("/dev/pts/4"));
     }
     {
-        // No client: the resolved terminal is asked, and the pane's stale ids
-        // are not trusted.
+        // No client: the pane's stale ids are not trusted, and the message
+        // says how to attach instead of blaming the terminal.
         EnTmux t;
         t.ejecutor.responder(t.clientes(true), ResultadoDeEjecucion{0, ""});
         t.ejecutor.responder(t.clientes(false), ResultadoDeEjecucion{0, ""});
+        t.ejecutor.responder(
+            {"-S", t.socket, "display-message", "-p", "-t", "%3", "#{session_name}"},
+            ResultadoDeEjecucion{0, "work\n"});
         const auto plan = lanzar(t);
-        ASSERT_TRUE(plan.has_value());
-        EXPECT_EQ(*plan, PlanDeApertura::sinEnfoque("pts/2"));
+        ASSERT_FALSE(plan.has_value());
+        EXPECT_NE(std::get<IndexError>(plan.error()).mensaje.find("attach -t work"),
+                  std::string::npos);
     }
 }
 

@@ -271,15 +271,6 @@ std::string segunda(std::string_view codigo) {
            "not resumed\" >&2; fi; exec \"$l\" -l";
 }
 
-// Read by any shell and by GLib's splitter as the same word: only
-// characters that no quoting rule anywhere treats specially.
-bool esPalabraLlana(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '.' || c == '_' ||
-               c == '-' || c == '+';
-    });
-}
-
 } // namespace arranque
 
 std::vector<std::string> palabrasDeArranque(const std::string& cwd, const std::string& sessionId,
@@ -303,10 +294,9 @@ std::string cadenaDeArranque(const std::string& sessionId, const std::string& sh
     // texts are. The directory is the terminal's own option here; "." keeps the cd harmless.
     const auto entreComillas = [](std::string_view s) { return comillasDeShell(s); };
     return "/bin/sh -c " + entreComillas(arranque::entrada) + " sh . " +
-           (arranque::esPalabraLlana(sessionId) ? sessionId : entreComillas(sessionId)) + " " +
-           (arranque::esPalabraLlana(shell) ? shell : "''") + " " +
-           entreComillas(arranque::segunda(codigo)) + " " + entreComillas(arranque::login) + " " +
-           entreComillas(arranque::loginCsh);
+           (esPalabraLlana(sessionId) ? sessionId : entreComillas(sessionId)) + " " +
+           (esPalabraLlana(shell) ? shell : "''") + " " + entreComillas(arranque::segunda(codigo)) +
+           " " + entreComillas(arranque::login) + " " + entreComillas(arranque::loginCsh);
 }
 
 TerminalLinux::TerminalLinux(const PerfilLinux& perfil, std::shared_ptr<const SistemaLinux> sistema)
