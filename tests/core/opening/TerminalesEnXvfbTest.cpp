@@ -247,6 +247,7 @@ TEST_F(Escritorio, ResumesASessionInXtermAndReturnsWhileTheWindowStays) {
     s.cwd = cwd.string();
     s.liveState = LiveState::dead;
     s.sessionId = sesionId;
+    s.titulo = "Fix the \x1b]0;parser\x07 now";
     const auto sistema = std::make_shared<const SistemaLinux>(SistemaLinux::delProceso());
     const auto todas = terminalesLinux(sistema);
     const Textos textos(Idioma::en);
@@ -265,7 +266,10 @@ TEST_F(Escritorio, ResumesASessionInXtermAndReturnsWhileTheWindowStays) {
     // claude has ended; the window stays with an interactive shell in it.
     ASSERT_TRUE(esperar([&] { return !ventanasXterm().empty(); }));
     std::this_thread::sleep_for(500ms);
-    EXPECT_FALSE(ventanasXterm().empty());
+    ASSERT_FALSE(ventanasXterm().empty());
+    EXPECT_EQ(
+        sinFinDeLinea(salidaDe("/usr/bin/xdotool", {"getwindowname", ventanasXterm().front()})),
+        "Fix the ]0;parser now");
 }
 
 TEST_F(Escritorio, TessaryCliOpenResumesTheSessionInTheChosenTerminal) {

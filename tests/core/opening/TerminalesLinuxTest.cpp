@@ -129,6 +129,56 @@ TEST(TerminalesLinux, OpeningArgumentLists) {
     EXPECT_NE(cadena.find(" sh . " + idDeSesion + " /bin/zsh '"), std::string::npos) << cadena;
 }
 
+// Several resumed sessions are told apart by their windows' titles; a title
+// comes from a file, so it is one argument without controls.
+TEST(TerminalesLinux, WindowsCarryTheSessionsTitle) {
+    MaquinaLinux m;
+    const std::string titulo = "Fix \x1b]0;pwn\x07 the;parser\n now \xC2\x9B"
+                               "2J -T";
+    const std::string limpio = "Fix ]0;pwn the;parser now 2J -T";
+    struct Caso {
+        const char* identificador;
+        std::vector<std::string> palabras; // the title's words, in place
+    };
+    const Caso casos[] = {
+        {"kitty", {"--title=" + limpio}},
+        {"org.wezfurlong.wezterm", {}},
+        {"com.mitchellh.ghostty", {"--title=" + limpio}},
+        {"Alacritty", {"--title=" + limpio}},
+        {"foot", {"--title=" + limpio}},
+        {"org.kde.konsole", {"-p", "tabtitle=Fix ]0,pwn the,parser now 2J -T"}},
+        {"org.gnome.Terminal", {"--title=" + limpio}},
+        {"com.gexperts.Tilix", {"--title=" + limpio}},
+        {"terminator", {"--title=" + limpio}},
+        {"xfce4-terminal", {"--title=" + limpio}},
+        {"rxvt-unicode", {"-title", limpio}},
+        {"debian-xterm", {"-T", limpio}},
+    };
+    const auto s = m.sistema();
+    for (const auto& c : casos) {
+        const auto t = adaptador(s, c.identificador);
+        Session sesion = sesionEn("/w");
+        const auto sinTitulo = t->planParaReanudar(sesion).comandos()->front().args;
+        sesion.titulo = titulo;
+        auto args = t->planParaReanudar(sesion).comandos()->front().args;
+        // The title goes after the directory option, before the command.
+        const std::string& antesDelComando = t->perfil().antesDelComando;
+        const auto desde =
+            std::find(sinTitulo.begin(), sinTitulo.end(),
+                      antesDelComando.empty() ? std::string("/bin/sh") : antesDelComando) -
+            sinTitulo.begin();
+        ASSERT_GE(args.size(), sinTitulo.size() + c.palabras.size()) << c.identificador;
+        EXPECT_EQ((std::vector<std::string>(args.begin() + desde,
+                                            args.begin() + desde +
+                                                static_cast<std::ptrdiff_t>(c.palabras.size()))),
+                  c.palabras)
+            << c.identificador;
+        args.erase(args.begin() + desde,
+                   args.begin() + desde + static_cast<std::ptrdiff_t>(c.palabras.size()));
+        EXPECT_EQ(args, sinTitulo) << c.identificador;
+    }
+}
+
 TEST(TerminalesLinux, LoginShellComesFromShellThenAccountThenBinSh) {
     MaquinaLinux m;
     m.programa("xterm");

@@ -25,6 +25,7 @@ std::vector<PerfilLinux> crearPerfiles() {
                  .programa = "kitty",
                  .programas = {"kitty"},
                  .opcionDeDirectorio = "--directory=",
+                 .opcionDeTitulo = "--title=",
                  .enfoque = E::kitty,
                  .poneWindowId = true});
     p.push_back({.identificador = "org.wezfurlong.wezterm",
@@ -41,6 +42,7 @@ std::vector<PerfilLinux> crearPerfiles() {
                  .programa = "ghostty",
                  .programas = {"ghostty"},
                  .opcionDeDirectorio = "--working-directory=",
+                 .opcionDeTitulo = "--title=",
                  .antesDelComando = "-e"});
     p.push_back({.identificador = "Alacritty",
                  .nombre = "Alacritty",
@@ -48,6 +50,7 @@ std::vector<PerfilLinux> crearPerfiles() {
                  .programas = {"alacritty"},
                  .otrasEntradas = {"org.alacritty.Alacritty"},
                  .opcionDeDirectorio = "--working-directory=",
+                 .opcionDeTitulo = "--title=",
                  .antesDelComando = "-e",
                  .poneWindowId = true});
     // getopt would take the shell's -l -i -c as foot's own options without "--".
@@ -58,12 +61,16 @@ std::vector<PerfilLinux> crearPerfiles() {
          .programas = {"foot", "footclient"},
          .otrasEntradas = {"footclient", "org.codeberg.dnkl.foot", "org.codeberg.dnkl.footclient"},
          .opcionDeDirectorio = "--working-directory=",
+         .opcionDeTitulo = "--title=",
          .antesDelComando = "--"});
     p.push_back({.identificador = "org.kde.konsole",
                  .nombre = "Konsole",
                  .programa = "konsole",
                  .programas = {"konsole"},
                  .opcionDeDirectorio = "--workdir=",
+                 .opcionDeTitulo = "-p",
+                 .tituloAparte = true,
+                 .prefijoDelTitulo = "tabtitle=",
                  .antesDelComando = "-e",
                  .enfoque = E::konsole,
                  .poneWindowId = true});
@@ -74,6 +81,7 @@ std::vector<PerfilLinux> crearPerfiles() {
                  .programas = {"gnome-terminal-server", "gnome-terminal"},
                  .primeros = {"--window"},
                  .opcionDeDirectorio = "--working-directory=",
+                 .opcionDeTitulo = "--title=",
                  .antesDelComando = "--",
                  .enfoque = E::gnomeTerminal,
                  .servidor = "gnome-terminal-server"});
@@ -84,6 +92,7 @@ std::vector<PerfilLinux> crearPerfiles() {
                  .programa = "tilix",
                  .programas = {"tilix"},
                  .opcionDeDirectorio = "--working-directory=",
+                 .opcionDeTitulo = "--title=",
                  .antesDelComando = "-e",
                  .comandoEnUnaCadena = true,
                  .enfoque = E::tilix});
@@ -94,6 +103,7 @@ std::vector<PerfilLinux> crearPerfiles() {
                  .programa = "terminator",
                  .programas = {"terminator"},
                  .opcionDeDirectorio = "--working-directory=",
+                 .opcionDeTitulo = "--title=",
                  .antesDelComando = "-e",
                  .comandoEnUnaCadena = true});
     p.push_back({.identificador = "xfce4-terminal",
@@ -103,6 +113,7 @@ std::vector<PerfilLinux> crearPerfiles() {
                  .otrasEntradas = {"org.xfce.terminal"},
                  .primeros = {"--window"},
                  .opcionDeDirectorio = "--working-directory=",
+                 .opcionDeTitulo = "--title=",
                  .antesDelComando = "-x",
                  .poneWindowId = true});
     p.push_back({.identificador = "rxvt-unicode",
@@ -112,6 +123,8 @@ std::vector<PerfilLinux> crearPerfiles() {
                  .otrasEntradas = {"urxvt", "urxvtc"},
                  .opcionDeDirectorio = "-cd",
                  .directorioAparte = true,
+                 .opcionDeTitulo = "-title",
+                 .tituloAparte = true,
                  .antesDelComando = "-e",
                  .poneWindowId = true});
     // No directory option: the shell line's cd takes the window there.
@@ -120,6 +133,8 @@ std::vector<PerfilLinux> crearPerfiles() {
                  .programa = "xterm",
                  .programas = {"xterm", "uxterm", "lxterm", "koi8rxterm"},
                  .otrasEntradas = {"xterm", "debian-uxterm", "uxterm"},
+                 .opcionDeTitulo = "-T",
+                 .tituloAparte = true,
                  .antesDelComando = "-e",
                  .poneWindowId = true});
     return p;
@@ -314,11 +329,12 @@ bool TerminalLinux::estaInstalada() const {
 
 PlanDeApertura TerminalLinux::planParaAbrir(const std::string& cwd,
                                             const std::string& comando) const {
-    return planDeVentana(cwd, "", comando);
+    return planDeVentana(cwd, "", "", comando);
 }
 
 PlanDeApertura TerminalLinux::planParaReanudar(const Session& sesion) const {
-    return planDeVentana(sesion.cwd, sesion.sessionId.value_or(""), arranque::claude);
+    return planDeVentana(sesion.cwd, sesion.sessionId.value_or(""), sesion.titulo,
+                         arranque::claude);
 }
 
 std::optional<std::string> TerminalLinux::motivoParaNoAbrir(const std::string& cwd) const {
@@ -326,6 +342,7 @@ std::optional<std::string> TerminalLinux::motivoParaNoAbrir(const std::string& c
 }
 
 PlanDeApertura TerminalLinux::planDeVentana(const std::string& cwd, const std::string& sessionId,
+                                            const std::string& titulo,
                                             std::string_view codigo) const {
     const PerfilLinux& p = *perfil_;
     std::vector<std::string> args = p.primeros;
@@ -335,6 +352,21 @@ PlanDeApertura TerminalLinux::planDeVentana(const std::string& cwd, const std::s
             args.push_back(cwd);
         } else {
             args.push_back(p.opcionDeDirectorio + cwd);
+        }
+    }
+    // Several resumed sessions are told apart by their windows' titles. The
+    // title comes from a file: one argument, without controls, and as a
+    // property (Konsole's, split at ';') without a ';' that would start another.
+    std::string limpio = sinControles(titulo);
+    if (!p.prefijoDelTitulo.empty()) {
+        std::replace(limpio.begin(), limpio.end(), ';', ',');
+    }
+    if (!p.opcionDeTitulo.empty() && !limpio.empty()) {
+        if (p.tituloAparte) {
+            args.push_back(p.opcionDeTitulo);
+            args.push_back(p.prefijoDelTitulo + limpio);
+        } else {
+            args.push_back(p.opcionDeTitulo + p.prefijoDelTitulo + limpio);
         }
     }
     // The login shell's profile is what puts claude on PATH.

@@ -42,6 +42,13 @@ struct PerfilLinux {
     // word; with `directorioAparte` it is a word of its own. Empty: there is none.
     std::string opcionDeDirectorio{};
     bool directorioAparte = false;
+    // The window-title option: "--title=" takes the title in the same word;
+    // with `tituloAparte` it is a word of its own ("-T"), after which comes
+    // `prefijoDelTitulo` and the title: a property ("tabtitle="), in a list
+    // that ';' separates. Empty: the terminal takes none.
+    std::string opcionDeTitulo{};
+    bool tituloAparte = false;
+    std::string prefijoDelTitulo{};
     // What comes before the command: "-e", "-x", "--", or nothing.
     std::string antesDelComando{};
     // The terminal takes the command as one string and splits it itself.
@@ -119,7 +126,7 @@ public:
 
 private:
     PlanDeApertura planDeVentana(const std::string& cwd, const std::string& sessionId,
-                                 std::string_view codigo) const;
+                                 const std::string& titulo, std::string_view codigo) const;
     // How to bring forward the window of the process with this environment.
     std::vector<ComandoDeApertura>
     comandosDeEnfoque(const std::map<std::string, std::string>& entorno) const;
