@@ -148,10 +148,17 @@ Launcher::planParaSesionViva(const Session& sesion, const std::string& sessionId
         return PlanDeApertura::sinEnfoque(std::nullopt);
     }
     TerminalCompartida anfitrion = terminal_;
-    // Not finding the host is no failure: the resolved terminal is the best guess.
-    if (auto encontrado = buscador_->buscar(pid, conocidas_, ejecutor_);
-        encontrado && *encontrado) {
+    // Not finding the host is no failure: the resolved terminal is the best
+    // guess. A program that did not answer (a stopped tmux server) is, or the
+    // user would be told that the terminal cannot focus instead.
+    auto encontrado = buscador_->buscar(pid, conocidas_, ejecutor_);
+    if (encontrado && *encontrado) {
         anfitrion = std::move(**encontrado);
+    } else if (!encontrado) {
+        const auto* e = std::get_if<ErrorDeLanzamiento>(&encontrado.error());
+        if (e != nullptr && e->sinRespuesta) {
+            return std::unexpected(std::move(encontrado.error()));
+        }
     }
     if (!anfitrion->puedeEnfocar()) {
         return PlanDeApertura::sinEnfoque(**tty);

@@ -1,11 +1,15 @@
 #include "core/opening/linux/AnfitrionLinux.hpp"
+#include "core/opening/EjecutorDeProcesos.hpp"
 #include "core/opening/Launcher.hpp"
+#include "core/opening/linux/EjecutorDesprendido.hpp"
 #include "core/opening/linux/ProcesosLinux.hpp"
 #include "core/opening/linux/TerminalLinux.hpp"
 
 #include "core/opening/MaquinaLinux.hpp"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 namespace tessary {
 namespace {
@@ -259,6 +263,46 @@ TEST(AnfitrionLinux, TmuxWithoutAnyClientSaysHowToAttach) {
     const auto r = t.buscar();
     ASSERT_TRUE(r.has_value());
     EXPECT_FALSE(r->has_value());
+}
+
+// A stopped tmux server answers nothing: the user is told so, at once,
+// instead of waiting for ever or being told that the terminal cannot focus.
+TEST(AnfitrionLinux, AStoppedTmuxServerIsNamed) {
+    if (!esEjecutable("/usr/bin/tmux")) {
+        GTEST_SKIP() << "tmux is not installed (scripts/install-deps installs it)";
+    }
+    MaquinaLinux m;
+    const std::string socket = (m.raiz() / "tmux.sock").string();
+    std::filesystem::create_symlink("/usr/bin/tmux", m.bin() / "tmux");
+    const std::string ps = m.archivo("ps", "#!/bin/sh\necho pts/2\n", true).string();
+    ASSERT_TRUE(EjecutorDesprendido()
+                    .correr("/usr/bin/tmux",
+                            {"-S", socket, "-f", "/dev/null", "new-session", "-d", "sleep 60"})
+                    .has_value());
+    const auto servidor = EjecutorDeProcesos{}.correr(
+        "/usr/bin/tmux", {"-S", socket, "display-message", "-p", "#{pid}"});
+    ASSERT_TRUE(servidor.has_value() && servidor->codigo == 0);
+    const pid_t pidDelServidor = std::stoi(servidor->salida);
+    ASSERT_EQ(::kill(pidDelServidor, SIGSTOP), 0);
+
+    m.proceso(
+        1000, 900, 900, "/usr/bin/node", "claude",
+        {{"TMUX", socket + "," + std::to_string(pidDelServidor) + ",0"}, {"TMUX_PANE", "%0"}});
+    Session s;
+    s.cwd = "/w";
+    s.liveState = LiveState::idle;
+    s.sessionId = "abc";
+    s.pid = 1000;
+    const auto sistema = m.sistema();
+    const auto todas = terminalesLinux(sistema);
+    const EjecutorDeProcesos ejecutor(std::chrono::milliseconds(300));
+    const auto plan = Launcher(todas.back(), ejecutor, ps, todas,
+                               std::make_shared<const BuscadorDeAnfitrionLinux>(sistema))
+                          .plan(s);
+    ::kill(pidDelServidor, SIGKILL);
+    ASSERT_FALSE(plan.has_value());
+    EXPECT_EQ(std::get<ErrorDeLanzamiento>(plan.error()).descripcion,
+              (m.bin() / "tmux").string() + " did not answer within 300 ms and was stopped");
 }
 
 TEST(AnfitrionLinux, LauncherFocusesATmuxSessionOrSaysItCannot) {

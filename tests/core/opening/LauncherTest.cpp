@@ -255,6 +255,12 @@ TEST(Launcher, WalksUpToTheHostingTerminal) {
          {{pid, std::unexpected(ErrorDeLanzamiento{13, "Permission denied"})}},
          enfocarEnResuelta("ttys003"),
          1},
+        {"ps that does not answer, which is",
+         {{pid, std::unexpected(ErrorDeLanzamiento{
+                    ETIMEDOUT, "/opt/fake/ps did not answer within 5 s and was stopped", true})}},
+         std::unexpected(FalloDeApertura(ErrorDeLanzamiento{
+             ETIMEDOUT, "/opt/fake/ps did not answer within 5 s and was stopped", true})),
+         1},
     };
     for (const auto& c : casos) {
         EjecutorGuionado ps;
