@@ -327,6 +327,37 @@ TEST(TerminalesLinux, ADirectoryThatIsGoneIsRefusedBeforeAnythingRuns) {
     EXPECT_TRUE(ps.llamadas.empty());
 }
 
+// claude -r finds the session by its directory: a profile that moves
+// elsewhere must not make it resume nothing, or the wrong project's session.
+TEST(TerminalesLinux, AProfileThatLeavesTheDirectoryStopsTheResume) {
+    MaquinaLinux m;
+    m.programa("xterm");
+    const auto registro = m.raiz() / "claude.reg";
+    m.archivo("stub/claude", "#!/bin/sh\necho ran > '" + registro.string() + "'\n", true);
+    m.archivo("home/.profile", "PATH=" + comillasDeShell((m.raiz() / "stub").string()) +
+                                   ":$PATH; export PATH; cd /\n");
+    std::filesystem::create_directories(m.raiz() / "proyecto");
+    m.entorno["SHELL"] = "/bin/sh";
+    const auto plan = adaptador(m.sistema(), "debian-xterm")
+                          ->planParaReanudar(sesionEn((m.raiz() / "proyecto").string()));
+    const auto& args = plan.comandos()->front().args;
+    std::vector<std::string> ejecutar = {"-c",
+                                         "exec \"$@\" < /dev/null",
+                                         "sh",
+                                         "/usr/bin/env",
+                                         "-i",
+                                         "HOME=" + (m.raiz() / "home").string(),
+                                         "PATH=/usr/bin:/bin"};
+    ejecutar.insert(ejecutar.end(), args.begin() + 1, args.end());
+    const auto r = EjecutorDeProcesos{}.correr("/bin/sh", ejecutar);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_FALSE(std::filesystem::exists(registro));
+    EXPECT_NE(r->salida.find("tessary: the login shell left the session directory, so the "
+                             "session was not resumed"),
+              std::string::npos)
+        << r->salida;
+}
+
 TEST(TerminalesLinux, InstalledWhenItsProgramIsFound) {
     MaquinaLinux m;
     m.programa("kitty");

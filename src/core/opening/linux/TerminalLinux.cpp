@@ -282,8 +282,8 @@ std::string segunda(std::string_view codigo) {
            "unset TESSARY_DIR TESSARY_SESSION_ID TESSARY_LOGIN_SHELL TESSARY_RESUME; "
            "if [ \"$(ls -di .)\" = \"$d\" ]; then " +
            std::string(codigo) +
-           "; else echo \"tessary: the login shell left the session directory for $PWD; it was "
-           "not resumed\" >&2; fi; exec \"$l\" -l";
+           "; else echo \"tessary: the login shell left the session directory, so the "
+           "session was not resumed\" >&2; fi; exec \"$l\" -l";
 }
 
 } // namespace arranque
