@@ -3,7 +3,10 @@
 // give v back. The terminals' programs are then taken apart: whatever the
 // directory, the session id or the tty hold, each program keeps the shape it
 // has for plain values, its literals hold exactly those values, and the shell
-// line inside splits into exactly the words meant. Replays also ask /bin/sh.
+// line inside splits into exactly the words meant. On Linux the one string
+// that Tilix and Terminator get splits into the fixed script and the values,
+// and holds nothing but plain words when the id is one a session may have.
+// Replays also ask /bin/sh.
 //
 // Input: two values separated by the first 0xFF byte.
 
@@ -13,6 +16,9 @@
 #include "core/opening/TerminalApple.hpp"
 #include "core/opening/TerminalGhostty.hpp"
 #include "core/opening/TerminalITerm.hpp"
+#ifndef __APPLE__
+#include "core/opening/linux/TerminalLinux.hpp"
+#endif
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -222,6 +228,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
                  "the values do not change Ghostty's program's shape");
     fuzz::exigir(g.literales == (std::vector<std::string>{"Ghostty", cwd, comando}),
                  "Ghostty's literals are the directory and the command");
+
+#ifndef __APPLE__
+    // Linux: the fixed texts around the values never change, and a checked
+    // id is a plain word, so no shell's quoting rules come into it.
+    {
+        const std::string codigo = "claude -r \"$i\"";
+        const std::string cadena = cadenaDeArranque(id, "/bin/zsh", codigo);
+        const auto palabras = palabrasDeShell(cadena);
+        const auto esperadas = palabrasDeArranque(".", id, "/bin/zsh", codigo);
+        fuzz::exigir(palabras.has_value() && *palabras == esperadas,
+                     "the one string splits into the fixed script and the values");
+        if (esIdDeSesionSeguro(id)) {
+            fuzz::exigir(cadena.find_first_of("\\!\n") == std::string::npos,
+                         "with a checked id the string holds no backslash, '!' or line feed");
+        }
+    }
+#endif
 
     // Focusing by tty: the device's two spellings and the message.
     for (const bool apple : {true, false}) {

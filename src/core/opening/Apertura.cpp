@@ -11,7 +11,12 @@ std::string textoDeFallo(const FalloDeApertura& fallo, const Textos& textos) {
     if (const auto* e = std::get_if<IndexError>(&fallo)) {
         return e->mensaje;
     }
-    return textos.noSePudoAbrir(std::get<ErrorDeLanzamiento>(fallo).descripcion);
+    const auto& lanzamiento = std::get<ErrorDeLanzamiento>(fallo);
+    // It names the program that did not answer, which is all there is to say.
+    if (lanzamiento.sinRespuesta) {
+        return lanzamiento.descripcion;
+    }
+    return textos.noSePudoAbrir(lanzamiento.descripcion);
 }
 
 DecisionDeApertura decidirApertura(const Session& sesion, const TerminalCompartida& terminal,
@@ -55,8 +60,12 @@ DecisionDeApertura decidirApertura(const Session& sesion, const CatalogoDeTermin
 std::optional<std::string> ejecutarComandos(const std::vector<ComandoDeApertura>& comandos,
                                             const Ejecutor& ejecutor, const Textos& textos) {
     for (const ComandoDeApertura& c : comandos) {
-        auto r = ejecutor.correr(c.ejecutable, c.args);
+        auto r = c.abreVentana ? ejecutor.lanzarVentana(c.ejecutable, c.args)
+                               : ejecutor.correr(c.ejecutable, c.args);
         if (!r) {
+            if (r.error().sinRespuesta) {
+                return r.error().descripcion;
+            }
             return textos.noSePudoLanzar(c.ejecutable, r.error().descripcion);
         }
         if (r->codigo != 0) {

@@ -18,4 +18,23 @@ std::string literalAppleScript(std::string_view v);
 // `tty` without a leading "/dev/" ("ttys003", "pts/3").
 std::string nombreDeDispositivo(std::string_view tty);
 
+// A session id that every shell reads as one plain word and no program as an
+// option: letters, digits, '-', '_' and '.' only, not empty, no leading '-'.
+bool esIdDeSesionSeguro(std::string_view id);
+
+// A word that every shell, fish and csh included, and GLib's splitter read as
+// it is: letters, digits, '/', '.', '_', '-' and '+', not empty, no leading '-'.
+bool esPalabraLlana(std::string_view s);
+
+// `s` as it is when it is a plain word, else quoted for a POSIX shell: for
+// commands shown to the user to type.
+std::string palabraParaTeclear(std::string_view s);
+
+// C0 and C1 controls, DEL and the line and paragraph separators.
+bool esControl(char32_t c);
+bool tieneControles(std::string_view texto);
+
+// `texto` without its controls; invalid UTF-8 becomes U+FFFD.
+std::string sinControles(std::string_view texto);
+
 } // namespace tessary

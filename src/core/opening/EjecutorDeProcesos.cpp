@@ -8,10 +8,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <utility>
 
 namespace tessary {
@@ -39,12 +42,27 @@ EjecutorDeProcesos::correr(const std::string& ejecutable,
     // Read to end of file before waiting: a child writing more than the pipe
     // holds would otherwise never exit. End of file comes only when every
     // holder of the write end, background grandchildren included, has let go.
+    const auto limite = std::chrono::steady_clock::now() + plazo_;
     std::string bytes;
     constexpr std::size_t bloque = 64 * 1024;
     for (;;) {
+        const auto queda =
+            std::chrono::ceil<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+        pollfd p{lectura.get(), POLLIN, 0};
+        const int listo = queda.count() > 0 ? ::poll(&p, 1, static_cast<int>(queda.count())) : 0;
+        if (listo < 0 && errno == EINTR) {
+            continue;
+        }
+        if (listo == 0) {
+            // A stopped tmux server, a hung osascript: end it rather than wait for ever.
+            ::kill(*pid, SIGKILL);
+            while (::waitpid(*pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            return lanzamiento::sinRespuesta(ejecutable, plazo_);
+        }
         const std::size_t antes = bytes.size();
         bytes.resize(antes + bloque);
-        const ssize_t n = ::read(lectura.get(), bytes.data() + antes, bloque);
+        const ssize_t n = listo < 0 ? -1 : ::read(lectura.get(), bytes.data() + antes, bloque);
         if (n < 0 && errno == EINTR) {
             bytes.resize(antes);
             continue;

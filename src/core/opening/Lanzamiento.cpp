@@ -7,8 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string_view>
 
 extern char** environ;
 
@@ -103,7 +107,86 @@ int prepararAtributos(posix_spawnattr_t* attr, const Opciones& o) {
     return posix_spawnattr_setflags(attr, banderas);
 }
 
+// Set by a terminal, a multiplexer or a running Claude Code for the programs
+// it runs, naming that terminal, its window or pane, or that Claude Code. A
+// new window that inherited them would be taken for the old one: focusing
+// it later would select the old pane and raise the old window.
+constexpr auto deOtraTerminal = std::to_array<std::string_view>({
+    "ALACRITTY_LOG",
+    "ALACRITTY_SOCKET",
+    "ALACRITTY_WINDOW_ID",
+    "CLAUDECODE",
+    "CLAUDE_CODE_ENTRYPOINT",
+    "CLAUDE_CODE_SSE_PORT",
+    "COLORFGBG",
+    "COLORTERM",
+    "COLUMNS",
+    "GHOSTTY_BIN_DIR",
+    "GHOSTTY_RESOURCES_DIR",
+    "GHOSTTY_SHELL_FEATURES",
+    "GNOME_TERMINAL_SCREEN",
+    "GNOME_TERMINAL_SERVICE",
+    "INSIDE_EMACS",
+    "ITERM_PROFILE",
+    "ITERM_SESSION_ID",
+    "KITTY_INSTALLATION_DIR",
+    "KITTY_LISTEN_ON",
+    "KITTY_PID",
+    "KITTY_PUBLIC_KEY",
+    "KITTY_WINDOW_ID",
+    "KONSOLE_DBUS_SERVICE",
+    "KONSOLE_DBUS_SESSION",
+    "KONSOLE_DBUS_WINDOW",
+    "KONSOLE_VERSION",
+    "LC_TERMINAL",
+    "LC_TERMINAL_VERSION",
+    "LINES",
+    "SHELL_SESSION_ID",
+    "STY",
+    "TERMINATOR_DBUS_NAME",
+    "TERMINATOR_DBUS_PATH",
+    "TERMINATOR_UUID",
+    "TERM_PROGRAM",
+    "TERM_PROGRAM_VERSION",
+    "TERM_SESSION_ID",
+    "TILIX_ID",
+    "TMUX",
+    "TMUX_PANE",
+    "VSCODE_IPC_HOOK_CLI",
+    "VTE_VERSION",
+    "WEZTERM_EXECUTABLE",
+    "WEZTERM_EXECUTABLE_DIR",
+    "WEZTERM_PANE",
+    "WEZTERM_UNIX_SOCKET",
+    "WINDOW",
+    "WINDOWID",
+    "XTERM_LOCALE",
+    "XTERM_SHELL",
+    "XTERM_VERSION",
+    "ZELLIJ",
+    "ZELLIJ_PANE_ID",
+    "ZELLIJ_SESSION_NAME",
+});
+static_assert(std::is_sorted(deOtraTerminal.begin(), deOtraTerminal.end()));
+
+// Our environment without what names another terminal; the pointers are environ's own.
+std::vector<char*> entornoDeVentana() {
+    std::vector<char*> e;
+    for (char** v = environ; *v != nullptr; ++v) {
+        const std::string_view entrada(*v);
+        if (!nombraOtraTerminal(entrada.substr(0, entrada.find('=')))) {
+            e.push_back(*v);
+        }
+    }
+    e.push_back(nullptr);
+    return e;
+}
+
 } // namespace
+
+bool nombraOtraTerminal(std::string_view nombre) {
+    return std::binary_search(deOtraTerminal.begin(), deOtraTerminal.end(), nombre);
+}
 
 std::expected<pid_t, int> lanzar(const std::string& ejecutable,
                                  const std::vector<std::string>& args, const Opciones& opciones) {
@@ -129,9 +212,13 @@ std::expected<pid_t, int> lanzar(const std::string& ejecutable,
     }
     argv.push_back(nullptr);
 
+    std::vector<char*> entorno;
+    if (opciones.desprendido) {
+        entorno = entornoDeVentana();
+    }
     pid_t pid = -1;
     if (int e = ::posix_spawn(&pid, ejecutable.c_str(), acciones.get(), atributos.get(),
-                              argv.data(), environ);
+                              argv.data(), opciones.desprendido ? entorno.data() : environ);
         e != 0) {
         return std::unexpected(e);
     }
@@ -144,6 +231,15 @@ int codigoDe(int estado) {
 
 std::unexpected<ErrorDeLanzamiento> fallo(int numero) {
     return std::unexpected(ErrorDeLanzamiento{numero, std::strerror(numero)});
+}
+
+std::unexpected<ErrorDeLanzamiento> sinRespuesta(const std::string& ejecutable,
+                                                 std::chrono::milliseconds plazo) {
+    const auto ms = plazo.count();
+    const std::string cuanto =
+        ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+    return std::unexpected(ErrorDeLanzamiento{
+        ETIMEDOUT, ejecutable + " did not answer within " + cuanto + " and was stopped", true});
 }
 
 } // namespace tessary::lanzamiento

@@ -5,16 +5,19 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <expected>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessary::lanzamiento {
 
 struct Opciones {
     int salida = -1; // becomes the child's standard output and standard error
-    // Standard input from /dev/null, a session of its own and every signal
-    // disposition at its default: for a program that outlives its caller.
+    // Standard input from /dev/null, a session of its own, every signal
+    // disposition at its default and no variable that names another terminal
+    // (nombraOtraTerminal): for a program that outlives its caller.
     bool desprendido = false;
 };
 
@@ -24,9 +27,17 @@ struct Opciones {
 std::expected<pid_t, int> lanzar(const std::string& ejecutable,
                                  const std::vector<std::string>& args, const Opciones& opciones);
 
+// Whether the environment variable `nombre` is one that a terminal, a
+// multiplexer or a running Claude Code sets to name itself, its window or pane.
+bool nombraOtraTerminal(std::string_view nombre);
+
 // The exit status, or the signal number for a process ended by one.
 int codigoDe(int estado);
 
 std::unexpected<ErrorDeLanzamiento> fallo(int numero);
+
+// `ejecutable` did not answer within `plazo` and was ended.
+std::unexpected<ErrorDeLanzamiento> sinRespuesta(const std::string& ejecutable,
+                                                 std::chrono::milliseconds plazo);
 
 } // namespace tessary::lanzamiento

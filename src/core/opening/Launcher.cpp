@@ -100,17 +100,37 @@ std::expected<PlanDeApertura, FalloDeApertura> Launcher::plan(const Session& ses
                                      " has no sessionId; `claude -r` needs it"));
     }
     if (sesion.liveState == LiveState::dead) {
-        // The history's directory is not checked when it is read, and a word
-        // such as "-P" after `cd` would be taken as an option, not a place.
-        if (!sesion.cwd.starts_with('/')) {
-            return std::unexpected(fallo("the Claude session in " + sesion.cwd +
-                                         " cannot be resumed: its directory is not an absolute "
-                                         "path"));
-        }
-        return terminal_->planParaAbrir(sesion.cwd,
-                                        "claude -r " + comillasDeShell(*sesion.sessionId));
+        return planParaReanudar(sesion, *sesion.sessionId);
     }
     return planParaSesionViva(sesion, *sesion.sessionId);
+}
+
+std::expected<PlanDeApertura, FalloDeApertura>
+Launcher::planParaReanudar(const Session& sesion, const std::string& sessionId) const {
+    // The id and the directory come from files anyone can write into (an
+    // unpacked archive, a cloned repository): refused here when no terminal
+    // could be handed them safely.
+    if (!esIdDeSesionSeguro(sessionId)) {
+        return std::unexpected(fallo("the Claude session in " + sesion.cwd + " has the sessionId " +
+                                     sessionId +
+                                     ", which holds something other than letters, digits, '-', "
+                                     "'_' and '.'; it is not resumed"));
+    }
+    if (sesion.cwd.find('\0') != std::string::npos) {
+        return std::unexpected(fallo("the directory of the Claude session " + sessionId +
+                                     " holds a NUL character; no program can be started there"));
+    }
+    // The history's directory is not checked when it is read, and a word
+    // such as "-P" after `cd` would be taken as an option, not a place.
+    if (!sesion.cwd.starts_with('/')) {
+        return std::unexpected(fallo("the Claude session in " + sesion.cwd +
+                                     " cannot be resumed: its directory is not an absolute "
+                                     "path"));
+    }
+    if (auto motivo = terminal_->motivoParaNoAbrir(sesion.cwd)) {
+        return std::unexpected(fallo(std::move(*motivo)));
+    }
+    return terminal_->planParaReanudar(sesion);
 }
 
 std::expected<PlanDeApertura, FalloDeApertura>
@@ -128,10 +148,17 @@ Launcher::planParaSesionViva(const Session& sesion, const std::string& sessionId
         return PlanDeApertura::sinEnfoque(std::nullopt);
     }
     TerminalCompartida anfitrion = terminal_;
-    // Not finding the host is no failure: the resolved terminal is the best guess.
-    if (auto encontrado = buscador_->buscar(pid, conocidas_, ejecutor_);
-        encontrado && *encontrado) {
+    // Not finding the host is no failure: the resolved terminal is the best
+    // guess. A program that did not answer (a stopped tmux server) is, or the
+    // user would be told that the terminal cannot focus instead.
+    auto encontrado = buscador_->buscar(pid, conocidas_, ejecutor_);
+    if (encontrado && *encontrado) {
         anfitrion = std::move(**encontrado);
+    } else if (!encontrado) {
+        const auto* e = std::get_if<ErrorDeLanzamiento>(&encontrado.error());
+        if (e != nullptr && e->sinRespuesta) {
+            return std::unexpected(std::move(encontrado.error()));
+        }
     }
     if (!anfitrion->puedeEnfocar()) {
         return PlanDeApertura::sinEnfoque(**tty);

@@ -47,6 +47,8 @@ public:
 
 private:
     std::expected<PlanDeApertura, FalloDeApertura>
+    planParaReanudar(const Session& sesion, const std::string& sessionId) const;
+    std::expected<PlanDeApertura, FalloDeApertura>
     planParaSesionViva(const Session& sesion, const std::string& sessionId) const;
     // The bare device name, or none when the process has no controlling terminal.
     std::expected<std::optional<std::string>, FalloDeApertura> ttyDe(pid_t pid) const;

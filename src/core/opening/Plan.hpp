@@ -12,6 +12,9 @@ namespace tessary {
 struct ComandoDeApertura {
     std::string ejecutable; // absolute path, run as is: never looked up in PATH
     std::vector<std::string> args;
+    // It opens a window and may run for as long as that window (a terminal);
+    // otherwise it is meant to exit, and is waited for.
+    bool abreVentana = false;
 
     bool operator==(const ComandoDeApertura&) const = default;
 };

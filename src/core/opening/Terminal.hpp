@@ -3,6 +3,7 @@
 // bring a running session's tab to the front. Adapters only build plans.
 
 #include "core/index/Modelo.hpp"
+#include "core/opening/Comillas.hpp"
 #include "core/opening/Ejecutor.hpp"
 #include "core/opening/Plan.hpp"
 
@@ -48,6 +49,20 @@ public:
     // A new window in `cwd` running the command line `comando`.
     virtual PlanDeApertura planParaAbrir(const std::string& cwd,
                                          const std::string& comando) const = 0;
+
+    // Why this terminal will not open a window in `cwd`, or none. Asked before
+    // a session is resumed, so that nothing starts when it would go wrong.
+    virtual std::optional<std::string> motivoParaNoAbrir(const std::string& cwd) const {
+        (void)cwd;
+        return std::nullopt;
+    }
+
+    // A new window resuming `sesion` (which has a sessionId) in its directory.
+    // Terminals that can hand the values over apart from any command text override it.
+    virtual PlanDeApertura planParaReanudar(const Session& sesion) const {
+        return planParaAbrir(sesion.cwd,
+                             "claude -r " + comillasDeShell(sesion.sessionId.value_or("")));
+    }
 
     // The tab whose terminal device is `tty` (with or without "/dev/") to the front.
     virtual std::expected<PlanDeApertura, FalloDeApertura>

@@ -5,6 +5,7 @@
 
 #include "core/opening/Terminal.hpp"
 
+#include <optional>
 #include <string>
 
 namespace tessary {
@@ -22,7 +23,16 @@ public:
     // The executable's path runs through the bundle: ".../Terminal.app/Contents/...".
     bool hospeda(const ProcesoObservado& p) const override;
 
+    // For the adapters that type their command line into the user's shell,
+    // whatever shell that is: a directory that no single quoting keeps safe
+    // in every shell (a backslash, a '!', a control character or a line
+    // break) is refused rather than typed. On a Mac, a directory that is gone too.
+    std::optional<std::string> motivoParaNoAbrir(const std::string& cwd) const override;
+
 protected:
+    // Whether the command line is typed into the user's shell.
+    virtual bool tecleaLaLinea() const = 0;
+
     TerminalDeMac(std::string identificador, std::string nombre, std::string nombreDelBundle,
                   bool puedeEnfocar, std::string rutaOsascript);
 

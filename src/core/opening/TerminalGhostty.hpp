@@ -14,6 +14,9 @@ public:
     // Always noSePuedeEnfocar with the bare device name.
     std::expected<PlanDeApertura, FalloDeApertura>
     planParaEnfocar(const std::string& tty) const override;
+
+protected:
+    bool tecleaLaLinea() const override { return false; }
 };
 
 } // namespace tessary

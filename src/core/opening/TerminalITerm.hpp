@@ -12,6 +12,9 @@ public:
     PlanDeApertura planParaAbrir(const std::string& cwd, const std::string& comando) const override;
     std::expected<PlanDeApertura, FalloDeApertura>
     planParaEnfocar(const std::string& tty) const override;
+
+protected:
+    bool tecleaLaLinea() const override { return true; }
 };
 
 } // namespace tessary

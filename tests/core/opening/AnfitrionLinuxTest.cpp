@@ -1,11 +1,15 @@
 #include "core/opening/linux/AnfitrionLinux.hpp"
+#include "core/opening/EjecutorDeProcesos.hpp"
 #include "core/opening/Launcher.hpp"
+#include "core/opening/linux/EjecutorDesprendido.hpp"
 #include "core/opening/linux/ProcesosLinux.hpp"
 #include "core/opening/linux/TerminalLinux.hpp"
 
 #include "core/opening/MaquinaLinux.hpp"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 namespace tessary {
 namespace {
@@ -191,25 +195,15 @@ TEST(AnfitrionLinux, TmuxWithoutAClientOnThePanesSessionSwitchesAnyClient) {
 }
 
 TEST(AnfitrionLinux, TmuxWithNothingToShowThePaneFindsNoHost) {
-    struct Caso {
-        const char* nombre;
-        std::string clientesDelPanel;
-        std::string todos;
-    };
-    const Caso casos[] = {
-        {"no client at all", "", ""},
-        {"lines that are not clients", "garbage\n12 x /dev/pts/1\n", "1 2\n"},
-        // The client's own process is in no known terminal (an ssh session).
-        {"client in an unknown terminal", "1700000500 3000 /dev/pts/9\n", ""},
-    };
-    for (const auto& c : casos) {
+    // The client's own process is in no known terminal (an ssh session).
+    {
         EnTmux t;
         t.m.proceso(3000, 1, 3000, "/usr/sbin/sshd", "sshd");
-        t.ejecutor.responder(t.clientes(true), ResultadoDeEjecucion{0, c.clientesDelPanel});
-        t.ejecutor.responder(t.clientes(false), ResultadoDeEjecucion{0, c.todos});
+        t.ejecutor.responder(t.clientes(true),
+                             ResultadoDeEjecucion{0, "1700000500 3000 /dev/pts/9\n"});
         const auto r = t.buscar();
-        ASSERT_TRUE(r.has_value()) << c.nombre;
-        EXPECT_FALSE(r->has_value()) << c.nombre;
+        ASSERT_TRUE(r.has_value());
+        EXPECT_FALSE(r->has_value());
     }
     // tmux that cannot be started is a failure the launcher drops.
     EnTmux t;
@@ -217,6 +211,98 @@ TEST(AnfitrionLinux, TmuxWithNothingToShowThePaneFindsNoHost) {
     const auto r = t.buscar();
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(std::get<ErrorDeLanzamiento>(r.error()).numero, ENOENT);
+}
+
+// A session in a tmux session that no client shows: nothing to raise, but
+// the user is told where it is and how to get to it.
+TEST(AnfitrionLinux, TmuxWithoutAnyClientSaysHowToAttach) {
+    struct Caso {
+        const char* nombre;
+        std::string clientes;
+        std::string socket;
+        std::string sesion;
+        std::string adjuntar;
+    };
+    const std::string propio = "/tmp/tmux-" + std::to_string(::getuid()) + "/default";
+    const Caso casos[] = {
+        {"no client at all", "", propio, "work\n", "tmux attach -t work"},
+        {"lines that are not clients", "garbage\n12 x /dev/pts/1\n", propio, "0\n",
+         "tmux attach -t 0"},
+        {"a server of its own", "", "/run/user/7/tmux sock", "dev\n",
+         "tmux -S '/run/user/7/tmux sock' attach -t dev"},
+        {"a name the shell would misread", "", propio, "it's $HOME\n",
+         R"(tmux attach -t 'it'\''s $HOME')"},
+    };
+    for (const auto& c : casos) {
+        EnTmux t;
+        t.socket = c.socket;
+        std::filesystem::remove_all(t.m.raiz() / "proc" / "1000");
+        t.m.proceso(1000, 900, 900, "/usr/bin/node", "claude",
+                    {{"TMUX", c.socket + ",850,0"}, {"TMUX_PANE", "%3"}});
+        t.ejecutor.responder(t.clientes(true), ResultadoDeEjecucion{0, c.clientes});
+        t.ejecutor.responder(t.clientes(false), ResultadoDeEjecucion{0, c.clientes});
+        t.ejecutor.responder(
+            {"-S", c.socket, "display-message", "-p", "-t", "%3", "#{session_name}"},
+            ResultadoDeEjecucion{0, c.sesion});
+        const auto r = t.buscar();
+        ASSERT_TRUE(r.has_value() && r->has_value()) << c.nombre;
+        const auto plan = (**r)->planParaEnfocarSesion(SesionViva{1000, "pts/2"});
+        ASSERT_FALSE(plan.has_value()) << c.nombre;
+        EXPECT_EQ(std::get<IndexError>(plan.error()).mensaje,
+                  "the session runs in the tmux session " +
+                      c.sesion.substr(0, c.sesion.size() - 1) +
+                      ", which no tmux client shows; attach to it with: " + c.adjuntar)
+            << c.nombre;
+    }
+    // tmux that cannot name the session: no host, as before.
+    EnTmux t;
+    t.ejecutor.responder(t.clientes(true), ResultadoDeEjecucion{0, ""});
+    t.ejecutor.responder(t.clientes(false), ResultadoDeEjecucion{0, ""});
+    t.ejecutor.responder({"-S", t.socket, "display-message", "-p", "-t", "%3", "#{session_name}"},
+                         ResultadoDeEjecucion{1, "no server running"});
+    const auto r = t.buscar();
+    ASSERT_TRUE(r.has_value());
+    EXPECT_FALSE(r->has_value());
+}
+
+// A stopped tmux server answers nothing: the user is told so, at once,
+// instead of waiting for ever or being told that the terminal cannot focus.
+TEST(AnfitrionLinux, AStoppedTmuxServerIsNamed) {
+    if (!esEjecutable("/usr/bin/tmux")) {
+        GTEST_SKIP() << "tmux is not installed (scripts/install-deps installs it)";
+    }
+    MaquinaLinux m;
+    const std::string socket = (m.raiz() / "tmux.sock").string();
+    std::filesystem::create_symlink("/usr/bin/tmux", m.bin() / "tmux");
+    const std::string ps = m.archivo("ps", "#!/bin/sh\necho pts/2\n", true).string();
+    ASSERT_TRUE(EjecutorDesprendido()
+                    .correr("/usr/bin/tmux",
+                            {"-S", socket, "-f", "/dev/null", "new-session", "-d", "sleep 60"})
+                    .has_value());
+    const auto servidor = EjecutorDeProcesos{}.correr(
+        "/usr/bin/tmux", {"-S", socket, "display-message", "-p", "#{pid}"});
+    ASSERT_TRUE(servidor.has_value() && servidor->codigo == 0);
+    const pid_t pidDelServidor = std::stoi(servidor->salida);
+    ASSERT_EQ(::kill(pidDelServidor, SIGSTOP), 0);
+
+    m.proceso(
+        1000, 900, 900, "/usr/bin/node", "claude",
+        {{"TMUX", socket + "," + std::to_string(pidDelServidor) + ",0"}, {"TMUX_PANE", "%0"}});
+    Session s;
+    s.cwd = "/w";
+    s.liveState = LiveState::idle;
+    s.sessionId = "abc";
+    s.pid = 1000;
+    const auto sistema = m.sistema();
+    const auto todas = terminalesLinux(sistema);
+    const EjecutorDeProcesos ejecutor(std::chrono::milliseconds(300));
+    const auto plan = Launcher(todas.back(), ejecutor, ps, todas,
+                               std::make_shared<const BuscadorDeAnfitrionLinux>(sistema))
+                          .plan(s);
+    ::kill(pidDelServidor, SIGKILL);
+    ASSERT_FALSE(plan.has_value());
+    EXPECT_EQ(std::get<ErrorDeLanzamiento>(plan.error()).descripcion,
+              (m.bin() / "tmux").string() + " did not answer within 300 ms and was stopped");
 }
 
 TEST(AnfitrionLinux, LauncherFocusesATmuxSessionOrSaysItCannot) {
@@ -243,14 +329,18 @@ TEST(AnfitrionLinux, LauncherFocusesATmuxSessionOrSaysItCannot) {
         EXPECT_EQ(*plan, t.planDeEnfoque("/dev/pts/4"));
     }
     {
-        // No client: the resolved terminal is asked, and the pane's stale ids
-        // are not trusted.
+        // No client: the pane's stale ids are not trusted, and the message
+        // says how to attach instead of blaming the terminal.
         EnTmux t;
         t.ejecutor.responder(t.clientes(true), ResultadoDeEjecucion{0, ""});
         t.ejecutor.responder(t.clientes(false), ResultadoDeEjecucion{0, ""});
+        t.ejecutor.responder(
+            {"-S", t.socket, "display-message", "-p", "-t", "%3", "#{session_name}"},
+            ResultadoDeEjecucion{0, "work\n"});
         const auto plan = lanzar(t);
-        ASSERT_TRUE(plan.has_value());
-        EXPECT_EQ(*plan, PlanDeApertura::sinEnfoque("pts/2"));
+        ASSERT_FALSE(plan.has_value());
+        EXPECT_NE(std::get<IndexError>(plan.error()).mensaje.find("attach -t work"),
+                  std::string::npos);
     }
 }
 

@@ -124,6 +124,11 @@ TEST(Apertura, CommandsRunInOrderAndStopAtTheFirstFailure) {
               "/bin/sh sali\u00F3 con c\u00F3digo 3: nope");
     EXPECT_FALSE(std::filesystem::exists(marca));
     EXPECT_EQ(ejecutarComandos({}, EjecutorDeProcesos{}, ingles), std::nullopt);
+
+    // A helper that does not answer is named as it is, in either language.
+    EXPECT_EQ(ejecutarComandos({{"/bin/sleep", {"600"}}},
+                               EjecutorDeProcesos(std::chrono::milliseconds(200)), espanol),
+              "/bin/sleep did not answer within 200 ms and was stopped");
 }
 
 TEST(Apertura, RunningSessionsThatCannotBeFocusedGiveANotice) {
@@ -184,6 +189,14 @@ TEST(Apertura, FailuresBecomeTheTextShown) {
     const auto sinPs = decidirApertura(sesion(LiveState::idle), mac.catalogo, ps, ingles, nullptr);
     EXPECT_EQ(std::get<DecisionDeApertura::Error>(sinPs.caso).texto,
               "Could not open the session: No such file or directory");
+
+    ps.responder(psTty(4242),
+                 std::unexpected(ErrorDeLanzamiento{
+                     ETIMEDOUT, "/bin/ps did not answer within 5 s and was stopped", true}));
+    const auto psColgado =
+        decidirApertura(sesion(LiveState::idle), mac.catalogo, ps, ingles, nullptr);
+    EXPECT_EQ(std::get<DecisionDeApertura::Error>(psColgado.caso).texto,
+              "/bin/ps did not answer within 5 s and was stopped");
 }
 
 } // namespace

@@ -131,6 +131,30 @@ inline std::string leerArchivo(const std::filesystem::path& ruta) {
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+// Values that a shell would expand, split, run or misread unless they are
+// quoted exactly right; `marca` is a file that any injection would create.
+inline std::vector<std::string> valoresHostiles(const std::string& marca) {
+    return {
+        "",
+        "it's",
+        "'",
+        "'\\''",
+        "$(touch " + marca + ")",
+        "`touch " + marca + "`",
+        "'; touch " + marca + "; '",
+        // fish reads \' inside single quotes as a quote.
+        "x\\'; touch " + marca + " #",
+        "a b\tc\nd\n",
+        "\\",
+        "\"double\" and \\\" both",
+        "* ? [a-z] ~ $HOME ${PATH} !! # & | ; < > ( ) { }",
+        "-n",
+        "--",
+        "%s %d \\n",
+        "\u00F1and\u00FA \u2318",
+    };
+}
+
 // The pieces of a text separated by NUL bytes, as `printf '%s\0'` writes them.
 inline std::vector<std::string> partirEnNulos(const std::string& texto) {
     std::vector<std::string> r;

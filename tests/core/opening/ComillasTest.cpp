@@ -25,24 +25,7 @@ TEST(Comillas, ShellQuotingTouchesOnlySingleQuotes) {
 TEST(Comillas, ShellQuotingMakesOneWordThatTheShellGivesBack) {
     prueba::DirectorioTemporal dir;
     const std::string marca = (dir.ruta() / "inyectado").string();
-    const std::string hostiles[] = {
-        "",
-        "it's",
-        "'",
-        "'\\''",
-        "$(touch " + marca + ")",
-        "`touch " + marca + "`",
-        "'; touch " + marca + "; '",
-        "a b\tc\nd\n",
-        "\\",
-        "\"double\" and \\\" both",
-        "* ? [a-z] ~ $HOME ${PATH} !! # & | ; < > ( ) { }",
-        "-n",
-        "--",
-        "%s %d \\n",
-        "\u00F1and\u00FA \u2318",
-    };
-    for (const std::string& v : hostiles) {
+    for (const std::string& v : prueba::valoresHostiles(marca)) {
         const auto r =
             EjecutorDeProcesos{}.correr("/bin/sh", {"-c", "printf %s " + comillasDeShell(v)});
         ASSERT_TRUE(r.has_value()) << r.error().descripcion;

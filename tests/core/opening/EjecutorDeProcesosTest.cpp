@@ -121,6 +121,19 @@ TEST(EjecutorDeProcesos, WaitsUntilEveryHolderOfTheOutputHasClosedIt) {
     EXPECT_EQ(r->codigo, 0);
 }
 
+// A stopped tmux server or a hung osascript must not hang the caller: the
+// program is ended at its deadline and named.
+TEST(EjecutorDeProcesos, AProgramThatDoesNotAnswerIsEndedAtItsDeadline) {
+    const EjecutorDeProcesos ejecutor(std::chrono::milliseconds(300));
+    for (const char* guion : {"printf started; exec sleep 600", "(sleep 600) & printf early"}) {
+        const auto r = ejecutor.correr("/bin/sh", {"-c", guion});
+        ASSERT_FALSE(r.has_value()) << guion;
+        EXPECT_TRUE(r.error().sinRespuesta) << guion;
+        EXPECT_EQ(r.error().numero, ETIMEDOUT);
+        EXPECT_EQ(r.error().descripcion, "/bin/sh did not answer within 300 ms and was stopped");
+    }
+}
+
 TEST(EjecutorDeProcesos, KeepsOutputLargerThanThePipe) {
     const auto r = correrSh("head -c 1000000 /dev/zero | tr '\\000' a; printf end >&2");
     ASSERT_TRUE(r.has_value());

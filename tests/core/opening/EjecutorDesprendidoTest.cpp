@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 namespace tessary {
@@ -89,7 +90,7 @@ TEST(EjecutorDesprendido, ALongRunningProgramIsLeftRunningOnItsOwn) {
     // Prints, records its pid, then blocks until the test opens the FIFO.
     const std::string guion = "printf arrancado; echo $$ > '" + registro.string() +
                               "'; read x < '" + fifo.string() + "'; exit 3";
-    const auto r = EjecutorDesprendido(200ms).correr("/bin/sh", {"-c", guion});
+    const auto r = EjecutorDesprendido(200ms).lanzarVentana("/bin/sh", {"-c", guion});
     ASSERT_TRUE(r.has_value()) << r.error().descripcion;
     EXPECT_EQ(r->codigo, 0);
     // What it wrote before the grace period ran out, if anything.
@@ -107,7 +108,7 @@ TEST(EjecutorDesprendido, ALongRunningProgramIsLeftRunningOnItsOwn) {
             .string();
     };
     EXPECT_EQ(fd(0), "/dev/null");
-    EXPECT_NE(fd(1).find("(deleted)"), std::string::npos) << fd(1);
+    EXPECT_TRUE(fd(1).starts_with("pipe:")) << fd(1);
     EXPECT_EQ(fd(1), fd(2));
 
     // Let it end: it must not stay behind as a zombie.
@@ -116,6 +117,93 @@ TEST(EjecutorDesprendido, ALongRunningProgramIsLeftRunningOnItsOwn) {
     ASSERT_EQ(::write(escritura, "\n", 1), 1);
     ::close(escritura);
     EXPECT_TRUE(esperar([&] { return estadoDe(pid) == 0; })) << "state " << estadoDe(pid);
+}
+
+// A terminal that writes warnings for its whole life: it is never blocked,
+// and what is kept of its output stays small.
+TEST(EjecutorDesprendido, AWindowsOutputIsKeptOnlyWhileTheCallWaits) {
+    DirectorioTemporal dir;
+    const auto hecho = dir.ruta() / "hecho";
+    const std::string guion = "head -c 20000000 /dev/zero | tr '\\0' x; sleep 0.2; "
+                              "head -c 30000000 /dev/zero; echo $$ > '" +
+                              hecho.string() + "'; exec sleep 600";
+    const auto r = EjecutorDesprendido(100ms).lanzarVentana("/bin/sh", {"-c", guion});
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->codigo, 0);
+    EXPECT_LE(r->salida.size(), EjecutorDesprendido::maximoDeSalida);
+    ASSERT_TRUE(esperar([&] { return leerArchivo(hecho).find('\n') != std::string::npos; }))
+        << "the program was blocked writing once the call had returned";
+    ::kill(std::stoi(leerArchivo(hecho)), SIGKILL);
+}
+
+// Helpers are meant to exit: they are waited for past the grace period, and
+// one that does not answer is ended with everything it started.
+TEST(EjecutorDesprendido, HelpersAreWaitedForUntilTheirDeadline) {
+    const EjecutorDesprendido ejecutor(50ms, 2s);
+    const auto lento = ejecutor.correr("/bin/sh", {"-c", "sleep 0.3; printf listo; exit 2"});
+    ASSERT_TRUE(lento.has_value());
+    EXPECT_EQ(*lento, (ResultadoDeEjecucion{2, "listo"}));
+
+    DirectorioTemporal dir;
+    const auto registro = dir.ruta() / "hijo";
+    const auto colgado =
+        EjecutorDesprendido(50ms, 300ms)
+            .correr("/bin/sh", {"-c", "sleep 600 & echo $! > '" + registro.string() + "'; wait"});
+    ASSERT_FALSE(colgado.has_value());
+    EXPECT_TRUE(colgado.error().sinRespuesta);
+    EXPECT_EQ(colgado.error().descripcion, "/bin/sh did not answer within 300 ms and was stopped");
+    ASSERT_TRUE(esperar([&] { return leerArchivo(registro).find('\n') != std::string::npos; }));
+    const pid_t hijo = std::stoi(leerArchivo(registro));
+    EXPECT_TRUE(esperar([&] { return estadoDe(hijo) == 0 || estadoDe(hijo) == 'Z'; }))
+        << "what the helper started was left running";
+}
+
+// Started from a tmux pane, a kitty window or Claude Code, the new window
+// must not pass for that pane, window or Claude Code.
+TEST(EjecutorDesprendido, TheWindowDoesNotInheritWhatNamesAnotherTerminal) {
+    const std::pair<const char*, bool> variables[] = {
+        {"TMUX", false},
+        {"TMUX_PANE", false},
+        {"WINDOWID", false},
+        {"KITTY_WINDOW_ID", false},
+        {"KITTY_LISTEN_ON", false},
+        {"WEZTERM_PANE", false},
+        {"WEZTERM_UNIX_SOCKET", false},
+        {"TERM_PROGRAM", false},
+        {"TERM_PROGRAM_VERSION", false},
+        {"CLAUDECODE", false},
+        {"CLAUDE_CODE_ENTRYPOINT", false},
+        {"KONSOLE_DBUS_WINDOW", false},
+        {"GNOME_TERMINAL_SCREEN", false},
+        {"VTE_VERSION", false},
+        {"STY", false},
+        // The user's own settings stay.
+        {"KITTY_CONFIG_DIRECTORY", true},
+        {"TESSARY_PRUEBA_QUEDA", true},
+        {"CLAUDE_CONFIG_DIR", true},
+    };
+    std::vector<std::pair<std::string, std::optional<std::string>>> antes;
+    for (const auto& [nombre, queda] : variables) {
+        const char* v = std::getenv(nombre);
+        antes.emplace_back(nombre, v ? std::optional<std::string>(v) : std::nullopt);
+        ::setenv(nombre, "heredado", 1);
+    }
+    const auto r = EjecutorDesprendido(5s).lanzarVentana("/usr/bin/env", {});
+    for (const auto& [nombre, valor] : antes) {
+        if (valor) {
+            ::setenv(nombre.c_str(), valor->c_str(), 1);
+        } else {
+            ::unsetenv(nombre.c_str());
+        }
+    }
+    ASSERT_TRUE(r.has_value());
+    for (const auto& [nombre, queda] : variables) {
+        EXPECT_EQ(("\n" + r->salida).find("\n" + std::string(nombre) + "=heredado\n") !=
+                      std::string::npos,
+                  queda)
+            << nombre;
+    }
+    EXPECT_NE(r->salida.find("PATH="), std::string::npos);
 }
 
 TEST(EjecutorDesprendido, SignalsWeIgnoreAreNotIgnoredByTheChild) {

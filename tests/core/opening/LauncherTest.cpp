@@ -68,10 +68,82 @@ TEST(Launcher, ResumesADeadSessionInTheResolvedTerminal) {
     EXPECT_EQ(*plan, terminal->planParaAbrir("/work/it's", "claude -r 'abc'"));
     EXPECT_TRUE(ps.llamadas.empty());
 
-    s.sessionId = "it's";
-    EXPECT_EQ(*Launcher(resuelta, ps, rutaPs, {}).plan(s),
-              PlanDeApertura::deComandos(
-                  {{"abrir:com.example.resuelta", {"/work/it's", R"(claude -r 'it'\''s')"}}}));
+    s.sessionId = "0b7e2c1a-5d3f_4e8a.9c6b";
+    EXPECT_EQ(
+        *Launcher(resuelta, ps, rutaPs, {}).plan(s),
+        PlanDeApertura::deComandos({{"abrir:com.example.resuelta",
+                                     {"/work/it's", "claude -r '0b7e2c1a-5d3f_4e8a.9c6b'"}}}));
+}
+
+// The id and the directory come from files: what no terminal could be handed
+// safely is refused before any plan is made.
+TEST(Launcher, RefusesWhatCannotBeHandedToATerminal) {
+    EjecutorGuionado ps;
+    const std::string prefijo = "the Claude session in /work/it's has the sessionId ";
+    const std::string sufijo =
+        ", which holds something other than letters, digits, '-', '_' and '.'; it is not resumed";
+    for (const std::string& id :
+         std::vector<std::string>{"", "it's", "a b", "a\\b", "$(id)", "-h", "a\nb", "\u00E9t\u00E9",
+                                  std::string("a\0b", 3)}) {
+        Session s = viva(id, std::nullopt);
+        s.liveState = LiveState::dead;
+        EXPECT_EQ(mensajeDe(Launcher(resuelta, ps, rutaPs, {}).plan(s)), prefijo + id + sufijo)
+            << id;
+    }
+    Session nul = viva("abc", std::nullopt);
+    nul.liveState = LiveState::dead;
+    nul.cwd = std::string("/work/a\0/b", 10);
+    EXPECT_EQ(mensajeDe(Launcher(resuelta, ps, rutaPs, {}).plan(nul)),
+              "the directory of the Claude session abc holds a NUL character; no program can be "
+              "started there");
+
+    // Terminal and iTerm2 type the line into whatever shell the user runs;
+    // Ghostty takes the directory as a value of its own.
+    struct Caso {
+        std::string cwd;
+        bool tecleable;
+    };
+    const Caso casos[] = {
+        {"/work/it's here \"q\" $HOME `id` * ~ # ; & | < > ( ) { } [ ] ?", true},
+        {"/work/\u00F1and\u00FA \u2318", true},
+        {"/work/a\\b", false},
+        {"/work/wow!", false},
+        {"/work/line\nfeed", false},
+        {"/work/cr\rhere", false},
+        {"/work/tab\there", false},
+        {"/work/esc\x1b[31m", false},
+        {"/work/del\x7f", false},
+        {"/work/c1\u0085next", false},
+        {"/work/sep\u2028arator", false},
+    };
+    const TerminalCompartida mac[] = {std::make_shared<const TerminalApple>("/usr/bin/osascript"),
+                                      std::make_shared<const TerminalITerm>("/usr/bin/osascript")};
+    const auto ghostty = std::make_shared<const TerminalGhostty>("/usr/bin/osascript");
+    for (const auto& c : casos) {
+        Session s = viva("abc", std::nullopt);
+        s.liveState = LiveState::dead;
+        s.cwd = c.cwd;
+        for (const auto& t : mac) {
+            const auto plan = Launcher(t, ps, rutaPs, {}).plan(s);
+            if (c.tecleable) {
+                EXPECT_EQ(plan, t->planParaAbrir(c.cwd, "claude -r 'abc'")) << c.cwd;
+            } else {
+                EXPECT_EQ(mensajeDe(plan),
+                          t->nombre() +
+                              " types the command that resumes the session into your shell, and "
+                              "the directory " +
+                              c.cwd +
+                              " holds a backslash, a '!', a control character or a line break, "
+                              "which no quoting keeps safe in every shell; the session is not "
+                              "opened there")
+                    << c.cwd;
+            }
+        }
+        EXPECT_EQ(Launcher(ghostty, ps, rutaPs, {}).plan(s),
+                  ghostty->planParaAbrir(c.cwd, "claude -r 'abc'"))
+            << c.cwd;
+    }
+    EXPECT_TRUE(ps.llamadas.empty());
 }
 
 TEST(Launcher, MessagesForWhatCannotBePlanned) {
@@ -182,6 +254,12 @@ TEST(Launcher, WalksUpToTheHostingTerminal) {
         {"ps cannot be started, which is not reported",
          {{pid, std::unexpected(ErrorDeLanzamiento{13, "Permission denied"})}},
          enfocarEnResuelta("ttys003"),
+         1},
+        {"ps that does not answer, which is",
+         {{pid, std::unexpected(ErrorDeLanzamiento{
+                    ETIMEDOUT, "/opt/fake/ps did not answer within 5 s and was stopped", true})}},
+         std::unexpected(FalloDeApertura(ErrorDeLanzamiento{
+             ETIMEDOUT, "/opt/fake/ps did not answer within 5 s and was stopped", true})),
          1},
     };
     for (const auto& c : casos) {

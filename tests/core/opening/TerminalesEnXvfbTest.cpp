@@ -108,7 +108,8 @@ protected:
             }
         }
         guardar({marca, "DISPLAY", "HOME", "SHELL", "TMUX", "TMUX_PANE", "XDG_CONFIG_HOME",
-                 "CLAUDE_CONFIG_DIR", "WINDOWID"});
+                 "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "CLAUDE_CONFIG_DIR",
+                 "WINDOWID"});
         ::setenv(marca, dir_.ruta().c_str(), 1);
         ::unsetenv("TMUX");
         ::unsetenv("TMUX_PANE");
@@ -136,12 +137,9 @@ protected:
         ASSERT_NE(numero.find('\n'), std::string::npos) << "Xvfb gave no display number";
         ::setenv("DISPLAY", (":" + sinFinDeLinea(numero)).c_str(), 1);
 
-        openbox_ = lanzar({"/usr/bin/openbox"});
-        ASSERT_GT(openbox_, 0);
-        ASSERT_TRUE(esperar([] { return !salidaDe("/usr/bin/wmctrl", {"-m"}).empty(); }))
-            << "openbox did not start";
-
         // The user's profile is what puts claude on PATH in a login shell.
+        // Everything started from here on (openbox keeps a log under
+        // ~/.cache) writes into the test's own home.
         fs::create_directories(dir_.ruta() / "home");
         fs::create_directories(dir_.ruta() / "stub");
         dir_.escribir("home/.profile", "PATH=" + comillasDeShell((dir_.ruta() / "stub").string()) +
@@ -149,6 +147,14 @@ protected:
         ::setenv("HOME", (dir_.ruta() / "home").c_str(), 1);
         ::setenv("SHELL", "/bin/sh", 1);
         ::setenv("XDG_CONFIG_HOME", (dir_.ruta() / "config").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (dir_.ruta() / "cache").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (dir_.ruta() / "data").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (dir_.ruta() / "state").c_str(), 1);
+
+        openbox_ = lanzar({"/usr/bin/openbox"});
+        ASSERT_GT(openbox_, 0);
+        ASSERT_TRUE(esperar([] { return !salidaDe("/usr/bin/wmctrl", {"-m"}).empty(); }))
+            << "openbox did not start";
     }
 
     void TearDown() override {
@@ -171,10 +177,15 @@ protected:
                 }
             }
         }
+        // SIGTERM lets Xvfb remove its socket and lock file; SIGKILL only
+        // if it does not end in time.
         for (pid_t p : {openbox_, xvfb_}) {
             if (p > 0) {
-                ::kill(p, SIGKILL);
-                ::waitpid(p, nullptr, 0);
+                ::kill(p, SIGTERM);
+                if (!esperar([p] { return ::waitpid(p, nullptr, WNOHANG) == p; })) {
+                    ::kill(p, SIGKILL);
+                    ::waitpid(p, nullptr, 0);
+                }
             }
         }
         for (const auto& [k, v] : guardadas_) {
@@ -236,6 +247,7 @@ TEST_F(Escritorio, ResumesASessionInXtermAndReturnsWhileTheWindowStays) {
     s.cwd = cwd.string();
     s.liveState = LiveState::dead;
     s.sessionId = sesionId;
+    s.titulo = "Fix the \x1b]0;parser\x07 now";
     const auto sistema = std::make_shared<const SistemaLinux>(SistemaLinux::delProceso());
     const auto todas = terminalesLinux(sistema);
     const Textos textos(Idioma::en);
@@ -254,7 +266,10 @@ TEST_F(Escritorio, ResumesASessionInXtermAndReturnsWhileTheWindowStays) {
     // claude has ended; the window stays with an interactive shell in it.
     ASSERT_TRUE(esperar([&] { return !ventanasXterm().empty(); }));
     std::this_thread::sleep_for(500ms);
-    EXPECT_FALSE(ventanasXterm().empty());
+    ASSERT_FALSE(ventanasXterm().empty());
+    EXPECT_EQ(
+        sinFinDeLinea(salidaDe("/usr/bin/xdotool", {"getwindowname", ventanasXterm().front()})),
+        "Fix the ]0;parser now");
 }
 
 TEST_F(Escritorio, TessaryCliOpenResumesTheSessionInTheChosenTerminal) {
@@ -317,9 +332,27 @@ TEST_F(Escritorio, ASessionInATmuxPaneIsBroughtForward) {
     ASSERT_EQ(enTmux({"display-message", "-p", "-t", panel, "#{window_active}#{pane_active}"}),
               "00");
 
+    Session s;
+    s.cwd = "/";
+    s.liveState = LiveState::idle;
+    s.sessionId = sesionId;
+    s.pid = pid;
+    const auto sistema = std::make_shared<const SistemaLinux>(SistemaLinux::delProceso());
+    const auto todas = terminalesLinux(sistema);
+    const Textos textos(Idioma::en);
+    // No client shows the tmux session yet: the user is told how to attach.
+    const auto sinCliente = decidirApertura(s, todas.front(), todas, EjecutorDeProcesos{}, textos,
+                                            std::make_shared<BuscadorDeAnfitrionLinux>(sistema));
+    const auto* error = std::get_if<DecisionDeApertura::Error>(&sinCliente.caso);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->texto, "the session runs in the tmux session e2e, which no tmux client "
+                            "shows; attach to it with: tmux -S " +
+                                socket + " attach -t e2e");
+
     // A client in an xterm window, and another xterm in front of it.
     ASSERT_TRUE(
-        desprendido.correr("/usr/bin/xterm", {"-e", tmux, "-S", socket, "attach", "-t", "e2e"})
+        desprendido
+            .lanzarVentana("/usr/bin/xterm", {"-e", tmux, "-S", socket, "attach", "-t", "e2e"})
             .has_value());
     ASSERT_TRUE(esperar([&] { return !enTmux({"list-clients", "-F", "#{client_pid}"}).empty(); }));
     const pid_t cliente = std::stoi(enTmux({"list-clients", "-F", "#{client_pid}"}));
@@ -331,21 +364,13 @@ TEST_F(Escritorio, ASessionInATmuxPaneIsBroughtForward) {
         }
     }
     ASSERT_FALSE(ventanaDelCliente.empty());
-    ASSERT_TRUE(desprendido.correr("/usr/bin/xterm", {"-e", "/bin/sh"}).has_value());
+    ASSERT_TRUE(desprendido.lanzarVentana("/usr/bin/xterm", {"-e", "/bin/sh"}).has_value());
     ASSERT_TRUE(esperar([&] { return ventanasXterm().size() == 2; }));
     ASSERT_TRUE(esperar([&] {
         return sinFinDeLinea(salidaDe("/usr/bin/xdotool", {"getactivewindow"})) !=
                ventanaDelCliente;
     }));
 
-    Session s;
-    s.cwd = "/";
-    s.liveState = LiveState::idle;
-    s.sessionId = sesionId;
-    s.pid = pid;
-    const auto sistema = std::make_shared<const SistemaLinux>(SistemaLinux::delProceso());
-    const auto todas = terminalesLinux(sistema);
-    const Textos textos(Idioma::en);
     // The resolved terminal is kitty: the host found through tmux decides.
     const auto decision = decidirApertura(s, todas.front(), todas, EjecutorDeProcesos{}, textos,
                                           std::make_shared<BuscadorDeAnfitrionLinux>(sistema));

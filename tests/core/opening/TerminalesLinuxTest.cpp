@@ -1,5 +1,7 @@
 #include "core/opening/Comillas.hpp"
 #include "core/opening/EjecutorDeProcesos.hpp"
+#include "core/opening/Launcher.hpp"
+#include "core/opening/linux/SistemaLinux.hpp"
 #include "core/opening/linux/TerminalLinux.hpp"
 
 #include "core/opening/MaquinaLinux.hpp"
@@ -28,17 +30,16 @@ std::shared_ptr<const TerminalLinux> adaptador(const std::shared_ptr<const Siste
     return nullptr;
 }
 
-// A directory with blanks, both quotes, a line feed and a dollar, and a
-// session id with a quote: everything q(v) has to get right.
+// A directory with blanks, both quotes, a line feed and a dollar.
 const std::string cwdDificil = "/tmp/a b/it's \"q\"\n$x";
-const std::string comandoDificil = R"(claude -r 'ses'\''1')";
-const std::string lineaDificil = R"(cd '/tmp/a b/it'\''s "q")"
-                                 "\n"
-                                 R"($x' && claude -r 'ses'\''1'; exec '/bin/zsh' -l -i)";
-const std::string lineaEnUnaCadena =
-    R"('/bin/zsh' -l -i -c 'cd '\''/tmp/a b/it'\''\'\'''\''s "q")"
-    "\n"
-    R"($x'\'' && claude -r '\''ses'\''\'\'''\''1'\''; exec '\''/bin/zsh'\'' -l -i')";
+const std::string idDeSesion = "0b7e2c1a-5d3f-4e8a-9c6b-2f1e0d9c8b7a";
+
+Session sesionEn(const std::string& cwd, const std::string& id = idDeSesion) {
+    Session s;
+    s.cwd = cwd;
+    s.sessionId = id;
+    return s;
+}
 
 TEST(TerminalesLinux, CatalogueOrderAndIdentities) {
     MaquinaLinux m;
@@ -80,11 +81,19 @@ TEST(TerminalesLinux, OpeningArgumentLists) {
         std::string ejecutable;
         std::vector<std::string> args;
     };
-    const std::vector<std::string> sh = {"/bin/zsh", "-l", "-i", "-c", lineaDificil};
+    // The values are arguments of their own after a fixed script; what that
+    // script does with them is run for real below.
+    const auto sh = palabrasDeArranque(cwdDificil, idDeSesion, "/bin/zsh", "claude -r \"$i\"");
+    ASSERT_EQ(sh.size(), 10u);
+    EXPECT_EQ((std::vector<std::string>(sh.begin(), sh.begin() + 2)),
+              (std::vector<std::string>{"/bin/sh", "-c"}));
+    EXPECT_EQ((std::vector<std::string>(sh.begin() + 3, sh.begin() + 7)),
+              (std::vector<std::string>{"sh", cwdDificil, idDeSesion, "/bin/zsh"}));
     auto con = [&](std::vector<std::string> antes) {
         antes.insert(antes.end(), sh.begin(), sh.end());
         return antes;
     };
+    const std::string cadena = cadenaDeArranque(idDeSesion, "/bin/zsh", "claude -r \"$i\"");
     const Caso casos[] = {
         {"kitty", b + "kitty", con({"--directory=" + cwdDificil})},
         {"org.wezfurlong.wezterm", b + "wezterm", con({"start", "--cwd=" + cwdDificil, "--"})},
@@ -94,12 +103,8 @@ TEST(TerminalesLinux, OpeningArgumentLists) {
         {"org.kde.konsole", b + "konsole", con({"--workdir=" + cwdDificil, "-e"})},
         {"org.gnome.Terminal", b + "gnome-terminal",
          con({"--window", "--working-directory=" + cwdDificil, "--"})},
-        {"com.gexperts.Tilix",
-         b + "tilix",
-         {"--working-directory=" + cwdDificil, "-e", lineaEnUnaCadena}},
-        {"terminator",
-         b + "terminator",
-         {"--working-directory=" + cwdDificil, "-e", lineaEnUnaCadena}},
+        {"com.gexperts.Tilix", b + "tilix", {"--working-directory=" + cwdDificil, "-e", cadena}},
+        {"terminator", b + "terminator", {"--working-directory=" + cwdDificil, "-e", cadena}},
         {"xfce4-terminal", b + "xfce4-terminal",
          con({"--window", "--working-directory=" + cwdDificil, "-x"})},
         {"rxvt-unicode", b + "urxvt", con({"-cd", cwdDificil, "-e"})},
@@ -114,9 +119,63 @@ TEST(TerminalesLinux, OpeningArgumentLists) {
     for (const auto& c : casos) {
         const auto t = adaptador(s, c.identificador);
         ASSERT_TRUE(t);
-        EXPECT_EQ(t->planParaAbrir(cwdDificil, comandoDificil),
-                  PlanDeApertura::deComandos({{c.ejecutable, c.args}}))
+        EXPECT_EQ(t->planParaReanudar(sesionEn(cwdDificil)),
+                  PlanDeApertura::deComandos({{c.ejecutable, c.args, true}}))
             << c.identificador;
+    }
+    // The string holds nothing that a shell, fish and csh included, or GLib
+    // would read differently: plain words and single-quoted fixed text.
+    EXPECT_EQ(cadena.find_first_of("\\!\n\r"), std::string::npos) << cadena;
+    EXPECT_NE(cadena.find(" sh . " + idDeSesion + " /bin/zsh '"), std::string::npos) << cadena;
+}
+
+// Several resumed sessions are told apart by their windows' titles; a title
+// comes from a file, so it is one argument without controls.
+TEST(TerminalesLinux, WindowsCarryTheSessionsTitle) {
+    MaquinaLinux m;
+    const std::string titulo = "Fix \x1b]0;pwn\x07 the;parser\n now \xC2\x9B"
+                               "2J -T";
+    const std::string limpio = "Fix ]0;pwn the;parser now 2J -T";
+    struct Caso {
+        const char* identificador;
+        std::vector<std::string> palabras; // the title's words, in place
+    };
+    const Caso casos[] = {
+        {"kitty", {"--title=" + limpio}},
+        {"org.wezfurlong.wezterm", {}},
+        {"com.mitchellh.ghostty", {"--title=" + limpio}},
+        {"Alacritty", {"--title=" + limpio}},
+        {"foot", {"--title=" + limpio}},
+        {"org.kde.konsole", {"-p", "tabtitle=Fix ]0,pwn the,parser now 2J -T"}},
+        {"org.gnome.Terminal", {"--title=" + limpio}},
+        {"com.gexperts.Tilix", {"--title=" + limpio}},
+        {"terminator", {"--title=" + limpio}},
+        {"xfce4-terminal", {"--title=" + limpio}},
+        {"rxvt-unicode", {"-title", limpio}},
+        {"debian-xterm", {"-T", limpio}},
+    };
+    const auto s = m.sistema();
+    for (const auto& c : casos) {
+        const auto t = adaptador(s, c.identificador);
+        Session sesion = sesionEn("/w");
+        const auto sinTitulo = t->planParaReanudar(sesion).comandos()->front().args;
+        sesion.titulo = titulo;
+        auto args = t->planParaReanudar(sesion).comandos()->front().args;
+        // The title goes after the directory option, before the command.
+        const std::string& antesDelComando = t->perfil().antesDelComando;
+        const auto desde =
+            std::find(sinTitulo.begin(), sinTitulo.end(),
+                      antesDelComando.empty() ? std::string("/bin/sh") : antesDelComando) -
+            sinTitulo.begin();
+        ASSERT_GE(args.size(), sinTitulo.size() + c.palabras.size()) << c.identificador;
+        EXPECT_EQ((std::vector<std::string>(args.begin() + desde,
+                                            args.begin() + desde +
+                                                static_cast<std::ptrdiff_t>(c.palabras.size()))),
+                  c.palabras)
+            << c.identificador;
+        args.erase(args.begin() + desde,
+                   args.begin() + desde + static_cast<std::ptrdiff_t>(c.palabras.size()));
+        EXPECT_EQ(args, sinTitulo) << c.identificador;
     }
 }
 
@@ -143,74 +202,160 @@ TEST(TerminalesLinux, LoginShellComesFromShellThenAccountThenBinSh) {
             m.entorno.erase("SHELL");
         }
         m.shellDeLaCuenta = c.cuenta;
-        const auto plan = adaptador(m.sistema(), "debian-xterm")->planParaAbrir("/w", "claude");
+        const auto plan = adaptador(m.sistema(), "debian-xterm")->planParaReanudar(sesionEn("/w"));
         ASSERT_NE(plan.comandos(), nullptr);
         const auto& args = plan.comandos()->front().args;
-        ASSERT_EQ(args.size(), 6u);
-        EXPECT_EQ(args[1], c.esperado);
-        EXPECT_EQ(args[5], "cd '/w' && claude; exec '" + c.esperado + "' -l -i");
+        ASSERT_EQ(args.size(), 11u);
+        EXPECT_EQ(args[7], c.esperado);
     }
 }
 
-// Runs what each terminal would run in its new window, with a stand-in for
-// the login shell and for claude, and reads back what they were given.
-TEST(TerminalesLinux, ShellLineEvaluatesBackUnderBinSh) {
+// What each terminal would run in its new window, run for real with each
+// login shell: the window must resume the session in its directory whatever
+// the directory holds, and nothing in it may run as a command.
+TEST(TerminalesLinux, ResumesInEveryLoginShellWithHostileDirectories) {
+    const char* shells[] = {"/bin/bash", "/bin/dash", "/usr/bin/zsh", "/usr/bin/fish",
+                            "/usr/bin/tcsh"};
+    for (const char* sh : shells) {
+        if (!esEjecutable(sh)) {
+            GTEST_SKIP() << sh << " is not installed (scripts/install-deps installs it)";
+        }
+    }
     MaquinaLinux m;
-    const auto dir = m.raiz() / "a b" / "it's \"q\"\n$x";
-    std::filesystem::create_directories(dir);
-    const auto registroShell = m.raiz() / "shell.reg";
-    const auto registroClaude = m.raiz() / "claude.reg";
-    // The stand-in shell records its arguments and runs the -c line with /bin/sh.
-    const std::string shell = m.archivo("stub/shell",
-                                        "#!/bin/sh\n"
-                                        "printf '%s\\0' \"$@\" END >> '" +
-                                            registroShell.string() +
-                                            "'\n"
-                                            "if [ \"$3\" = -c ]; then exec /bin/sh -c \"$4\"; fi\n",
-                                        true)
-                                  .string();
+    const auto base = m.raiz() / "proyectos";
+    const auto marca = (m.raiz() / "inyectado").string();
+    const auto registro = m.raiz() / "claude.reg";
+    const auto stub = m.raiz() / "stub";
+    // claude is only on the PATH that each shell's login files set.
     m.archivo("stub/claude",
-              "#!/bin/sh\nprintf '%s\\0' \"$PWD\" \"$@\" > '" + registroClaude.string() + "'\n",
+              "#!/bin/sh\nprintf '%s\\0' \"$PWD\" \"$@\" > '" + registro.string() +
+                  "'\nenv | grep '^TESSARY_' >> '" + registro.string() + "'\nexit 0\n",
               true);
-    m.entorno["SHELL"] = shell;
-    for (const char* p :
-         {"kitty", "wezterm", "ghostty", "alacritty", "foot", "konsole", "gnome-terminal", "tilix",
-          "terminator", "xfce4-terminal", "urxvt", "xterm"}) {
+    const std::string path = comillasDeShell(stub.string());
+    m.archivo("home/.profile", "PATH=" + path + ":$PATH; export PATH\n");
+    m.archivo("home/.zprofile", "PATH=" + path + ":$PATH; export PATH\n");
+    m.archivo("home/.config/fish/config.fish", "set -gx PATH " + path + " $PATH\n");
+    m.archivo("home/.login", "setenv PATH " + path + ":$PATH\n");
+    for (const char* p : {"xterm", "terminator"}) {
         m.programa(p);
     }
-    const std::string sesion = "ses'1 \"$(id)\"";
-    const std::string comando = "claude -r " + comillasDeShell(sesion);
     const EjecutorDeProcesos ejecutor;
-    for (const auto& t : terminalesLinux(m.sistema())) {
-        std::filesystem::remove(registroShell);
-        std::filesystem::remove(registroClaude);
-        const auto plan = t->planParaAbrir(dir.string(), comando);
-        ASSERT_NE(plan.comandos(), nullptr);
-        const auto& args = plan.comandos()->front().args;
-        // What the terminal starts: the shell's words, or the one string that
-        // Terminator hands to a shell's -c and Tilix splits as a shell would.
-        std::vector<std::string> ejecutar = {"PATH=" + (m.raiz() / "stub").string() +
-                                             ":/usr/bin:/bin"};
-        const auto inicio = std::find(args.begin(), args.end(), shell);
-        if (inicio != args.end()) {
-            ejecutar.insert(ejecutar.end(), inicio, args.end());
-        } else {
-            ejecutar.insert(ejecutar.end(), {"/bin/sh", "-c", args.back()});
+    for (const char* sh : shells) {
+        m.entorno["SHELL"] = sh;
+        const auto sistema = m.sistema();
+        for (const std::string& nombre : prueba::valoresHostiles(marca)) {
+            const auto dir = base / nombre;
+            std::filesystem::create_directories(dir);
+            std::string cwd = dir.lexically_normal().string();
+            if (cwd.ends_with('/')) {
+                cwd.pop_back();
+            }
+            for (const char* terminal : {"debian-xterm", "terminator"}) {
+                std::filesystem::remove(registro);
+                const auto plan = adaptador(sistema, terminal)->planParaReanudar(sesionEn(cwd));
+                ASSERT_NE(plan.comandos(), nullptr);
+                const auto& args = plan.comandos()->front().args;
+                // xterm runs the words after -e; Terminator hands its one
+                // string to the user's shell, in the directory it was given.
+                // The shell kept at the end reads its commands from /dev/null, and ends.
+                std::vector<std::string> ejecutar = {"-c",
+                                                     "cd -- \"$0\" && exec \"$@\" < /dev/null",
+                                                     cwd,
+                                                     "/usr/bin/env",
+                                                     "-i",
+                                                     "HOME=" + (m.raiz() / "home").string(),
+                                                     "PATH=/usr/bin:/bin",
+                                                     std::string("SHELL=") + sh};
+                if (std::string(terminal) == "debian-xterm") {
+                    ejecutar.insert(ejecutar.end(), args.begin() + 1, args.end());
+                } else {
+                    ejecutar.insert(ejecutar.end(), {sh, "-c", args.back()});
+                }
+                const auto r = ejecutor.correr("/bin/sh", ejecutar);
+                ASSERT_TRUE(r.has_value());
+                const std::string donde = std::string(sh) + ", " + terminal + ", " + nombre;
+                EXPECT_EQ(r->codigo, 0) << donde << ": " << r->salida;
+                EXPECT_EQ(prueba::partirEnNulos(prueba::leerArchivo(registro)),
+                          (std::vector<std::string>{cwd, "-r", idDeSesion}))
+                    << donde << ": " << r->salida;
+                EXPECT_EQ(prueba::leerArchivo(registro).find("TESSARY_"), std::string::npos)
+                    << donde << ": the values stay in claude's environment";
+            }
         }
-        const auto r = ejecutor.correr("/usr/bin/env", ejecutar);
-        ASSERT_TRUE(r.has_value()) << t->nombre();
-        EXPECT_EQ(r->codigo, 0) << t->nombre() << ": " << r->salida;
-
-        const auto llamadasShell = prueba::partirEnNulos(prueba::leerArchivo(registroShell));
-        const std::string linea = "cd " + comillasDeShell(dir.string()) + " && " + comando +
-                                  "; exec " + comillasDeShell(shell) + " -l -i";
-        EXPECT_EQ(llamadasShell,
-                  (std::vector<std::string>{"-l", "-i", "-c", linea, "END", "-l", "-i", "END"}))
-            << t->nombre();
-        EXPECT_EQ(prueba::partirEnNulos(prueba::leerArchivo(registroClaude)),
-                  (std::vector<std::string>{dir.string(), "-r", sesion}))
-            << t->nombre();
     }
+    EXPECT_FALSE(std::filesystem::exists(marca)) << "a directory's name ran as a command";
+}
+
+// A deleted worktree: no terminal is started to print "No such file" and
+// leave a shell somewhere else.
+TEST(TerminalesLinux, ADirectoryThatIsGoneIsRefusedBeforeAnythingRuns) {
+    MaquinaLinux m;
+    m.programa("xterm");
+    m.archivo("archivo", "");
+    std::filesystem::create_directories(m.raiz() / "aqui");
+    const auto xterm = adaptador(m.sistema(), "debian-xterm");
+    const prueba::EjecutorGuionado ps;
+    const std::string raiz = m.raiz().string();
+    struct Caso {
+        std::string cwd;
+        std::optional<std::string> mensaje;
+    };
+    const Caso casos[] = {
+        {raiz + "/aqui", std::nullopt},
+        {raiz + "/borrado",
+         "the directory " + raiz +
+             "/borrado no longer exists; the session cannot be resumed from there"},
+        {raiz + "/archivo/dentro",
+         "the directory " + raiz +
+             "/archivo/dentro no longer exists; the session cannot be resumed from there"},
+        {raiz + "/archivo", "the directory " + raiz +
+                                "/archivo is not a directory any more; the session cannot be "
+                                "resumed from there"},
+    };
+    for (const auto& c : casos) {
+        Session s = sesionEn(c.cwd);
+        s.liveState = LiveState::dead;
+        const auto plan = Launcher(xterm, ps, "/bin/ps", {}).plan(s);
+        if (!c.mensaje) {
+            EXPECT_EQ(plan, xterm->planParaReanudar(s)) << c.cwd;
+            continue;
+        }
+        ASSERT_FALSE(plan.has_value()) << c.cwd;
+        EXPECT_EQ(std::get<IndexError>(plan.error()),
+                  (IndexError{IndexSource::launcher, *c.mensaje}));
+    }
+    EXPECT_TRUE(ps.llamadas.empty());
+}
+
+// claude -r finds the session by its directory: a profile that moves
+// elsewhere must not make it resume nothing, or the wrong project's session.
+TEST(TerminalesLinux, AProfileThatLeavesTheDirectoryStopsTheResume) {
+    MaquinaLinux m;
+    m.programa("xterm");
+    const auto registro = m.raiz() / "claude.reg";
+    m.archivo("stub/claude", "#!/bin/sh\necho ran > '" + registro.string() + "'\n", true);
+    m.archivo("home/.profile", "PATH=" + comillasDeShell((m.raiz() / "stub").string()) +
+                                   ":$PATH; export PATH; cd /\n");
+    std::filesystem::create_directories(m.raiz() / "proyecto");
+    m.entorno["SHELL"] = "/bin/sh";
+    const auto plan = adaptador(m.sistema(), "debian-xterm")
+                          ->planParaReanudar(sesionEn((m.raiz() / "proyecto").string()));
+    const auto& args = plan.comandos()->front().args;
+    std::vector<std::string> ejecutar = {"-c",
+                                         "exec \"$@\" < /dev/null",
+                                         "sh",
+                                         "/usr/bin/env",
+                                         "-i",
+                                         "HOME=" + (m.raiz() / "home").string(),
+                                         "PATH=/usr/bin:/bin"};
+    ejecutar.insert(ejecutar.end(), args.begin() + 1, args.end());
+    const auto r = EjecutorDeProcesos{}.correr("/bin/sh", ejecutar);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_FALSE(std::filesystem::exists(registro));
+    EXPECT_NE(r->salida.find("tessary: the login shell left the session directory, so the "
+                             "session was not resumed"),
+              std::string::npos)
+        << r->salida;
 }
 
 TEST(TerminalesLinux, InstalledWhenItsProgramIsFound) {

@@ -1,9 +1,14 @@
 #include "core/opening/linux/AnfitrionLinux.hpp"
 
+#include "core/opening/Comillas.hpp"
+
 #include "core/opening/linux/ProcesosLinux.hpp"
 #include "core/opening/linux/TerminalLinux.hpp"
 
+#include <unistd.h>
+
 #include <charconv>
+#include <memory>
 #include <utility>
 
 namespace tessary {
@@ -55,7 +60,66 @@ bool esPanel(std::string_view p) {
     return p.size() > 1 && p.front() == '%' && numero<unsigned>(p.substr(1)).has_value();
 }
 
+// The session lives in a tmux session that no client shows: there is no
+// window to raise, but the user can attach to it. Stands as the host so that
+// the launcher passes its message on instead of blaming the terminal.
+class TmuxSinCliente final : public Terminal {
+public:
+    explicit TmuxSinCliente(std::string mensaje) : mensaje_(std::move(mensaje)) {}
+
+    std::string identificador() const override { return "tmux"; }
+    std::string nombre() const override { return "tmux"; }
+    std::string nombreDelBundle() const override { return "tmux"; }
+    bool puedeEnfocar() const override { return true; }
+    bool estaInstalada() const override { return true; }
+    PlanDeApertura planParaAbrir(const std::string&, const std::string&) const override {
+        return PlanDeApertura::sinEnfoque(std::nullopt);
+    }
+    std::expected<PlanDeApertura, FalloDeApertura>
+    planParaEnfocar(const std::string&) const override {
+        return std::unexpected(FalloDeApertura(IndexError{IndexSource::launcher, mensaje_}));
+    }
+    bool hospeda(const ProcesoObservado&) const override { return false; }
+
+private:
+    std::string mensaje_;
+};
+
+// The command that attaches to `sesion`: the server's socket is named unless
+// it is the default one, which tmux finds by itself.
+std::string comandoParaAdjuntar(const SistemaLinux& s, const std::string& socket,
+                                const std::string& sesion) {
+    const std::string porDefecto = s.valor("TMUX_TMPDIR").value_or("/tmp") + "/tmux-" +
+                                   std::to_string(::getuid()) + "/default";
+    std::string c = "tmux ";
+    if (socket != porDefecto) {
+        c += "-S " + palabraParaTeclear(socket) + " ";
+    }
+    return c + "attach -t " + palabraParaTeclear(sesion);
+}
+
 } // namespace
+
+std::expected<std::optional<TerminalCompartida>, FalloDeApertura>
+BuscadorDeAnfitrionLinux::sinCliente(const std::string& tmux, const std::string& socket,
+                                     const std::string& panel, const Ejecutor& ejecutor) const {
+    auto r = ejecutor.correr(
+        tmux, {"-S", socket, "display-message", "-p", "-t", panel, "#{session_name}"});
+    if (!r) {
+        return std::unexpected(FalloDeApertura{r.error()});
+    }
+    std::string sesion = r->salida;
+    while (!sesion.empty() && (sesion.back() == '\n' || sesion.back() == '\r')) {
+        sesion.pop_back();
+    }
+    if (r->codigo != 0 || sesion.empty() || sesion.find('\n') != std::string::npos) {
+        return std::optional<TerminalCompartida>{};
+    }
+    return std::optional<TerminalCompartida>{
+        std::make_shared<const TmuxSinCliente>("the session runs in the tmux session " + sesion +
+                                               ", which no tmux client shows; attach to it with: " +
+                                               comandoParaAdjuntar(*sistema_, socket, sesion))};
+}
 
 BuscadorDeAnfitrionLinux::BuscadorDeAnfitrionLinux(std::shared_ptr<const SistemaLinux> sistema)
     : sistema_(std::move(sistema)) {}
@@ -101,7 +165,7 @@ BuscadorDeAnfitrionLinux::buscar(pid_t pid, const ListaDeTerminales& conocidas,
         }
     }
     if (!cliente) {
-        return std::optional<TerminalCompartida>{};
+        return sinCliente(*tmux, socket, panel, ejecutor);
     }
     const auto anfitrion = anfitrionEnProc(s.raizProc, cliente->pid, conocidas);
     const auto* terminal =

@@ -6,6 +6,7 @@
 #include "core/opening/linux/SistemaLinux.hpp"
 
 #include <memory>
+#include <string>
 
 namespace tessary {
 
@@ -18,11 +19,16 @@ public:
     // pane's session (else any client), the most recently active, asked of
     // tmux through `ejecutor`; the host is then the terminal around that
     // client, bound to it so that its plan goes through tmux first. No
-    // client, or a client in no known terminal: none.
+    // client in a known terminal: none. No client at all: a host whose
+    // focusing fails with the tmux session's name and the command to attach.
     std::expected<std::optional<TerminalCompartida>, FalloDeApertura>
     buscar(pid_t pid, const ListaDeTerminales& conocidas, const Ejecutor& ejecutor) const override;
 
 private:
+    std::expected<std::optional<TerminalCompartida>, FalloDeApertura>
+    sinCliente(const std::string& tmux, const std::string& socket, const std::string& panel,
+               const Ejecutor& ejecutor) const;
+
     std::shared_ptr<const SistemaLinux> sistema_;
 };
 

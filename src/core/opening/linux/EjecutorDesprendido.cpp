@@ -5,13 +5,16 @@
 #include "core/text/Utf8.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -24,74 +27,152 @@ using lanzamiento::fallo;
 
 namespace {
 
-// An unnamed file: it goes away with the last descriptor, the child's included.
-int archivoAnonimo() {
-    std::string dir = "/tmp";
-    if (const char* t = std::getenv("TMPDIR"); t != nullptr && t[0] == '/') {
-        dir = t;
+// What the watcher learns, shared with the caller for as long as either needs it.
+struct Vigilancia {
+    std::mutex m;
+    std::condition_variable cv;
+    pid_t pid = 0; // set once the child is started; -1: it never was
+    bool termino = false;
+    int estado = 0;
+    int error = 0;
+    // Output is kept while the caller waits, up to the limit; after that it
+    // is read and dropped, so a terminal that writes for hours costs nothing.
+    bool atento = true;
+    std::string salida;
+};
+
+// A descriptor of 3 or more: a pipe end on 0, 1 or 2 (one of our standard
+// streams being closed) would be undone by the child's own redirections.
+int porEncimaDeLosEstandares(int fd) {
+    if (fd < 0 || fd >= 3) {
+        return fd;
     }
-    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        // File systems without O_TMPFILE: a named file, unlinked at once.
-        std::string plantilla = dir + "/tessary-XXXXXX";
-        fd = ::mkostemp(plantilla.data(), O_CLOEXEC);
-        if (fd >= 0) {
-            ::unlink(plantilla.c_str());
-        }
-    }
-    if (fd >= 0 && fd < 3) {
-        // With a standard stream of ours closed the file could land on 0, 1
-        // or 2, which the child's own streams are about to replace.
-        const int alto = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-        const int e = errno;
-        ::close(fd);
-        errno = e;
-        fd = alto;
-    }
-    return fd;
+    const int alto = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    return alto;
 }
 
-std::string leerTodo(int fd) {
-    std::string bytes;
+void guardar(Vigilancia& v, const char* bytes, std::size_t n) {
+    std::lock_guard<std::mutex> l(v.m);
+    if (v.atento && v.salida.size() < EjecutorDesprendido::maximoDeSalida) {
+        v.salida.append(bytes, std::min(n, EjecutorDesprendido::maximoDeSalida - v.salida.size()));
+    }
+}
+
+// Reads what is in the pipe now; false at end of file or on an error.
+bool leerLoQueHay(int fd, Vigilancia& v) {
     char bloque[16384];
-    off_t posicion = 0;
     for (;;) {
-        const ssize_t n = ::pread(fd, bloque, sizeof bloque, posicion);
+        const ssize_t n = ::read(fd, bloque, sizeof bloque);
+        if (n > 0) {
+            guardar(v, bloque, static_cast<std::size_t>(n));
+            continue;
+        }
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n <= 0) {
-            break;
-        }
-        bytes.append(bloque, static_cast<std::size_t>(n));
-        posicion += n;
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
-    return texto::esUtf8Valido(bytes) ? bytes : texto::reemplazarInvalidos(bytes);
 }
 
-// What the reaper learns, shared with the caller for as long as either needs it.
-struct Fin {
-    std::mutex m;
-    std::condition_variable cv;
-    bool listo = false;
-    int estado = 0;
-    int error = 0;
-};
-
-void esperarFin(pid_t pid, const std::shared_ptr<Fin>& fin) {
-    int estado = 0;
-    pid_t r;
-    do {
-        r = ::waitpid(pid, &estado, 0);
-    } while (r < 0 && errno == EINTR);
-    const int error = r < 0 ? errno : 0;
+// Reads the child's output until every holder has closed it and reaps the
+// child when it ends, whichever comes first. A pidfd says when it ends; a
+// kernel without one is asked every tenth of a second.
+void vigilar(archivos::Descriptor lectura, const std::shared_ptr<Vigilancia>& v) {
+    pid_t pid;
     {
-        std::lock_guard<std::mutex> l(fin->m);
-        fin->listo = true;
-        fin->estado = estado;
-        fin->error = error;
+        std::unique_lock<std::mutex> l(v->m);
+        v->cv.wait(l, [&] { return v->pid != 0; });
+        pid = v->pid;
     }
-    fin->cv.notify_all();
+    if (pid < 0) {
+        return;
+    }
+    archivos::Descriptor alFin(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    bool abierta = true;
+    bool vivo = true;
+    while (abierta || vivo) {
+        pollfd fds[2];
+        nfds_t n = 0;
+        if (abierta) {
+            fds[n++] = {lectura.get(), POLLIN, 0};
+        }
+        const nfds_t delFin = n;
+        if (vivo && alFin.get() >= 0) {
+            fds[n++] = {alFin.get(), POLLIN, 0};
+        }
+        const int espera = vivo && alFin.get() < 0 ? 100 : -1;
+        if (::poll(fds, n, espera) < 0 && errno != EINTR) {
+            // Nothing sensible is left to wait on: reap it blocking.
+            abierta = false;
+        }
+        if (abierta && fds[0].revents != 0 && !leerLoQueHay(lectura.get(), *v)) {
+            abierta = false;
+        }
+        if (!vivo) {
+            continue;
+        }
+        if (alFin.get() >= 0 && abierta && fds[delFin].revents == 0) {
+            continue;
+        }
+        int estado = 0;
+        const pid_t r = ::waitpid(pid, &estado, abierta ? WNOHANG : 0);
+        if (r == 0 || (r < 0 && errno == EINTR)) {
+            continue;
+        }
+        // What it wrote before it ended comes with its status.
+        if (abierta && !leerLoQueHay(lectura.get(), *v)) {
+            abierta = false;
+        }
+        {
+            std::lock_guard<std::mutex> l(v->m);
+            v->termino = true;
+            v->estado = estado;
+            v->error = r < 0 ? errno : 0;
+        }
+        v->cv.notify_all();
+        vivo = false;
+    }
+}
+
+// Without a thread to spare: the output goes nowhere and the end is looked
+// for only while the caller waits. A child that outlives the wait cannot be
+// reaped, which beats blocking for as long as its window stays open.
+std::expected<ResultadoDeEjecucion, ErrorDeLanzamiento>
+sinHilo(const std::string& ejecutable, const std::vector<std::string>& args,
+        std::chrono::milliseconds espera, bool esVentana) {
+    archivos::Descriptor nulo(porEncimaDeLosEstandares(::open("/dev/null", O_WRONLY | O_CLOEXEC)));
+    if (nulo.get() < 0) {
+        return fallo(errno);
+    }
+    const auto pid = lanzamiento::lanzar(ejecutable, args, {nulo.get(), true});
+    if (!pid) {
+        return fallo(pid.error());
+    }
+    const auto limite = std::chrono::steady_clock::now() + espera;
+    for (;;) {
+        int estado = 0;
+        const pid_t r = ::waitpid(*pid, &estado, WNOHANG);
+        if (r == *pid) {
+            return ResultadoDeEjecucion{lanzamiento::codigoDe(estado), ""};
+        }
+        if (r < 0 && errno != EINTR) {
+            return fallo(errno);
+        }
+        if (std::chrono::steady_clock::now() >= limite) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (esVentana) {
+        return ResultadoDeEjecucion{};
+    }
+    ::kill(-*pid, SIGKILL);
+    while (::waitpid(*pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return lanzamiento::sinRespuesta(ejecutable, espera);
 }
 
 } // namespace
@@ -99,63 +180,70 @@ void esperarFin(pid_t pid, const std::shared_ptr<Fin>& fin) {
 std::expected<ResultadoDeEjecucion, ErrorDeLanzamiento>
 EjecutorDesprendido::correr(const std::string& ejecutable,
                             const std::vector<std::string>& args) const {
-    archivos::Descriptor salida(archivoAnonimo());
-    if (salida.get() < 0) {
+    return ejecutar(ejecutable, args, false);
+}
+
+std::expected<ResultadoDeEjecucion, ErrorDeLanzamiento>
+EjecutorDesprendido::lanzarVentana(const std::string& ejecutable,
+                                   const std::vector<std::string>& args) const {
+    return ejecutar(ejecutable, args, true);
+}
+
+std::expected<ResultadoDeEjecucion, ErrorDeLanzamiento>
+EjecutorDesprendido::ejecutar(const std::string& ejecutable, const std::vector<std::string>& args,
+                              bool esVentana) const {
+    const auto espera = esVentana ? gracia_ : plazo_;
+    int extremos[2];
+    if (::pipe2(extremos, O_CLOEXEC) != 0) {
         return fallo(errno);
     }
+    archivos::Descriptor lectura(porEncimaDeLosEstandares(extremos[0]));
+    archivos::Descriptor escritura(porEncimaDeLosEstandares(extremos[1]));
+    if (lectura.get() < 0 || escritura.get() < 0) {
+        return fallo(errno);
+    }
+    // Only our end: the child's writes must block, never fail, when it is full.
+    ::fcntl(lectura.get(), F_SETFL, ::fcntl(lectura.get(), F_GETFL) | O_NONBLOCK);
 
-    const auto lanzado = lanzamiento::lanzar(ejecutable, args, {salida.get(), true});
+    // The watcher comes first, so that a child is never started without one.
+    auto v = std::make_shared<Vigilancia>();
+    try {
+        std::thread(vigilar, std::move(lectura), v).detach();
+    } catch (const std::system_error&) {
+        return sinHilo(ejecutable, args, espera, esVentana);
+    }
+
+    const auto lanzado = lanzamiento::lanzar(ejecutable, args, {escritura.get(), true});
+    {
+        std::lock_guard<std::mutex> l(v->m);
+        v->pid = lanzado ? *lanzado : -1;
+    }
+    v->cv.notify_all();
     if (!lanzado) {
         return fallo(lanzado.error());
     }
-    const pid_t pid = *lanzado;
+    // Without closing our copy the pipe would never reach end of file.
+    escritura = archivos::Descriptor();
 
-    auto fin = std::make_shared<Fin>();
-    bool conHilo = true;
-    try {
-        // The child may live for hours: a detached thread waits for it so that
-        // it never stays a zombie, and tells us if it ends within the grace period.
-        std::thread([pid, fin] { esperarFin(pid, fin); }).detach();
-    } catch (const std::system_error&) {
-        conHilo = false;
+    std::unique_lock<std::mutex> l(v->m);
+    const bool termino = v->cv.wait_for(l, espera, [&] { return v->termino; });
+    v->atento = false;
+    if (!termino && !esVentana) {
+        l.unlock();
+        // The whole group: a helper's own children go with it.
+        ::kill(-*lanzado, SIGKILL);
+        return lanzamiento::sinRespuesta(ejecutable, espera);
     }
-
-    bool termino = false;
-    int estado = 0;
-    int error = 0;
-    if (conHilo) {
-        std::unique_lock<std::mutex> l(fin->m);
-        termino = fin->cv.wait_for(l, gracia_, [&] { return fin->listo; });
-        estado = fin->estado;
-        error = fin->error;
-    } else {
-        // No thread to spare: look for the end during the grace period only.
-        // A child that outlives it cannot be reaped, which beats blocking here
-        // for as long as its window stays open.
-        const auto limite = std::chrono::steady_clock::now() + gracia_;
-        for (;;) {
-            const pid_t r = ::waitpid(pid, &estado, WNOHANG);
-            if (r == pid || (r < 0 && errno != EINTR)) {
-                termino = true;
-                error = r < 0 ? errno : 0;
-                break;
-            }
-            if (std::chrono::steady_clock::now() >= limite) {
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-
-    if (termino && error != 0) {
+    if (termino && v->error != 0) {
         // ECHILD: SIGCHLD is ignored, so the status is gone.
-        return fallo(error);
+        return fallo(v->error);
     }
     ResultadoDeEjecucion resultado;
     if (termino) {
-        resultado.codigo = lanzamiento::codigoDe(estado);
+        resultado.codigo = lanzamiento::codigoDe(v->estado);
     }
-    resultado.salida = leerTodo(salida.get());
+    resultado.salida = texto::esUtf8Valido(v->salida) ? std::move(v->salida)
+                                                      : texto::reemplazarInvalidos(v->salida);
     return resultado;
 }
 

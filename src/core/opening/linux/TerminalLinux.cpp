@@ -1,6 +1,7 @@
 #include "core/opening/linux/TerminalLinux.hpp"
 
 #include "core/opening/Comillas.hpp"
+#include "core/opening/Directorio.hpp"
 #include "core/opening/linux/ProcesosLinux.hpp"
 #include "core/text/Ascii.hpp"
 
@@ -24,6 +25,7 @@ std::vector<PerfilLinux> crearPerfiles() {
                  .programa = "kitty",
                  .programas = {"kitty"},
                  .opcionDeDirectorio = "--directory=",
+                 .opcionDeTitulo = "--title=",
                  .enfoque = E::kitty,
                  .poneWindowId = true});
     p.push_back({.identificador = "org.wezfurlong.wezterm",
@@ -40,6 +42,7 @@ std::vector<PerfilLinux> crearPerfiles() {
                  .programa = "ghostty",
                  .programas = {"ghostty"},
                  .opcionDeDirectorio = "--working-directory=",
+                 .opcionDeTitulo = "--title=",
                  .antesDelComando = "-e"});
     p.push_back({.identificador = "Alacritty",
                  .nombre = "Alacritty",
@@ -47,6 +50,7 @@ std::vector<PerfilLinux> crearPerfiles() {
                  .programas = {"alacritty"},
                  .otrasEntradas = {"org.alacritty.Alacritty"},
                  .opcionDeDirectorio = "--working-directory=",
+                 .opcionDeTitulo = "--title=",
                  .antesDelComando = "-e",
                  .poneWindowId = true});
     // getopt would take the shell's -l -i -c as foot's own options without "--".
@@ -57,12 +61,16 @@ std::vector<PerfilLinux> crearPerfiles() {
          .programas = {"foot", "footclient"},
          .otrasEntradas = {"footclient", "org.codeberg.dnkl.foot", "org.codeberg.dnkl.footclient"},
          .opcionDeDirectorio = "--working-directory=",
+         .opcionDeTitulo = "--title=",
          .antesDelComando = "--"});
     p.push_back({.identificador = "org.kde.konsole",
                  .nombre = "Konsole",
                  .programa = "konsole",
                  .programas = {"konsole"},
                  .opcionDeDirectorio = "--workdir=",
+                 .opcionDeTitulo = "-p",
+                 .tituloAparte = true,
+                 .prefijoDelTitulo = "tabtitle=",
                  .antesDelComando = "-e",
                  .enfoque = E::konsole,
                  .poneWindowId = true});
@@ -73,6 +81,7 @@ std::vector<PerfilLinux> crearPerfiles() {
                  .programas = {"gnome-terminal-server", "gnome-terminal"},
                  .primeros = {"--window"},
                  .opcionDeDirectorio = "--working-directory=",
+                 .opcionDeTitulo = "--title=",
                  .antesDelComando = "--",
                  .enfoque = E::gnomeTerminal,
                  .servidor = "gnome-terminal-server"});
@@ -83,6 +92,7 @@ std::vector<PerfilLinux> crearPerfiles() {
                  .programa = "tilix",
                  .programas = {"tilix"},
                  .opcionDeDirectorio = "--working-directory=",
+                 .opcionDeTitulo = "--title=",
                  .antesDelComando = "-e",
                  .comandoEnUnaCadena = true,
                  .enfoque = E::tilix});
@@ -93,6 +103,7 @@ std::vector<PerfilLinux> crearPerfiles() {
                  .programa = "terminator",
                  .programas = {"terminator"},
                  .opcionDeDirectorio = "--working-directory=",
+                 .opcionDeTitulo = "--title=",
                  .antesDelComando = "-e",
                  .comandoEnUnaCadena = true});
     p.push_back({.identificador = "xfce4-terminal",
@@ -102,6 +113,7 @@ std::vector<PerfilLinux> crearPerfiles() {
                  .otrasEntradas = {"org.xfce.terminal"},
                  .primeros = {"--window"},
                  .opcionDeDirectorio = "--working-directory=",
+                 .opcionDeTitulo = "--title=",
                  .antesDelComando = "-x",
                  .poneWindowId = true});
     p.push_back({.identificador = "rxvt-unicode",
@@ -111,6 +123,8 @@ std::vector<PerfilLinux> crearPerfiles() {
                  .otrasEntradas = {"urxvt", "urxvtc"},
                  .opcionDeDirectorio = "-cd",
                  .directorioAparte = true,
+                 .opcionDeTitulo = "-title",
+                 .tituloAparte = true,
                  .antesDelComando = "-e",
                  .poneWindowId = true});
     // No directory option: the shell line's cd takes the window there.
@@ -119,6 +133,8 @@ std::vector<PerfilLinux> crearPerfiles() {
                  .programa = "xterm",
                  .programas = {"xterm", "uxterm", "lxterm", "koi8rxterm"},
                  .otrasEntradas = {"xterm", "debian-uxterm", "uxterm"},
+                 .opcionDeTitulo = "-T",
+                 .tituloAparte = true,
                  .antesDelComando = "-e",
                  .poneWindowId = true});
     return p;
@@ -234,10 +250,68 @@ bool perfilInstalado(const PerfilLinux& perfil, const SistemaLinux& sistema) {
            (perfil.servidor.empty() || sistema.servicio(perfil.servidor).has_value());
 }
 
-std::string lineaDeShell(const std::string& cwd, const std::string& comando,
-                         const std::string& shell) {
-    return "cd " + comillasDeShell(cwd) + " && " + comando + "; exec " + comillasDeShell(shell) +
-           " -l -i";
+namespace arranque {
+
+// The window's first program is /bin/sh with this fixed script; every value
+// is one of its arguments, so no other parser ever reads one:
+// $1 the directory, $2 the session id, $3 the login shell (empty: $SHELL),
+// $4 what the second sh runs, $5 the login shell's command, $6 the same for
+// the csh family, which refuses -l together with -c. After the cd, the login
+// shell is started (its profile sets PATH) with a command of fixed text that
+// runs $4 in /bin/sh again. The id and the shell travel in the environment;
+// the directory does not (fish re-encodes what is not ASCII in a C locale),
+// only its inode, to tell whether a profile has moved elsewhere.
+constexpr std::string_view entrada =
+    "l=${3:-${SHELL:-/bin/sh}}; cd -- \"$1\" || exec \"$l\" -l; "
+    "TESSARY_DIR=$(ls -di .) TESSARY_SESSION_ID=$2 TESSARY_LOGIN_SHELL=$l TESSARY_RESUME=$4; "
+    "export TESSARY_DIR TESSARY_SESSION_ID TESSARY_LOGIN_SHELL TESSARY_RESUME; "
+    "case ${l##*/} in *csh) exec \"$l\" -c \"$6\";; *) exec \"$l\" -l -c \"$5\";; esac";
+constexpr std::string_view login = "exec /bin/sh -c \"$TESSARY_RESUME\"";
+// What a login csh would read before its command: the system's and the user's .login.
+constexpr std::string_view loginCsh =
+    "if ( -r /etc/csh.login ) source /etc/csh.login; "
+    "if ( -r ~/.login ) source ~/.login; exec /bin/sh -c \"$TESSARY_RESUME\"";
+// The resume command proper; $i is the session id.
+constexpr std::string_view claude = "claude -r \"$i\"";
+
+// Back in /bin/sh with the login shell's environment: the values are taken
+// out of it, the command run where the profile left us if that is still the
+// directory, and then the user's shell kept as a login shell.
+std::string segunda(std::string_view codigo) {
+    return "d=$TESSARY_DIR i=$TESSARY_SESSION_ID l=$TESSARY_LOGIN_SHELL; "
+           "unset TESSARY_DIR TESSARY_SESSION_ID TESSARY_LOGIN_SHELL TESSARY_RESUME; "
+           "if [ \"$(ls -di .)\" = \"$d\" ]; then " +
+           std::string(codigo) +
+           "; else echo \"tessary: the login shell left the session directory, so the "
+           "session was not resumed\" >&2; fi; exec \"$l\" -l";
+}
+
+} // namespace arranque
+
+std::vector<std::string> palabrasDeArranque(const std::string& cwd, const std::string& sessionId,
+                                            const std::string& shell, std::string_view codigo) {
+    return {"/bin/sh",
+            "-c",
+            std::string(arranque::entrada),
+            "sh",
+            cwd,
+            sessionId,
+            shell,
+            arranque::segunda(codigo),
+            std::string(arranque::login),
+            std::string(arranque::loginCsh)};
+}
+
+std::string cadenaDeArranque(const std::string& sessionId, const std::string& shell,
+                             std::string_view codigo) {
+    // Single quotes read alike in every shell (fish and csh included) around
+    // text without a single quote, backslash, '!' or line end, as the fixed
+    // texts are. The directory is the terminal's own option here; "." keeps the cd harmless.
+    const auto entreComillas = [](std::string_view s) { return comillasDeShell(s); };
+    return "/bin/sh -c " + entreComillas(arranque::entrada) + " sh . " +
+           (esPalabraLlana(sessionId) ? sessionId : entreComillas(sessionId)) + " " +
+           (esPalabraLlana(shell) ? shell : "''") + " " + entreComillas(arranque::segunda(codigo)) +
+           " " + entreComillas(arranque::login) + " " + entreComillas(arranque::loginCsh);
 }
 
 TerminalLinux::TerminalLinux(const PerfilLinux& perfil, std::shared_ptr<const SistemaLinux> sistema)
@@ -255,6 +329,21 @@ bool TerminalLinux::estaInstalada() const {
 
 PlanDeApertura TerminalLinux::planParaAbrir(const std::string& cwd,
                                             const std::string& comando) const {
+    return planDeVentana(cwd, "", "", comando);
+}
+
+PlanDeApertura TerminalLinux::planParaReanudar(const Session& sesion) const {
+    return planDeVentana(sesion.cwd, sesion.sessionId.value_or(""), sesion.titulo,
+                         arranque::claude);
+}
+
+std::optional<std::string> TerminalLinux::motivoParaNoAbrir(const std::string& cwd) const {
+    return directorioQueFalta(cwd);
+}
+
+PlanDeApertura TerminalLinux::planDeVentana(const std::string& cwd, const std::string& sessionId,
+                                            const std::string& titulo,
+                                            std::string_view codigo) const {
     const PerfilLinux& p = *perfil_;
     std::vector<std::string> args = p.primeros;
     if (!p.opcionDeDirectorio.empty() && !cwd.empty()) {
@@ -265,21 +354,38 @@ PlanDeApertura TerminalLinux::planParaAbrir(const std::string& cwd,
             args.push_back(p.opcionDeDirectorio + cwd);
         }
     }
-    // A login shell, so that the profile's PATH finds claude.
+    // Several resumed sessions are told apart by their windows' titles. The
+    // title comes from a file: one argument, without controls, and as a
+    // property (Konsole's, split at ';') without a ';' that would start another.
+    std::string limpio = sinControles(titulo);
+    if (!p.prefijoDelTitulo.empty()) {
+        std::replace(limpio.begin(), limpio.end(), ';', ',');
+    }
+    if (!p.opcionDeTitulo.empty() && !limpio.empty()) {
+        if (p.tituloAparte) {
+            args.push_back(p.opcionDeTitulo);
+            args.push_back(p.prefijoDelTitulo + limpio);
+        } else {
+            args.push_back(p.opcionDeTitulo + p.prefijoDelTitulo + limpio);
+        }
+    }
+    // The login shell's profile is what puts claude on PATH.
     const std::string shell = sistema_->shell();
-    const std::string linea = lineaDeShell(cwd, comando, shell);
     if (!p.antesDelComando.empty()) {
         args.push_back(p.antesDelComando);
     }
     if (p.comandoEnUnaCadena) {
-        args.push_back(comillasDeShell(shell) + " -l -i -c " + comillasDeShell(linea));
+        args.push_back(cadenaDeArranque(sessionId, shell, codigo));
     } else {
-        args.insert(args.end(), {shell, "-l", "-i", "-c", linea});
+        for (auto& palabra : palabrasDeArranque(cwd, sessionId, shell, codigo)) {
+            args.push_back(std::move(palabra));
+        }
     }
     // A terminal that is not installed still gets a plan; running it reports
     // that the program is missing.
     std::string ejecutable = sistema_->programa(p.programa).value_or("/usr/bin/" + p.programa);
-    return PlanDeApertura::deComandos({ComandoDeApertura{std::move(ejecutable), std::move(args)}});
+    return PlanDeApertura::deComandos(
+        {ComandoDeApertura{std::move(ejecutable), std::move(args), true}});
 }
 
 std::expected<PlanDeApertura, FalloDeApertura>

@@ -42,6 +42,13 @@ struct PerfilLinux {
     // word; with `directorioAparte` it is a word of its own. Empty: there is none.
     std::string opcionDeDirectorio{};
     bool directorioAparte = false;
+    // The window-title option: "--title=" takes the title in the same word;
+    // with `tituloAparte` it is a word of its own ("-T"), after which comes
+    // `prefijoDelTitulo` and the title: a property ("tabtitle="), in a list
+    // that ';' separates. Empty: the terminal takes none.
+    std::string opcionDeTitulo{};
+    bool tituloAparte = false;
+    std::string prefijoDelTitulo{};
     // What comes before the command: "-e", "-x", "--", or nothing.
     std::string antesDelComando{};
     // The terminal takes the command as one string and splits it itself.
@@ -64,10 +71,18 @@ const PerfilLinux* perfilPorEntrada(std::string_view entrada);
 
 bool perfilInstalado(const PerfilLinux& perfil, const SistemaLinux& sistema);
 
-// The line the login shell runs in a new window: go to the directory, run the
-// command, then stay as an interactive shell once it ends.
-std::string lineaDeShell(const std::string& cwd, const std::string& comando,
-                         const std::string& shell);
+// What a new window runs: /bin/sh with a fixed script and the directory, the
+// session id and the login shell as arguments of their own; `codigo` is POSIX
+// sh text run after the cd, with the session id in $i. The login shell is
+// started in between, for its PATH, with a command of fixed text.
+std::vector<std::string> palabrasDeArranque(const std::string& cwd, const std::string& sessionId,
+                                            const std::string& shell, std::string_view codigo);
+// The same as one string, for the terminals that split their command
+// themselves (GLib) or hand it to the user's shell, whichever that is: only
+// fixed text and plain words in it; the directory goes by the terminal's own
+// option. `codigo` must hold no single quote, backslash, '!' or line end.
+std::string cadenaDeArranque(const std::string& sessionId, const std::string& shell,
+                             std::string_view codigo);
 
 // Where a tmux client that shows a session's pane is attached.
 struct ClienteTmux {
@@ -89,7 +104,11 @@ public:
     bool puedeEnfocar() const override;
     bool estaInstalada() const override;
 
+    // `comando` is POSIX sh text, run by /bin/sh in `cwd` (see palabrasDeArranque).
     PlanDeApertura planParaAbrir(const std::string& cwd, const std::string& comando) const override;
+    PlanDeApertura planParaReanudar(const Session& sesion) const override;
+    // A directory that is gone: the window would open somewhere else.
+    std::optional<std::string> motivoParaNoAbrir(const std::string& cwd) const override;
     // A tty alone says nothing about which window holds it on Linux.
     std::expected<PlanDeApertura, FalloDeApertura>
     planParaEnfocar(const std::string& tty) const override;
@@ -106,6 +125,8 @@ public:
     std::shared_ptr<const TerminalLinux> conClienteTmux(ClienteTmux cliente) const;
 
 private:
+    PlanDeApertura planDeVentana(const std::string& cwd, const std::string& sessionId,
+                                 const std::string& titulo, std::string_view codigo) const;
     // How to bring forward the window of the process with this environment.
     std::vector<ComandoDeApertura>
     comandosDeEnfoque(const std::map<std::string, std::string>& entorno) const;
