@@ -54,6 +54,7 @@ TEST(AbrirCli, RunsThePlannedTerminal) {
     };
     for (const auto& c : casos) {
         EntornoCli e;
+        e.conDirectoriosQueExisten();
         const std::string xterm = terminalFalsa(e, "xterm", c.luego);
         const auto esperado = delPlan(e, "3f2a", "xterm");
         ASSERT_FALSE(esperado.empty());
@@ -69,6 +70,7 @@ TEST(AbrirCli, RunsThePlannedTerminal) {
 
 TEST(AbrirCli, ATerminalThatCannotBeLaunched) {
     EntornoCli e;
+    e.conDirectoriosQueExisten();
     const std::string xterm = terminalFalsa(e, "xterm", "exit 0", "/no/such/interpreter");
     const auto r = e.correr({"open", sesionB, "--terminal=xterm"});
     EXPECT_EQ(r.codigo, 1);

@@ -55,6 +55,27 @@ public:
         return copia;
     }
 
+    // A copy of the fixture whose sessions' directories exist, under this
+    // environment's directory, so that they can be resumed for real.
+    void conDirectoriosQueExisten() {
+        const auto copia = copiarEstado();
+        for (const auto& entrada : std::filesystem::recursive_directory_iterator(copia)) {
+            if (!entrada.is_regular_file()) {
+                continue;
+            }
+            std::string texto = leerArchivo(entrada.path());
+            for (const std::string viejo : {"/tmp/it's here", "/tmp/two"}) {
+                const std::string nuevo = (dir.ruta() / viejo.substr(1)).string();
+                std::filesystem::create_directories(nuevo);
+                for (auto at = texto.find(viejo); at != std::string::npos;
+                     at = texto.find(viejo, at + nuevo.size())) {
+                    texto.replace(at, viejo.size(), nuevo);
+                }
+            }
+            std::ofstream(entrada.path(), std::ios::trunc) << texto;
+        }
+    }
+
     SalidaCli correr(const std::vector<std::string>& args) const {
         const auto errores = dir.ruta() / "stderr";
         std::vector<std::string> argv{"-u",

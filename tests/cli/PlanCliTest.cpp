@@ -129,7 +129,8 @@ TEST(PlanCli, EveryJsonFailureIsJson) {
 // An identifier names this system's terminal; the macOS adapters only with
 // their prefix.
 TEST(PlanCli, AnIdentifierNamesTheLinuxTerminal) {
-    const EntornoCli e;
+    EntornoCli e;
+    e.conDirectoriosQueExisten();
     struct Caso {
         std::string terminal;
         std::string ejecutable; // the end of the plan's program
@@ -162,7 +163,8 @@ TEST(PlanCli, AnIdentifierNamesTheLinuxTerminal) {
 
 // The text form is shell words: a shell splits it back into the exact arguments.
 TEST(PlanCli, TextFormIsTheCommandAsShellWords) {
-    const EntornoCli e;
+    EntornoCli e;
+    e.conDirectoriosQueExisten();
     for (const char* terminal :
          {"macos:com.apple.Terminal", "macos:com.googlecode.iterm2", "macos:com.mitchellh.ghostty",
           "debian-xterm", "kitty", "org.gnome.Terminal", "rxvt-unicode"}) {

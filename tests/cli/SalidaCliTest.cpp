@@ -53,7 +53,8 @@ TEST(SalidaCli, AFailedWriteToStdoutIsAnError) {
         {"terminals"},
         {"defaults", "list"},
         {"defaults", "read", "tessary.idioma"},
-        {"plan", "3f2a", "--terminal", "xterm"},
+        // A macOS plan: on Linux its directory is not checked, so it always has output.
+        {"plan", "3f2a", "--terminal", "macos:com.apple.Terminal"},
         {"plan", "zzz", "--json"},
     };
     for (const auto& args : casos) {
