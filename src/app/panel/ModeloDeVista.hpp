@@ -1,0 +1,146 @@
+#pragma once
+// The model behind the panel: the latest index result, the query, the
+// selection, the notice band's texts and the terminal the panel will use;
+// refreshing off the main thread, filtering, moving, copying and opening.
+
+#include "app/idioma/PreferenciaDeIdioma.hpp"
+#include "app/platform/ControlDeAplicacion.hpp"
+#include "app/platform/Portapapeles.hpp"
+#include "core/index/Filtro.hpp"
+#include "core/index/Modelo.hpp"
+#include "core/index/SessionIndex.hpp"
+#include "core/opening/Apertura.hpp"
+#include "core/opening/CatalogoDeTerminales.hpp"
+#include "core/opening/Ejecutor.hpp"
+
+#include <QObject>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessary::app {
+
+// What the model takes from the system; the defaults (and null members) are the real ones.
+struct EntornoDelPanel {
+    // Runs on a worker thread: must touch nothing shared.
+    std::function<IndexResult()> construirIndice = &SessionIndex::construirPorDefecto;
+    CatalogoDeTerminales catalogo{CatalogoDeTerminales::todas()};
+    // Runs `ps` on the main thread while planning. Null: an EjecutorDeProcesos.
+    std::shared_ptr<const Ejecutor> ejecutorDePs;
+    std::shared_ptr<const BuscadorDeAnfitrion> buscador = plataforma::buscadorDeAnfitrion();
+    std::string rutaPs = std::string(rutaDePs);
+    // Runs a plan's commands on worker threads, overlapping openings at once, so
+    // it must be safe to call concurrently. Null: plataforma::ejecutorDeApertura().
+    std::shared_ptr<const Ejecutor> ejecutorDeApertura;
+    std::shared_ptr<Portapapeles> portapapeles;      // null: portapapelesDelSistema()
+    std::shared_ptr<ControlDeAplicacion> aplicacion; // null: controlDelSistema()
+    PreferenciaDeIdioma* idioma = nullptr;           // null: PreferenciaDeIdioma::compartida()
+};
+
+class ModeloDeVista : public QObject {
+    Q_OBJECT
+
+public:
+    // Does not refresh.
+    explicit ModeloDeVista(QObject* parent = nullptr);
+    explicit ModeloDeVista(EntornoDelPanel entorno, QObject* parent = nullptr);
+    ~ModeloDeVista() override;
+
+    // Stored properties. Each has a signal that fires only when the value really
+    // changes, except terminalCambiada, which fires on every assignment.
+    const IndexResult& resultado() const { return resultado_; }
+    const std::string& consulta() const { return consulta_; }
+    // Runs the selection correction, also when the query does not change.
+    void setConsulta(std::string consulta);
+    // A session's id ("claude:" + sessionId, or + cwd), or none.
+    const std::optional<std::string>& seleccion() const { return seleccion_; }
+    void setSeleccion(std::optional<std::string> seleccion);
+    const std::optional<std::string>& errorDeApertura() const { return errorDeApertura_; }
+    const std::optional<std::string>& avisoDeApertura() const { return avisoDeApertura_; }
+    bool refrescando() const { return refrescando_; }
+    const std::optional<TerminalResuelta>& terminal() const { return terminal_; }
+    const std::optional<std::string>& errorDeTerminal() const { return errorDeTerminal_; }
+    const CatalogoDeTerminales& catalogo() const { return entorno_.catalogo; }
+    PreferenciaDeIdioma& idioma() const { return *entorno_.idioma; }
+
+    // The visible list, filtrar(resultado().sesiones, consulta()), as positions in
+    // resultado().sesiones; kept up to date with both (visiblesCambiados).
+    const std::vector<std::size_t>& visibles() const { return visibles_; }
+    std::size_t cuantasVisibles() const { return visibles_.size(); }
+    // The `fila`-th visible session; `fila` < cuantasVisibles().
+    const Session& visible(std::size_t fila) const;
+    // The row of the selected session in the visible list, or none.
+    std::optional<std::size_t> filaSeleccionada() const;
+
+    // Derived values, computed on every read.
+    // The selected session if it is visible, else none.
+    std::optional<Session> seleccionada() const;
+    // The notice band's lines: the index's problems ("<source>: <message>"), then
+    // errorDeTerminal, then errorDeApertura.
+    std::vector<std::string> mensajesDeError() const;
+    // The terminal's name as the footer shows it, in the current language.
+    std::string terminalParaElPie() const;
+
+    // The sessions matching every word of `consulta`, in list order.
+    static std::vector<Session> filtrar(const std::vector<Session>& sesiones,
+                                        std::string_view consulta);
+
+    // Builds the index on a worker thread; the result is published on the main
+    // thread later. Dropped while a refresh runs.
+    void refrescar();
+    // Moves the selection by `paso` in the visible list, clamped, no wrapping.
+    void mover(int paso);
+    // The selected session's sessionId (else its cwd) to the clipboard, and a notice.
+    void copiarIdentificador();
+    // Opens the selected session: resolves the terminal again, plans on this
+    // thread, runs the plan's commands on a worker; success hides the application.
+    void abrirSeleccionada();
+
+signals:
+    void resultadoCambiado();
+    void consultaCambiada();
+    void seleccionCambiada();
+    void errorDeAperturaCambiado();
+    void avisoDeAperturaCambiado();
+    void refrescandoCambiado();
+    void terminalCambiada();
+    void errorDeTerminalCambiado();
+    // The visible list changed (a new result, or a query that shows other sessions).
+    void visiblesCambiados();
+
+private:
+    struct Preparado;
+
+    void publicar(Preparado preparado);
+    void resolverTerminal();
+    void corregirSeleccion();
+    void recalcularVisibles();
+    void ejecutar(std::vector<ComandoDeApertura> comandos);
+
+    void setResultado(IndexResult resultado);
+    void setErrorDeApertura(std::optional<std::string> texto);
+    void setAvisoDeApertura(std::optional<std::string> texto);
+    void setRefrescando(bool valor);
+    void setTerminal(std::optional<TerminalResuelta> terminal);
+    void setErrorDeTerminal(std::optional<std::string> texto);
+
+    EntornoDelPanel entorno_;
+    IndexResult resultado_;
+    // The folded search texts of resultado_, made on the worker with it.
+    std::shared_ptr<const BuscadorDeSesiones> buscador_;
+    std::vector<std::size_t> visibles_;
+    std::string consulta_;
+    std::optional<std::string> seleccion_;
+    std::optional<std::string> errorDeApertura_;
+    std::optional<std::string> avisoDeApertura_;
+    bool refrescando_ = false;
+    std::optional<TerminalResuelta> terminal_;
+    std::optional<std::string> errorDeTerminal_;
+};
+
+} // namespace tessary::app
