@@ -1,0 +1,53 @@
+#include "app/settings/VentanaAjustes.hpp"
+
+#include "app/look/Estilo.hpp"
+
+#include <QKeyEvent>
+#include <QPalette>
+
+namespace tessary::app {
+
+TeclaDeVentana teclaDeVentana(int tecla, Qt::KeyboardModifiers modificadores) {
+    if (modificadores != Qt::ControlModifier) {
+        return TeclaDeVentana::ninguna;
+    }
+    switch (tecla) {
+    case Qt::Key_W:
+        return TeclaDeVentana::cerrar;
+    case Qt::Key_Q:
+        return TeclaDeVentana::salir;
+    default:
+        return TeclaDeVentana::ninguna;
+    }
+}
+
+VentanaAjustes::VentanaAjustes(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setWindowTitle(QStringLiteral("Tessary"));
+    setFixedSize(ancho, alto);
+    // Kept for the application's life: closing hides it and never ends the
+    // application, even when it is the last window on screen.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    QPalette paleta = palette();
+    paleta.setColor(QPalette::Window, Estilo::tinteBase());
+    paleta.setColor(QPalette::WindowText, Estilo::texto());
+    setPalette(paleta);
+}
+
+void VentanaAjustes::keyPressEvent(QKeyEvent* e) {
+    switch (teclaDeVentana(e->key(), e->modifiers())) {
+    case TeclaDeVentana::cerrar:
+        e->accept();
+        close();
+        return;
+    case TeclaDeVentana::salir:
+        e->accept();
+        emit salirPedido();
+        return;
+    case TeclaDeVentana::ninguna:
+        QWidget::keyPressEvent(e);
+        return;
+    }
+}
+
+} // namespace tessary::app
