@@ -23,6 +23,10 @@ public:
     // The program to start at login: the installed `tessary` when the running
     // executable is that file, else the running executable itself.
     static std::filesystem::path ejecutableParaArranque();
+    // The same for the executable path `enCurso` (as /proc/self/exe names it,
+    // " (deleted)" after an upgrade replaced it) and the installed path `instalado`.
+    static std::filesystem::path ejecutableParaArranque(std::string enCurso,
+                                                        const std::filesystem::path& instalado);
 
     // The entry written for `ejecutable`.
     static std::string contenido(const std::filesystem::path& ejecutable);

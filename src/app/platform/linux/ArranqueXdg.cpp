@@ -1,0 +1,240 @@
+#include "app/platform/linux/ArranqueXdg.hpp"
+
+#include "app/Identidad.hpp"
+#include "app/platform/linux/EntradaDeEscritorio.hpp"
+#include "core/platform/Archivos.hpp"
+#include "core/platform/Hogar.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace tessary::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fallo(const fs::path& ruta, int numero) {
+    return ruta.string() + ": " + archivos::descripcion(numero);
+}
+
+bool esEjecutable(const fs::path& ruta) {
+    struct stat st {};
+    return ::stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(ruta.c_str(), X_OK) == 0;
+}
+
+// A bare name is looked for on PATH, as the session starting the entry would.
+bool existePrograma(const std::string& programa) {
+    if (programa.empty()) {
+        return false;
+    }
+    if (programa.find('/') != std::string::npos) {
+        return esEjecutable(programa);
+    }
+    const char* path = std::getenv("PATH");
+    std::string_view resto = path != nullptr ? path : "";
+    while (true) {
+        const std::size_t dos = resto.find(':');
+        const std::string_view dir = resto.substr(0, dos);
+        if (!dir.empty() && esEjecutable(fs::path(dir) / programa)) {
+            return true;
+        }
+        if (dos == std::string_view::npos) {
+            return false;
+        }
+        resto.remove_prefix(dos + 1);
+    }
+}
+
+std::expected<std::string, int> leerTodo(const fs::path& ruta) {
+    auto d = archivos::abrirParaLeer(ruta.string());
+    if (!d) {
+        return std::unexpected(d.error());
+    }
+    struct stat st {};
+    if (::fstat(d->get(), &st) != 0) {
+        return std::unexpected(errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return std::unexpected(EISDIR);
+    }
+    // An autostart entry is a few lines; anything much larger is not one.
+    constexpr std::size_t maximo = 64 * 1024;
+    std::string texto(maximo + 1, '\0');
+    auto leidos = archivos::leerCompleto(d->get(), texto.data(), texto.size());
+    if (!leidos) {
+        return std::unexpected(leidos.error());
+    }
+    if (*leidos > maximo) {
+        return std::unexpected(EFBIG);
+    }
+    texto.resize(*leidos);
+    return texto;
+}
+
+std::expected<void, std::string> crearDirectorios(const fs::path& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        return std::unexpected(dir.string() + ": " + ec.message());
+    }
+    return {};
+}
+
+// Temporary file in the same directory, written, flushed to disk, renamed over.
+std::expected<void, std::string> reemplazar(const fs::path& archivo, std::string_view texto) {
+    std::string plantilla =
+        (archivo.parent_path() / ("." + archivo.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(plantilla.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return std::unexpected(fallo(archivo.parent_path(), errno));
+    }
+    archivos::Descriptor d(fd);
+    auto abandonar = [&](int numero, const fs::path& donde) {
+        ::unlink(plantilla.c_str());
+        return std::unexpected(fallo(donde, numero));
+    };
+    while (!texto.empty()) {
+        const ssize_t n = ::write(fd, texto.data(), texto.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return abandonar(errno, plantilla);
+        }
+        texto.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) {
+        return abandonar(errno, plantilla);
+    }
+    if (::rename(plantilla.c_str(), archivo.c_str()) != 0) {
+        return abandonar(errno, archivo);
+    }
+    return {};
+}
+
+// No home directory: nothing can be registered, and nothing is.
+class ArranqueSinLugar final : public ArranqueAlIniciarSesion {
+public:
+    explicit ArranqueSinLugar(std::string motivo) : motivo_(std::move(motivo)) {}
+    EstadoDeArranque estado() const override { return EstadoDeArranque::noRegistrado; }
+    std::expected<void, std::string> registrar() override { return std::unexpected(motivo_); }
+    std::expected<void, std::string> desregistrar() override { return {}; }
+
+private:
+    std::string motivo_;
+};
+
+} // namespace
+
+ArranqueXdg::ArranqueXdg(fs::path archivo, fs::path ejecutable)
+    : archivo_(std::move(archivo)), ejecutable_(std::move(ejecutable)) {}
+
+std::expected<fs::path, std::string> ArranqueXdg::archivoPorDefecto() {
+    const fs::path nombre = idDeAplicacion().toStdString() + ".desktop";
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
+        return fs::path(xdg) / "autostart" / nombre;
+    }
+    if (const std::string home = directorioPersonal(); !home.empty()) {
+        return fs::path(home) / ".config" / "autostart" / nombre;
+    }
+    return std::unexpected("cannot find the home directory: HOME is not an absolute path and "
+                           "user " +
+                           std::to_string(::getuid()) +
+                           " has no home directory in the user database");
+}
+
+fs::path ArranqueXdg::ejecutableParaArranque(std::string enCurso, const fs::path& instalado) {
+    // The kernel's name for an executable replaced since it started (an upgrade).
+    constexpr std::string_view borrado = " (deleted)";
+    if (enCurso.ends_with(borrado)) {
+        enCurso.resize(enCurso.size() - borrado.size());
+    }
+    std::error_code ec;
+    if (!instalado.empty() && fs::equivalent(instalado, enCurso, ec) && !ec) {
+        return instalado;
+    }
+    return enCurso;
+}
+
+fs::path ArranqueXdg::ejecutableParaArranque() {
+    std::error_code ec;
+    const fs::path enCurso = fs::read_symlink("/proc/self/exe", ec);
+    return ejecutableParaArranque(enCurso.string(), fs::path(TESSARY_BINDIR) / "tessary");
+}
+
+std::string ArranqueXdg::contenido(const fs::path& ejecutable) {
+    std::string t = "[Desktop Entry]\n"
+                    "Type=Application\n"
+                    "Name=";
+    t += nombreDeAplicacion().toStdString();
+    t += "\nExec=";
+    t += escritorio::argumentoDeExec(ejecutable.string());
+    t += "\nTryExec=";
+    t += escritorio::valorDeTexto(ejecutable.string());
+    t += "\nX-GNOME-Autostart-enabled=true\n";
+    return t;
+}
+
+EstadoDeArranque ArranqueXdg::estado() const {
+    auto texto = leerTodo(archivo_);
+    if (!texto) {
+        return texto.error() == ENOENT || texto.error() == ENOTDIR ? EstadoDeArranque::noRegistrado
+                                                                   : EstadoDeArranque::ilegible;
+    }
+    const auto entrada = escritorio::leerEntrada(*texto);
+    if (!entrada) {
+        return EstadoDeArranque::ilegible;
+    }
+    auto valor = [&](std::string_view clave) -> std::optional<std::string> {
+        const auto it = entrada->find(clave);
+        return it != entrada->end() ? std::optional(it->second) : std::nullopt;
+    };
+    if (valor("Hidden") == "true" || valor("X-GNOME-Autostart-enabled") == "false") {
+        return EstadoDeArranque::desactivado;
+    }
+    const auto exec = valor("Exec");
+    const auto args = exec ? escritorio::argumentosDeExec(*exec) : std::nullopt;
+    if (!args || args->empty()) {
+        return EstadoDeArranque::ilegible;
+    }
+    // The session manager skips an entry whose TryExec is missing.
+    if (const auto tryExec = valor("TryExec"); tryExec && !existePrograma(*tryExec)) {
+        return EstadoDeArranque::ejecutableAusente;
+    }
+    return existePrograma(args->front()) ? EstadoDeArranque::activado
+                                         : EstadoDeArranque::ejecutableAusente;
+}
+
+std::expected<void, std::string> ArranqueXdg::registrar() {
+    if (auto r = crearDirectorios(archivo_.parent_path()); !r) {
+        return r;
+    }
+    return reemplazar(archivo_, contenido(ejecutable_));
+}
+
+std::expected<void, std::string> ArranqueXdg::desregistrar() {
+    if (::unlink(archivo_.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
+        return std::unexpected(fallo(archivo_, errno));
+    }
+    return {};
+}
+
+std::shared_ptr<ArranqueAlIniciarSesion> arranqueDelSistema() {
+    auto archivo = ArranqueXdg::archivoPorDefecto();
+    if (!archivo) {
+        return std::make_shared<ArranqueSinLugar>(std::move(archivo.error()));
+    }
+    return std::make_shared<ArranqueXdg>(std::move(*archivo),
+                                         ArranqueXdg::ejecutableParaArranque());
+}
+
+} // namespace tessary::app

@@ -1,0 +1,236 @@
+#include "app/platform/linux/ArranqueXdg.hpp"
+#include "app/platform/linux/EntradaDeEscritorio.hpp"
+#include "core/opening/EjecutorDeProcesos.hpp"
+
+#include "support/Temporal.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace tessary::app {
+namespace {
+
+namespace fs = std::filesystem;
+using prueba::DirectorioTemporal;
+
+std::string leer(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// An executable file at `ruta`.
+fs::path programa(const DirectorioTemporal& dir, std::string_view relativa) {
+    const fs::path p = dir.escribir(relativa, "#!/bin/sh\n");
+    fs::permissions(p, fs::perms::owner_all);
+    return p;
+}
+
+struct Entorno {
+    DirectorioTemporal dir;
+    fs::path ejecutable = programa(dir, "bin/tessary");
+    fs::path archivo = fs::path(dir / "config/autostart/dev.tessary.Tessary.desktop");
+    ArranqueXdg arranque{archivo, ejecutable};
+};
+
+TEST(ArranqueXdg, OnWritesTheEntryAndOffRemovesIt) {
+    Entorno e;
+    EXPECT_EQ(e.arranque.estado(), EstadoDeArranque::noRegistrado);
+    ASSERT_TRUE(e.arranque.registrar()) << "creates the missing directories";
+    EXPECT_EQ(e.arranque.estado(), EstadoDeArranque::activado);
+    EXPECT_EQ(leer(e.archivo),
+              "[Desktop Entry]\nType=Application\nName=Tessary\nExec=" + e.ejecutable.string() +
+                  "\nTryExec=" + e.ejecutable.string() + "\nX-GNOME-Autostart-enabled=true\n");
+    EXPECT_EQ(fs::status(e.archivo).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
+    // Nothing is left beside it.
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(e.archivo.parent_path()), fs::directory_iterator()),
+        1);
+
+    ASSERT_TRUE(e.arranque.desregistrar());
+    EXPECT_FALSE(fs::exists(e.archivo));
+    EXPECT_EQ(e.arranque.estado(), EstadoDeArranque::noRegistrado);
+    EXPECT_TRUE(e.arranque.desregistrar()) << "already off";
+}
+
+TEST(ArranqueXdg, ReadsTheStateOfWhateverEntryIsThere) {
+    const DirectorioTemporal dir;
+    const std::string tessary = programa(dir, "bin/tessary").string();
+    const std::string falta = dir / "gone/tessary";
+    const std::string cabeza = "[Desktop Entry]\nType=Application\nName=Tessary\n";
+    struct Caso {
+        const char* nombre;
+        std::string contenido;
+        EstadoDeArranque esperado;
+    };
+    const Caso casos[] = {
+        {"ours", ArranqueXdg::contenido(tessary), EstadoDeArranque::activado},
+        {"hidden by the user", ArranqueXdg::contenido(tessary) + "Hidden=true\n",
+         EstadoDeArranque::desactivado},
+        {"Hidden=false", cabeza + "Exec=" + tessary + "\nHidden=false\n",
+         EstadoDeArranque::activado},
+        {"disabled in GNOME's way",
+         cabeza + "Exec=" + tessary + "\nX-GNOME-Autostart-enabled=false\n",
+         EstadoDeArranque::desactivado},
+        {"comments, spaces and another group",
+         "# mine\n\n[Desktop Entry]\nExec = " + tessary + " --x\n[Desktop Action a]\nHidden=true\n",
+         EstadoDeArranque::activado},
+        {"a program that is gone (the build tree deleted)", ArranqueXdg::contenido(falta),
+         EstadoDeArranque::ejecutableAusente},
+        {"TryExec gone, Exec there", cabeza + "Exec=" + tessary + "\nTryExec=" + falta + "\n",
+         EstadoDeArranque::ejecutableAusente},
+        {"a bare name found on PATH", cabeza + "Exec=sh -c true\n", EstadoDeArranque::activado},
+        {"a bare name not on PATH", cabeza + "Exec=tessary-no-such-program\n",
+         EstadoDeArranque::ejecutableAusente},
+        {"a directory as the program", cabeza + "Exec=" + dir.ruta() + "\n",
+         EstadoDeArranque::ejecutableAusente},
+        {"no Exec", cabeza, EstadoDeArranque::ilegible},
+        {"an unclosed quote", cabeza + "Exec=\"" + tessary + "\n", EstadoDeArranque::ilegible},
+        {"not a desktop entry", "Exec=" + tessary + "\n", EstadoDeArranque::ilegible},
+        {"another group first", "[Other]\n" + cabeza + "Exec=" + tessary + "\n",
+         EstadoDeArranque::ilegible},
+        {"a line that is no key", cabeza + "Exec=" + tessary + "\njunk\n",
+         EstadoDeArranque::ilegible},
+        {"empty", "", EstadoDeArranque::ilegible},
+    };
+    for (const auto& c : casos) {
+        const fs::path archivo = dir.escribir("autostart/entry.desktop", c.contenido);
+        EXPECT_EQ(ArranqueXdg(archivo, tessary).estado(), c.esperado) << c.nombre;
+    }
+}
+
+TEST(ArranqueXdg, SwitchingOnRewritesAnEntryThatIsOff) {
+    const std::string entradas[] = {
+        "hidden",
+        "gone",
+        "broken",
+    };
+    for (const auto& cual : entradas) {
+        Entorno e;
+        const std::string contenido =
+            cual == "hidden" ? ArranqueXdg::contenido(e.ejecutable) + "Hidden=true\n"
+            : cual == "gone" ? ArranqueXdg::contenido(e.dir / "old-build/tessary")
+                             : std::string("not an entry");
+        e.dir.escribir("config/autostart/dev.tessary.Tessary.desktop", contenido);
+        EXPECT_NE(e.arranque.estado(), EstadoDeArranque::activado) << cual;
+        ASSERT_TRUE(e.arranque.registrar()) << cual;
+        EXPECT_EQ(e.arranque.estado(), EstadoDeArranque::activado) << cual;
+        EXPECT_EQ(leer(e.archivo), ArranqueXdg::contenido(e.ejecutable)) << cual;
+    }
+}
+
+TEST(ArranqueXdg, FailuresSayWhatAndWhere) {
+    {
+        Entorno e; // a directory where the entry should be
+        fs::create_directories(e.archivo);
+        EXPECT_EQ(e.arranque.estado(), EstadoDeArranque::ilegible);
+        const auto on = e.arranque.registrar();
+        ASSERT_FALSE(on);
+        EXPECT_EQ(on.error(), e.archivo.string() + ": Is a directory");
+        const auto off = e.arranque.desregistrar();
+        ASSERT_FALSE(off);
+        EXPECT_EQ(off.error(), e.archivo.string() + ": Is a directory");
+        // No temporary file is left behind.
+        EXPECT_EQ(std::distance(fs::directory_iterator(e.archivo.parent_path()),
+                                fs::directory_iterator()),
+                  1);
+    }
+    {
+        Entorno e; // a file where the autostart directory should be
+        e.dir.escribir("config/autostart", "");
+        EXPECT_EQ(e.arranque.estado(), EstadoDeArranque::noRegistrado);
+        const auto on = e.arranque.registrar();
+        ASSERT_FALSE(on);
+        EXPECT_NE(on.error().find(e.archivo.parent_path().string()), std::string::npos)
+            << on.error();
+        EXPECT_TRUE(e.arranque.desregistrar()) << "nothing there is already off";
+    }
+}
+
+TEST(EntradaDeEscritorio, ExecQuotesOnlyWhatNeedsItAndReadsBack) {
+    struct Caso {
+        std::string ruta;
+        std::string enElArchivo;
+    };
+    const Caso casos[] = {
+        {"/usr/bin/tessary", "/usr/bin/tessary"},
+        {"/opt/my apps/tessary", "\"/opt/my apps/tessary\""},
+        {"/opt/100%/tessary", "/opt/100%%/tessary"},
+        {"/opt/it's/tessary", "\"/opt/it's/tessary\""},
+        {"/opt/$HOME/\"q\"/`x`/tessary", "\"/opt/\\\\$HOME/\\\\\"q\\\\\"/\\\\`x\\\\`/tessary\""},
+        {"/opt/back\\slash/tessary", "\"/opt/back\\\\\\\\slash/tessary\""},
+        {"/opt/tab\there/tessary", "\"/opt/tab\\there/tessary\""},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(escritorio::argumentoDeExec(c.ruta), c.enElArchivo) << c.ruta;
+        const auto entrada = escritorio::leerEntrada(ArranqueXdg::contenido(c.ruta));
+        ASSERT_TRUE(entrada) << c.ruta;
+        const auto args = escritorio::argumentosDeExec(entrada->at("Exec"));
+        ASSERT_TRUE(args) << c.ruta;
+        EXPECT_EQ(*args, std::vector<std::string>{c.ruta});
+        EXPECT_EQ(entrada->at("TryExec"), c.ruta);
+    }
+}
+
+TEST(EntradaDeEscritorio, TheWrittenEntryPassesDesktopFileValidate) {
+    const char* validador = "/usr/bin/desktop-file-validate";
+    if (::access(validador, X_OK) != 0) {
+        GTEST_SKIP() << "desktop-file-validate is not installed";
+    }
+    const DirectorioTemporal dir;
+    const fs::path archivo =
+        dir.escribir("dev.tessary.Tessary.desktop",
+                     ArranqueXdg::contenido("/opt/my apps/100% \"real\"/tessary"));
+    const auto r = EjecutorDeProcesos{}.correr(validador, {archivo.string()});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->codigo, 0) << r->salida;
+    EXPECT_EQ(r->salida, "");
+}
+
+TEST(ArranqueXdg, NamesTheInstalledProgramWhenThatIsWhatRuns) {
+    const DirectorioTemporal dir;
+    const fs::path instalado = programa(dir, "usr/bin/tessary");
+    const fs::path construido = programa(dir, "build/src/app/tessary");
+    const fs::path enlace = dir / "usr/local/bin/tessary";
+    fs::create_directories(enlace.parent_path());
+    fs::create_hard_link(instalado, enlace);
+    struct Caso {
+        std::string enCurso;
+        fs::path instalado;
+        fs::path esperado;
+    };
+    const Caso casos[] = {
+        {instalado.string(), instalado, instalado},
+        {enlace.string(), instalado, instalado},
+        {construido.string(), instalado, construido},
+        {construido.string(), dir / "missing/tessary", construido},
+        {instalado.string() + " (deleted)", instalado, instalado},
+        {(dir / "opt/tessary (deleted)"), instalado, dir / "opt/tessary"},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(ArranqueXdg::ejecutableParaArranque(c.enCurso, c.instalado), c.esperado)
+            << c.enCurso;
+    }
+    EXPECT_TRUE(ArranqueXdg::ejecutableParaArranque().is_absolute());
+}
+
+TEST(ArranqueXdg, TheEntryLivesInTheAutostartDirectoryOfTheUsersConfiguration) {
+    const std::string antes = std::getenv("XDG_CONFIG_HOME");
+    const std::string hogar = std::getenv("HOME");
+    ::setenv("XDG_CONFIG_HOME", "/elsewhere/cfg", 1);
+    EXPECT_EQ(ArranqueXdg::archivoPorDefecto(),
+              fs::path("/elsewhere/cfg/autostart/" TESSARY_BUNDLE_ID ".desktop"));
+    ::setenv("XDG_CONFIG_HOME", "relative/cfg", 1);
+    EXPECT_EQ(ArranqueXdg::archivoPorDefecto(),
+              fs::path(hogar) / ".config/autostart/" TESSARY_BUNDLE_ID ".desktop");
+    ::setenv("XDG_CONFIG_HOME", antes.c_str(), 1);
+}
+
+} // namespace
+} // namespace tessary::app
