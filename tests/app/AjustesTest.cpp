@@ -158,7 +158,7 @@ TEST(VentanaDeAjustes, TheLanguageOptionSwitchesEveryTextAtOnceAndIsStored) {
 }
 
 TEST(VentanaDeAjustes, LaunchAtLoginFollowsTheSystemAndShowsItsFailure) {
-    EntornoDeAjustes e;
+    EntornoDeAjustes e({"g"});
     auto& arranque = e.hijo<OpcionDeAjuste>("arranque");
     auto& banda = e.hijo<QWidget>("banda");
     EXPECT_FALSE(arranque.isChecked());
@@ -402,8 +402,6 @@ TEST(FilaDeSeccion, TakesTheThemesSymbolElseDrawsOne) {
     QIcon::setThemeName("prueba");
     FilaDeSeccion delTema("preferences-system", FilaDeSeccion::Dibujo::engranaje);
     FilaDeSeccion dibujada("help-about", FilaDeSeccion::Dibujo::informacion);
-    QIcon::setThemeSearchPaths(rutas);
-    QIcon::setThemeName(nombre);
 
     EXPECT_TRUE(delTema.simboloDelTema());
     EXPECT_FALSE(dibujada.simboloDelTema());
@@ -420,7 +418,10 @@ TEST(FilaDeSeccion, TakesTheThemesSymbolElseDrawsOne) {
         }
         EXPECT_GT(pintados, 20);
     }
+    // A full-colour icon is shown as it is.
     EXPECT_EQ(QColor(delTema.grab().toImage().pixel(15, delTema.height() / 2)), QColor(Qt::red));
+    QIcon::setThemeSearchPaths(rutas);
+    QIcon::setThemeName(nombre);
 }
 
 } // namespace

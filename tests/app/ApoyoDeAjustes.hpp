@@ -72,7 +72,8 @@ struct EntornoDeAjustes {
 
     template <typename W>
     W& hijo(const char* nombre) {
-        auto* w = mostrar().findChild<W*>(QString::fromLatin1(nombre));
+        QWidget* v = controlador->ventana();
+        auto* w = (v != nullptr ? v : &mostrar())->findChild<W*>(QString::fromLatin1(nombre));
         if (w == nullptr) {
             throw std::runtime_error(std::string("no widget named ") + nombre);
         }

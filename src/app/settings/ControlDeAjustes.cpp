@@ -212,7 +212,9 @@ FilaDeSeccion::FilaDeSeccion(const QString& simbolo, Dibujo dibujo, QWidget* par
     setAutoExclusive(true);
     // The symbolic form takes the text's colour, as the design's symbols do;
     // a full-colour icon is shown as it is.
-    if (const QIcon s = QIcon::fromTheme(simbolo + QStringLiteral("-symbolic")); sePuedePintar(s)) {
+    // (The loader falls back from "x-symbolic" to "x": only the real symbolic one is tinted.)
+    const QString simbolico = simbolo + QStringLiteral("-symbolic");
+    if (const QIcon s = QIcon::fromTheme(simbolico); s.name() == simbolico && sePuedePintar(s)) {
         icono_ = s;
         iconoSimbolico_ = true;
     } else if (const QIcon i = QIcon::fromTheme(simbolo); sePuedePintar(i)) {

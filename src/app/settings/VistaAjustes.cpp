@@ -4,7 +4,6 @@
 #include "app/look/Estilo.hpp"
 #include "app/look/Fuentes.hpp"
 #include "app/look/Marca.hpp"
-#include "app/look/Vidrio.hpp"
 #include "app/settings/ControlDeAjustes.hpp"
 #include "app/settings/ModeloDeAjustes.hpp"
 #include "app/settings/Pintura.hpp"
@@ -172,7 +171,6 @@ QWidget* VistaAjustes::construirContenido() {
     area->viewport()->setAutoFillBackground(false);
 
     auto* contenido = new QWidget(area);
-    contenido->setAutoFillBackground(false);
     auto* l = pila(contenido, 20);
     l->setContentsMargins(20, margenSuperiorDelContenido, 20, 20);
 
@@ -193,6 +191,7 @@ QWidget* VistaAjustes::construirContenido() {
     }
     l->addStretch(1);
     area->setWidget(contenido);
+    contenido->setAutoFillBackground(false); // setWidget() turned it on
     return area;
 }
 
@@ -362,6 +361,7 @@ void VistaAjustes::refrescarTerminales() {
                 refrescar();
             });
             listaDeTerminales_->insertWidget(int(1 + i), o);
+            o->setVisible(true);
             terminales_.push_back(o);
         }
         identificadores_ = std::move(ids);
@@ -397,8 +397,8 @@ void VistaAjustes::refrescarTerminales() {
 void VistaAjustes::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRectF r = rect();
-    // The window manager frames the window: square glass, no border of its own.
-    pintarVidrio(p, r, Vidrio{Esquinas::rectas, 1.0, false});
+    // No behind-window blur to ask for: an opaque tinteBase stands in for it.
+    p.fillRect(r, Estilo::tinteBase());
     QColor base = Estilo::tinteBase();
     base.setAlphaF(isActiveWindow() ? 0.72f : 0.52f);
     p.fillRect(r, base);
