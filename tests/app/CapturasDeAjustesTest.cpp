@@ -7,6 +7,7 @@
 
 #include "app/settings/ControlDeAjustes.hpp"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
@@ -43,13 +44,19 @@ TEST(CapturasDeAjustes, EverySectionInBothLanguages) {
          "seccion.general",
          {"a", "g"},
          "a",
-         [](EntornoDeAjustes& e) { e.arranque->activo = true; }},
+         [](EntornoDeAjustes& e) {
+             e.arranque->activo = true;
+             e.modelo->cargar();
+         }},
         {"settings-general-es.png",
          Idioma::es,
          "seccion.general",
          {"a", "g"},
          "a",
-         [](EntornoDeAjustes& e) { e.arranque->activo = true; }},
+         [](EntornoDeAjustes& e) {
+             e.arranque->activo = true;
+             e.modelo->cargar();
+         }},
         {"settings-terminal-en.png", Idioma::en, "seccion.terminal", {"a", "b", "g"}, "b", nada},
         {"settings-terminal-es.png", Idioma::es, "seccion.terminal", {"a", "b", "g"}, "b", nada},
         {"settings-about-en.png", Idioma::en, "seccion.about", {"a"}, {}, nada},
@@ -82,9 +89,14 @@ TEST(CapturasDeAjustes, EverySectionInBothLanguages) {
         SCOPED_TRACE(c.archivo);
         EntornoDeAjustes e(c.instaladas, c.manejador);
         e.idioma.setIdioma(c.idioma);
+        VentanaAjustes& v = e.mostrar();
         QTest::mouseClick(&e.hijo<FilaDeSeccion>(c.fila), Qt::LeftButton);
         c.preparar(e);
-        VentanaAjustes& v = e.mostrar();
+        // Lay out what the last change asked for, as the next frames would: a
+        // wrapped text's height is known only after a first pass gave it its width.
+        for (int pasada = 0; pasada < 3; ++pasada) {
+            QCoreApplication::sendPostedEvents();
+        }
         const QImage imagen = v.grab().toImage();
         EXPECT_EQ(imagen.size(), v.size() * v.devicePixelRatio());
         EXPECT_TRUE(imagen.save(destino.filePath(QString::fromLatin1(c.archivo))));

@@ -178,8 +178,10 @@ void OpcionDeAjuste::paintEvent(QPaintEvent*) {
     const qreal x = anchoDelMarcador + separacion;
     const qreal anchoDeTexto = std::max<qreal>(0, width() - x);
 
-    // The marker sits on the title's baseline.
-    const QFont fm = fuenteFija(11.5);
+    // The marker sits on the title's baseline. Fixed-pitch fonts squeeze these
+    // symbols into their narrow cell (a 4-pixel box in DejaVu Sans Mono), so
+    // the interface font draws them, at full size, as the design's font does.
+    const QFont fm = fuenteDelSistema(11.5);
     const QString m = marcador();
     p.setFont(fm);
     p.setPen(isChecked() ? Estilo::acento() : Estilo::textoDebil());

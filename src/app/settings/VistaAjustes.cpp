@@ -68,7 +68,6 @@ QVBoxLayout* pila(QWidget* w, int espacio) {
     auto* l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(espacio);
-    l->setAlignment(Qt::AlignTop);
     return l;
 }
 
