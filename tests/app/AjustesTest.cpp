@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -114,6 +115,16 @@ TEST(VentanaDeAjustes, TheSidebarPicksTheSectionAndItSurvivesClosing) {
         EXPECT_EQ(e.modelo->seccion(), c.seccion);
         EXPECT_TRUE(seVe(e.hijo<QWidget>(c.seVeAqui)));
     }
+    // From the keyboard: the arrows move through the sections.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e.mostrar()));
+    auto& general = e.hijo<FilaDeSeccion>("seccion.general");
+    general.setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), &general);
+    QTest::keyClick(&general, Qt::Key_Down);
+    EXPECT_EQ(e.modelo->seccion(), SeccionDeAjustes::terminal);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(e.modelo->seccion(), SeccionDeAjustes::general);
+
     // The selected row again changes nothing and stays selected.
     QTest::mouseClick(&e.hijo<FilaDeSeccion>("seccion.general"), Qt::LeftButton);
     EXPECT_EQ(e.modelo->seccion(), SeccionDeAjustes::general);
@@ -355,6 +366,7 @@ TEST(VentanaDeAjustes, EveryControlIsNamedAndOperableByAssistiveTechnology) {
     EntornoDeAjustes e({"a", "g"});
     VentanaAjustes& v = e.mostrar();
     EXPECT_EQ(nombreAccesible(v), "Tessary");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&v)->role(), QAccessible::Window);
     for (QAbstractButton* b : v.findChildren<QAbstractButton*>()) {
         SCOPED_TRACE(b->objectName().toStdString());
         EXPECT_FALSE(nombreAccesible(*b).isEmpty());

@@ -1,7 +1,7 @@
 // Pictures of the settings window, to be looked at: every section in both
 // languages, the failure band and the case with no terminal. They go to
 // $TESSARY_CAPTURAS when it is set (scripts/settings-screenshots), else to a
-// temporary directory.
+// temporary directory. One more shows where keyboard focus is.
 
 #include "ApoyoDeAjustes.hpp"
 
@@ -81,6 +81,15 @@ TEST(CapturasDeAjustes, EverySectionInBothLanguages) {
              (void)CatalogoDeTerminales::elegir(*e.almacen, std::string("b"));
              e.controlador->ocultar();
              e.mostrar();
+         }},
+        {"settings-keyboard-en.png",
+         Idioma::en,
+         "seccion.terminal",
+         {"a", "g"},
+         "a",
+         [](EntornoDeAjustes& e) {
+             EXPECT_TRUE(QTest::qWaitForWindowActive(e.controlador->ventana()));
+             e.hijo<OpcionDeAjuste>("terminal.g").setFocus(Qt::TabFocusReason);
          }},
         {"settings-no-terminal-en.png", Idioma::en, "seccion.terminal", {}, {}, nada},
         {"settings-no-terminal-es.png", Idioma::es, "seccion.terminal", {}, {}, nada},

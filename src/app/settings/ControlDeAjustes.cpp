@@ -4,6 +4,7 @@
 #include "app/look/Fuentes.hpp"
 #include "app/settings/Pintura.hpp"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -102,6 +103,7 @@ void ControlDeAjustes::focusInEvent(QFocusEvent* e) {
         focoDeTeclado_ = e->reason() != Qt::MouseFocusReason;
     }
     QAbstractButton::focusInEvent(e);
+    window()->update();
 }
 
 void ControlDeAjustes::focusOutEvent(QFocusEvent* e) {
@@ -109,6 +111,7 @@ void ControlDeAjustes::focusOutEvent(QFocusEvent* e) {
         focoDeTeclado_ = false;
     }
     QAbstractButton::focusOutEvent(e);
+    window()->update();
 }
 
 // --- OpcionDeAjuste
@@ -200,9 +203,14 @@ void OpcionDeAjuste::paintEvent(QPaintEvent*) {
         p.drawText(QPointF(x, mt.height() + entreTituloYNota + mn.ascent()),
                    mn.elidedText(nota_, Qt::ElideRight, anchoDeTexto));
     }
-    if (conFocoDeTeclado()) {
-        p.setOpacity(1);
-        pintarAnilloDeFoco(p, rect(), 3);
+}
+
+void FondoDeOpciones::paintEvent(QPaintEvent*) {
+    const auto* o = qobject_cast<const OpcionDeAjuste*>(QApplication::focusWidget());
+    if (o != nullptr && o->conFocoDeTeclado() && isAncestorOf(o)) {
+        QPainter p(this);
+        const QRectF r(o->mapTo(this, QPoint(0, 0)), QSizeF(o->size()));
+        pintarAnilloDeFoco(p, r.adjusted(-5, -3, 5, 3), 4);
     }
 }
 

@@ -14,8 +14,9 @@ class ControlDeAjustes : public QAbstractButton {
 public:
     explicit ControlDeAjustes(QWidget* parent = nullptr);
 
-protected:
     bool conFocoDeTeclado() const { return focoDeTeclado_; }
+
+protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
 
@@ -50,6 +51,17 @@ protected:
 private:
     Forma forma_;
     QString nota_;
+};
+
+// Under options (at any depth): draws the focus ring around the one that has
+// keyboard focus, a little outside it, where the option itself cannot paint.
+class FondoDeOpciones : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
 };
 
 // A row of the sidebar: a symbol, the section's title; checked = selected.

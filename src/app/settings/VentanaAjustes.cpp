@@ -2,10 +2,26 @@
 
 #include "app/look/Estilo.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QPalette>
 
 namespace tessary::app {
+
+namespace {
+
+// A plain top-level widget reaches screen readers as a "filler"; this one is
+// a window, announced with its name.
+QAccessibleInterface* accesibleDeVentana(const QString& clase, QObject* objeto) {
+    if (clase == QLatin1String(VentanaAjustes::staticMetaObject.className()) && objeto != nullptr &&
+        objeto->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(objeto), QAccessible::Window);
+    }
+    return nullptr;
+}
+
+} // namespace
 
 TeclaDeVentana teclaDeVentana(int tecla, Qt::KeyboardModifiers modificadores) {
     if (modificadores != Qt::ControlModifier) {
@@ -22,7 +38,13 @@ TeclaDeVentana teclaDeVentana(int tecla, Qt::KeyboardModifiers modificadores) {
 }
 
 VentanaAjustes::VentanaAjustes(QWidget* parent) : QWidget(parent, Qt::Window) {
+    static const bool fabricaInstalada = [] {
+        QAccessible::installFactory(&accesibleDeVentana);
+        return true;
+    }();
+    (void)fabricaInstalada;
     setWindowTitle(QStringLiteral("Tessary"));
+    setAccessibleName(QStringLiteral("Tessary"));
     setFixedSize(ancho, alto);
     // Kept for the application's life: closing hides it and never ends the
     // application, even when it is the last window on screen.

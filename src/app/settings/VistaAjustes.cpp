@@ -169,7 +169,7 @@ QWidget* VistaAjustes::construirContenido() {
     area->setFocusPolicy(Qt::NoFocus);
     area->viewport()->setAutoFillBackground(false);
 
-    auto* contenido = new QWidget(area);
+    auto* contenido = new FondoDeOpciones(area);
     auto* l = pila(contenido, 20);
     l->setContentsMargins(20, margenSuperiorDelContenido, 20, 20);
 
@@ -298,10 +298,8 @@ void VistaAjustes::refrescar() {
     const Textos t = idioma_.textos();
     const bool es = t.idioma == Idioma::es;
 
-    setAccessibleName(QStringLiteral("Tessary"));
-    setAccessibleDescription(qs(t.ajustes));
+    // The window is "Tessary"; what it holds is said in the current language.
     if (QWidget* w = window(); w != this) {
-        w->setAccessibleName(QStringLiteral("Tessary"));
         w->setAccessibleDescription(qs(t.ajustes));
     }
 
