@@ -324,6 +324,16 @@ TEST(VentanaDeAjustes, ChoosingATerminalStoresItAndReloads) {
     e.controlador->ocultar();
     e.mostrar();
     EXPECT_TRUE(seVe(e.hijo<OpcionDeAjuste>("terminal.b")));
+    EXPECT_EQ(e.hijo<OpcionDeAjuste>("terminal.b").text(), "Blackbox");
+
+    // One uninstalled since: its option goes, the others follow in order.
+    e.instaladas.erase("a");
+    e.controlador->ocultar();
+    e.mostrar();
+    EXPECT_EQ(e.mostrar().findChild<OpcionDeAjuste*>("terminal.a"), nullptr);
+    EXPECT_EQ(e.hijo<OpcionDeAjuste>("terminal.b").text(), "Blackbox");
+    EXPECT_EQ(e.hijo<OpcionDeAjuste>("terminal.g").text(), "Ghostty");
+    EXPECT_LT(e.hijo<OpcionDeAjuste>("terminal.b").y(), e.hijo<OpcionDeAjuste>("terminal.g").y());
 }
 
 TEST(VentanaDeAjustes, AChoiceThatCannotBeStoredSaysSoAndMarksNothingNew) {

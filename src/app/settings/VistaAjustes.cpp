@@ -340,29 +340,34 @@ void VistaAjustes::refrescarTerminales() {
     for (const TerminalCompartida& terminal : instaladas) {
         ids.push_back(terminal->identificador());
     }
-    if (ids != identificadores_) {
-        // A click on an option may be what reloaded the list: let it finish first.
-        for (OpcionDeAjuste* o : terminales_) {
-            o->hide();
-            o->deleteLater();
-        }
-        terminales_.clear();
-        QWidget* seccion = automatica_->parentWidget();
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            auto* o = new OpcionDeAjuste(OpcionDeAjuste::Forma::eleccion, seccion);
-            o->setObjectName(QStringLiteral("terminal.") + qs(ids[i]));
-            connect(o, &QAbstractButton::toggled, this, [this, id = ids[i]](bool marcada) {
-                if (marcada) {
-                    elegirTerminal(id);
-                }
-                refrescar();
-            });
-            listaDeTerminales_->insertWidget(int(1 + i), o);
-            o->setVisible(true);
-            terminales_.push_back(o);
-        }
-        identificadores_ = std::move(ids);
+    // One option per place in the list, reused, so that a reload never takes
+    // away the option being clicked or the keyboard focus.
+    QWidget* seccion = automatica_->parentWidget();
+    while (terminales_.size() < ids.size()) {
+        const std::size_t lugar = terminales_.size();
+        auto* o = new OpcionDeAjuste(OpcionDeAjuste::Forma::eleccion, seccion);
+        connect(o, &QAbstractButton::toggled, this, [this, lugar](bool marcada) {
+            if (marcada && lugar < identificadores_.size()) {
+                elegirTerminal(identificadores_[lugar]);
+            }
+            refrescar();
+        });
+        listaDeTerminales_->insertWidget(int(1 + lugar), o);
+        o->setVisible(true);
+        terminales_.push_back(o);
     }
+    while (terminales_.size() > ids.size()) {
+        OpcionDeAjuste* o = terminales_.back();
+        terminales_.pop_back();
+        listaDeTerminales_->removeWidget(o);
+        o->hide();
+        o->setObjectName(QString());
+        o->deleteLater(); // it may be the one whose click reloaded the list
+    }
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        terminales_[i]->setObjectName(QStringLiteral("terminal.") + qs(ids[i]));
+    }
+    identificadores_ = std::move(ids);
 
     const std::optional<std::string>& eleccion = modelo_.eleccion();
     for (std::size_t i = 0; i < instaladas.size(); ++i) {
