@@ -38,25 +38,13 @@ TEST(CapturasDeAjustes, EverySectionInBothLanguages) {
     ASSERT_TRUE(destino.exists()) << destino.path().toStdString();
 
     const auto nada = [](EntornoDeAjustes&) {};
+    const auto conArranque = [](EntornoDeAjustes& e) {
+        e.arranque->activo = true;
+        e.modelo->cargar();
+    };
     const std::vector<Captura> capturas = {
-        {"settings-general-en.png",
-         Idioma::en,
-         "seccion.general",
-         {"a", "g"},
-         "a",
-         [](EntornoDeAjustes& e) {
-             e.arranque->activo = true;
-             e.modelo->cargar();
-         }},
-        {"settings-general-es.png",
-         Idioma::es,
-         "seccion.general",
-         {"a", "g"},
-         "a",
-         [](EntornoDeAjustes& e) {
-             e.arranque->activo = true;
-             e.modelo->cargar();
-         }},
+        {"settings-general-en.png", Idioma::en, "seccion.general", {"a", "g"}, "a", conArranque},
+        {"settings-general-es.png", Idioma::es, "seccion.general", {"a", "g"}, "a", conArranque},
         {"settings-terminal-en.png", Idioma::en, "seccion.terminal", {"a", "b", "g"}, "b", nada},
         {"settings-terminal-es.png", Idioma::es, "seccion.terminal", {"a", "b", "g"}, "b", nada},
         {"settings-about-en.png", Idioma::en, "seccion.about", {"a"}, {}, nada},

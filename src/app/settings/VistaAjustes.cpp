@@ -146,13 +146,7 @@ QWidget* VistaAjustes::construirBarraLateral() {
         auto* f = new FilaDeSeccion(QString::fromLatin1(s.simbolo), s.dibujo, barra);
         f->setObjectName(QStringLiteral("seccion.") + QString::fromLatin1(s.en).toLower());
         const SeccionDeAjustes seccion = s.seccion;
-        // toggled(), not clicked(): assistive technology checks the row directly.
-        connect(f, &QAbstractButton::toggled, this, [this, seccion](bool marcada) {
-            if (marcada) {
-                modelo_.setSeccion(seccion);
-            }
-            refrescar();
-        });
+        alMarcar(f, [this, seccion] { modelo_.setSeccion(seccion); });
         l->addWidget(f);
         filas_.push_back(f);
     }
@@ -207,12 +201,7 @@ QWidget* VistaAjustes::construirGeneral() {
         o->setObjectName(QStringLiteral("idioma.") + qs(rawValue(i)));
         // Each language under its own name, whatever the interface language.
         o->setText(qs(nombreDelIdioma(i)));
-        connect(o, &QAbstractButton::toggled, this, [this, i](bool marcada) {
-            if (marcada) {
-                idioma_.elegir(i);
-            }
-            refrescar();
-        });
+        alMarcar(o, [this, i] { idioma_.elegir(i); });
         li->addWidget(o);
         idiomas_.push_back(o);
     }
@@ -243,12 +232,7 @@ QWidget* VistaAjustes::construirTerminal() {
     listaDeTerminales_->addWidget(sinTerminal_);
     automatica_ = new OpcionDeAjuste(OpcionDeAjuste::Forma::eleccion, seccion);
     automatica_->setObjectName(QStringLiteral("terminal.automatica"));
-    connect(automatica_, &QAbstractButton::toggled, this, [this](bool marcada) {
-        if (marcada) {
-            elegirTerminal(std::nullopt);
-        }
-        refrescar();
-    });
+    alMarcar(automatica_, [this] { elegirTerminal(std::nullopt); });
     listaDeTerminales_->addWidget(automatica_);
     return seccion;
 }
@@ -282,6 +266,17 @@ QWidget* VistaAjustes::construirAcercaDe() {
     });
     l->addWidget(web_, 0, Qt::AlignLeft);
     return seccion;
+}
+
+void VistaAjustes::alMarcar(QAbstractButton* boton, std::function<void()> accion) {
+    // toggled(), not clicked(): assistive technology checks a button directly.
+    // Afterwards every mark shows the model again, whatever the action did.
+    connect(boton, &QAbstractButton::toggled, this, [this, accion = std::move(accion)](bool m) {
+        if (m) {
+            accion();
+        }
+        refrescar();
+    });
 }
 
 void VistaAjustes::elegirTerminal(const std::optional<std::string>& identificador) {
@@ -346,11 +341,10 @@ void VistaAjustes::refrescarTerminales() {
     while (terminales_.size() < ids.size()) {
         const std::size_t lugar = terminales_.size();
         auto* o = new OpcionDeAjuste(OpcionDeAjuste::Forma::eleccion, seccion);
-        connect(o, &QAbstractButton::toggled, this, [this, lugar](bool marcada) {
-            if (marcada && lugar < identificadores_.size()) {
+        alMarcar(o, [this, lugar] {
+            if (lugar < identificadores_.size()) {
                 elegirTerminal(identificadores_[lugar]);
             }
-            refrescar();
         });
         listaDeTerminales_->insertWidget(int(1 + lugar), o);
         o->setVisible(true);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class QAbstractButton;
 class QLabel;
 class QVBoxLayout;
 
@@ -58,6 +59,8 @@ private:
     QWidget* construirTerminal();
     QWidget* construirAcercaDe();
 
+    // Runs `accion` when `boton` becomes marked, then shows the model again.
+    void alMarcar(QAbstractButton* boton, std::function<void()> accion);
     void refrescar();
     void refrescarTerminales();
     void elegirTerminal(const std::optional<std::string>& identificador);
