@@ -15,6 +15,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -101,6 +102,11 @@ public:
     // thread, runs the plan's commands on a worker; success hides the application.
     void abrirSeleccionada();
 
+    // Waits until every background task of every model (refreshes, the runs of
+    // openings) has ended, their inputs released; false when `tope` ran out first.
+    // For tests and benchmarks: the application never waits.
+    static bool esperarTareasDeFondo(std::chrono::milliseconds tope = std::chrono::minutes(1));
+
 signals:
     void resultadoCambiado();
     void consultaCambiada();
@@ -119,10 +125,11 @@ private:
     void publicar(Preparado preparado);
     void resolverTerminal();
     void corregirSeleccion();
-    void recalcularVisibles();
+    // A new result always counts as a change of the visible list.
+    void recalcularVisibles(bool nuevoResultado);
     void ejecutar(std::vector<ComandoDeApertura> comandos);
 
-    void setResultado(IndexResult resultado);
+    void setResultado(Preparado preparado);
     void setErrorDeApertura(std::optional<std::string> texto);
     void setAvisoDeApertura(std::optional<std::string> texto);
     void setRefrescando(bool valor);
