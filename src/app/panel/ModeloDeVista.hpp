@@ -119,10 +119,11 @@ private:
     void publicar(Preparado preparado);
     void resolverTerminal();
     void corregirSeleccion();
-    void recalcularVisibles();
+    // A new result always counts as a change of the visible list.
+    void recalcularVisibles(bool nuevoResultado);
     void ejecutar(std::vector<ComandoDeApertura> comandos);
 
-    void setResultado(IndexResult resultado);
+    void setResultado(Preparado preparado);
     void setErrorDeApertura(std::optional<std::string> texto);
     void setAvisoDeApertura(std::optional<std::string> texto);
     void setRefrescando(bool valor);

@@ -1,0 +1,339 @@
+#include "app/panel/ModeloDeVista.hpp"
+
+#include "core/opening/EjecutorDeProcesos.hpp"
+
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <utility>
+
+namespace tessary::app {
+
+// What a refresh hands back: the result and its folded search texts, both made
+// off the main thread (folding ten thousand sessions takes longer than a frame).
+struct ModeloDeVista::Preparado {
+    IndexResult resultado;
+    std::shared_ptr<const BuscadorDeSesiones> buscador;
+};
+
+namespace {
+
+// Session::id() without building the text: compared for every visible session.
+bool tieneId(const Session& s, std::string_view id) {
+    const std::string_view tipo = rawValue(s.kind);
+    if (id.size() <= tipo.size() || !id.starts_with(tipo) || id[tipo.size()] != ':') {
+        return false;
+    }
+    return id.substr(tipo.size() + 1) == (s.sessionId ? *s.sessionId : s.cwd);
+}
+
+EntornoDelPanel completar(EntornoDelPanel e) {
+    if (!e.ejecutorDePs) {
+        e.ejecutorDePs = std::make_shared<EjecutorDeProcesos>();
+    }
+    if (!e.ejecutorDeApertura) {
+        e.ejecutorDeApertura = plataforma::ejecutorDeApertura();
+    }
+    if (!e.portapapeles) {
+        e.portapapeles = portapapelesDelSistema();
+    }
+    if (!e.aplicacion) {
+        e.aplicacion = controlDelSistema();
+    }
+    if (e.idioma == nullptr) {
+        e.idioma = &PreferenciaDeIdioma::compartida();
+    }
+    return e;
+}
+
+// Runs `trabajo` on a worker thread and hands its value to `alTerminar` on the
+// thread of `contexto`. When `contexto` is gone by then, the value is dropped.
+template <typename T, typename Trabajo, typename AlTerminar>
+void enSegundoPlano(QObject* contexto, Trabajo trabajo, AlTerminar alTerminar) {
+    auto promesa = std::make_shared<QPromise<T>>();
+    auto* vigia = new QFutureWatcher<T>(contexto);
+    QObject::connect(vigia, &QFutureWatcherBase::finished, contexto,
+                     [vigia, alTerminar = std::move(alTerminar)]() mutable {
+                         vigia->deleteLater();
+                         alTerminar(vigia->future().takeResult());
+                     });
+    vigia->setFuture(promesa->future());
+    promesa->start();
+    QThreadPool::globalInstance()->start([promesa, trabajo = std::move(trabajo)]() mutable {
+        promesa->addResult(trabajo());
+        promesa->finish();
+    });
+}
+
+} // namespace
+
+ModeloDeVista::ModeloDeVista(QObject* parent) : ModeloDeVista(EntornoDelPanel{}, parent) {}
+
+ModeloDeVista::ModeloDeVista(EntornoDelPanel entorno, QObject* parent)
+    : QObject(parent), entorno_(completar(std::move(entorno))) {}
+
+ModeloDeVista::~ModeloDeVista() = default;
+
+// Properties.
+
+void ModeloDeVista::setConsulta(std::string consulta) {
+    const bool cambia = consulta != consulta_;
+    consulta_ = std::move(consulta);
+    if (cambia) {
+        emit consultaCambiada();
+        recalcularVisibles(false);
+    }
+    corregirSeleccion();
+}
+
+void ModeloDeVista::setSeleccion(std::optional<std::string> seleccion) {
+    if (seleccion == seleccion_) {
+        return;
+    }
+    seleccion_ = std::move(seleccion);
+    emit seleccionCambiada();
+}
+
+void ModeloDeVista::setResultado(Preparado preparado) {
+    if (preparado.resultado == resultado_) {
+        return;
+    }
+    resultado_ = std::move(preparado.resultado);
+    buscador_ = std::move(preparado.buscador);
+    emit resultadoCambiado();
+    recalcularVisibles(true);
+}
+
+void ModeloDeVista::setErrorDeApertura(std::optional<std::string> texto) {
+    if (texto == errorDeApertura_) {
+        return;
+    }
+    errorDeApertura_ = std::move(texto);
+    emit errorDeAperturaCambiado();
+}
+
+void ModeloDeVista::setAvisoDeApertura(std::optional<std::string> texto) {
+    if (texto == avisoDeApertura_) {
+        return;
+    }
+    avisoDeApertura_ = std::move(texto);
+    emit avisoDeAperturaCambiado();
+}
+
+void ModeloDeVista::setRefrescando(bool valor) {
+    if (valor == refrescando_) {
+        return;
+    }
+    refrescando_ = valor;
+    emit refrescandoCambiado();
+}
+
+void ModeloDeVista::setTerminal(std::optional<TerminalResuelta> terminal) {
+    // Every assignment notifies: the same terminal may have been chosen anew.
+    terminal_ = std::move(terminal);
+    emit terminalCambiada();
+}
+
+void ModeloDeVista::setErrorDeTerminal(std::optional<std::string> texto) {
+    if (texto == errorDeTerminal_) {
+        return;
+    }
+    errorDeTerminal_ = std::move(texto);
+    emit errorDeTerminalCambiado();
+}
+
+// The visible list.
+
+void ModeloDeVista::recalcularVisibles(bool nuevoResultado) {
+    std::vector<std::size_t> nuevos;
+    if (buscador_) {
+        nuevos = buscador_->filtrar(consulta_);
+    }
+    if (!nuevoResultado && nuevos == visibles_) {
+        return;
+    }
+    visibles_ = std::move(nuevos);
+    emit visiblesCambiados();
+}
+
+const Session& ModeloDeVista::visible(std::size_t fila) const {
+    return resultado_.sesiones[visibles_[fila]];
+}
+
+std::optional<std::size_t> ModeloDeVista::filaSeleccionada() const {
+    if (!seleccion_) {
+        return std::nullopt;
+    }
+    for (std::size_t fila = 0; fila < visibles_.size(); ++fila) {
+        if (tieneId(visible(fila), *seleccion_)) {
+            return fila;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Session> ModeloDeVista::seleccionada() const {
+    if (const auto fila = filaSeleccionada()) {
+        return visible(*fila);
+    }
+    return std::nullopt;
+}
+
+std::vector<Session> ModeloDeVista::filtrar(const std::vector<Session>& sesiones,
+                                            std::string_view consulta) {
+    return tessary::filtrar(sesiones, consulta);
+}
+
+void ModeloDeVista::corregirSeleccion() {
+    if (filaSeleccionada()) {
+        return;
+    }
+    setSeleccion(visibles_.empty() ? std::nullopt : std::optional(visible(0).id()));
+}
+
+void ModeloDeVista::mover(int paso) {
+    if (visibles_.empty()) {
+        return;
+    }
+    const auto actual = static_cast<long long>(filaSeleccionada().value_or(0));
+    const auto ultima = static_cast<long long>(visibles_.size() - 1);
+    const long long nueva = std::clamp(actual + paso, 0LL, ultima);
+    setSeleccion(visible(static_cast<std::size_t>(nueva)).id());
+}
+
+// The notice band and the footer.
+
+std::vector<std::string> ModeloDeVista::mensajesDeError() const {
+    std::vector<std::string> lineas;
+    lineas.reserve(resultado_.errores.size() + 2);
+    for (const IndexError& e : resultado_.errores) {
+        std::string linea(rawValue(e.fuente));
+        linea += ": ";
+        linea += e.mensaje;
+        lineas.push_back(std::move(linea));
+    }
+    if (errorDeTerminal_) {
+        lineas.push_back(*errorDeTerminal_);
+    }
+    if (errorDeApertura_) {
+        lineas.push_back(*errorDeApertura_);
+    }
+    return lineas;
+}
+
+std::string ModeloDeVista::terminalParaElPie() const {
+    const Textos textos = idioma().textos();
+    if (!terminal_) {
+        return std::string(textos.sinTerminal);
+    }
+    const bool es = textos.idioma == Idioma::es;
+    std::string texto = terminal_->terminal->nombre();
+    switch (terminal_->origen) {
+    case OrigenDeLaTerminal::eleccionDeLaPersona:
+        break;
+    case OrigenDeLaTerminal::manejadorDelSistema:
+        texto += es ? " (del sistema)" : " (the system's)";
+        break;
+    case OrigenDeLaTerminal::unicaInstalada:
+        texto += es ? " (la \u00FAnica)" : " (the only one)";
+        break;
+    }
+    return texto;
+}
+
+// Copying.
+
+void ModeloDeVista::copiarIdentificador() {
+    const auto sesion = seleccionada();
+    if (!sesion) {
+        return;
+    }
+    const std::string identificador = sesion->sessionId ? *sesion->sessionId : sesion->cwd;
+    entorno_.portapapeles->ponerTexto(identificador);
+    const bool es = idioma().idioma() == Idioma::es;
+    setAvisoDeApertura((es ? "Copiado: " : "Copied: ") + identificador);
+}
+
+// Refreshing.
+
+void ModeloDeVista::refrescar() {
+    if (refrescando_) {
+        return;
+    }
+    setRefrescando(true);
+    // `tessary-cli defaults write` may have changed the language since.
+    idioma().releer();
+    enSegundoPlano<std::shared_ptr<Preparado>>(
+        this,
+        [construir = entorno_.construirIndice] {
+            auto p = std::make_shared<Preparado>();
+            p->resultado = construir();
+            p->buscador = std::make_shared<const BuscadorDeSesiones>(p->resultado.sesiones);
+            return p;
+        },
+        [this](std::shared_ptr<Preparado> p) { publicar(std::move(*p)); });
+}
+
+void ModeloDeVista::publicar(Preparado preparado) {
+    setResultado(std::move(preparado));
+    resolverTerminal();
+    setRefrescando(false);
+    corregirSeleccion();
+}
+
+void ModeloDeVista::resolverTerminal() {
+    auto resuelta = catalogo().resolver();
+    if (resuelta) {
+        setTerminal(std::move(*resuelta));
+        setErrorDeTerminal(std::nullopt);
+    } else {
+        setTerminal(std::nullopt);
+        setErrorDeTerminal(std::move(resuelta.error().mensaje));
+    }
+}
+
+// Opening.
+
+void ModeloDeVista::abrirSeleccionada() {
+    const auto sesion = seleccionada();
+    if (!sesion) {
+        return;
+    }
+    setErrorDeApertura(std::nullopt);
+    setAvisoDeApertura(std::nullopt);
+    const Textos textos = idioma().textos();
+    DecisionDeApertura decision = decidirApertura(*sesion, catalogo(), *entorno_.ejecutorDePs,
+                                                  textos, entorno_.buscador, entorno_.rutaPs);
+    // Resolved again, so that a choice made in the settings counts at once; a
+    // failed resolution leaves the terminal of the last refresh.
+    if (decision.resuelta) {
+        setTerminal(std::move(decision.resuelta));
+        setErrorDeTerminal(std::nullopt);
+    }
+    if (auto* correr = std::get_if<DecisionDeApertura::Correr>(&decision.caso)) {
+        ejecutar(std::move(correr->comandos));
+    } else if (auto* aviso = std::get_if<DecisionDeApertura::Aviso>(&decision.caso)) {
+        setAvisoDeApertura(std::move(aviso->texto));
+    } else {
+        setErrorDeApertura(std::move(std::get<DecisionDeApertura::Error>(decision.caso).texto));
+    }
+}
+
+void ModeloDeVista::ejecutar(std::vector<ComandoDeApertura> comandos) {
+    // The messages of this run are in the language of the moment the user opened.
+    enSegundoPlano<std::optional<std::string>>(
+        this,
+        [comandos = std::move(comandos), ejecutor = entorno_.ejecutorDeApertura,
+         textos = idioma().textos()] { return ejecutarComandos(comandos, *ejecutor, textos); },
+        [this](std::optional<std::string> fallo) {
+            if (fallo) {
+                setErrorDeApertura(std::move(fallo));
+            } else {
+                entorno_.aplicacion->ocultar();
+            }
+        });
+}
+
+} // namespace tessary::app
