@@ -2,7 +2,7 @@
 // What the views' tests and screenshots share: a panel over a scripted
 // scenario, a fixed "now", and a list of sessions that look like a real day's.
 
-#include "ApoyoDelPanel.hpp"
+#include "app/ApoyoDelPanel.hpp"
 
 #include "app/panel/PanelView.hpp"
 

@@ -1,7 +1,7 @@
 // Writes the screenshots of the panel and the tray icon into a directory:
 // tessary-capturas <directory>. Offscreen; the same scenarios as the tests.
 
-#include "ApoyoDeVistas.hpp"
+#include "app/vistas/ApoyoDeVistas.hpp"
 
 #include "app/look/Estilo.hpp"
 #include "app/look/MarcaDeBarra.hpp"
