@@ -21,6 +21,18 @@ QString qs(std::string_view texto) {
     return QString::fromUtf8(texto.data(), qsizetype(texto.size()));
 }
 
+// "Hide the application" is the panel and the settings window, and nothing
+// else: the tray icon is a top-level window too and must stay.
+class ControlDelDelegado final : public ControlDeAplicacion {
+public:
+    explicit ControlDelDelegado(Delegado& delegado) : delegado_(delegado) {}
+    void ocultar() override { delegado_.ocultarLaAplicacion(); }
+    void salir() override { delegado_.salir(); }
+
+private:
+    Delegado& delegado_;
+};
+
 QScreen* pantallaEn(QPoint punto) {
     QScreen* s = QGuiApplication::screenAt(punto);
     return s != nullptr ? s : QGuiApplication::primaryScreen();
@@ -32,6 +44,9 @@ Delegado::Delegado(AccionesDeAjustes ajustes, AlmacenDeBanderas& banderas, Entor
                    QObject* parent)
     : QObject(parent), ajustes_(std::move(ajustes)), banderas_(banderas) {
     estado_.abrirLaVentanaDeAjustes = [this] { abrirAjustes(); };
+    if (!entorno.aplicacion) {
+        entorno.aplicacion = std::make_shared<ControlDelDelegado>(*this);
+    }
     ventana_ = std::make_unique<VentanaDelPanel>(estado_, std::move(entorno));
     menu_ = std::make_unique<QMenu>();
     menu_->setAccessibleName(QStringLiteral("Tessary"));
@@ -109,6 +124,11 @@ void Delegado::mostrar(bool desdeLaBandeja) {
 
 void Delegado::ocultarElPanel() {
     ventana_->hide();
+}
+
+void Delegado::ocultarLaAplicacion() {
+    ocultarElPanel();
+    ajustes_.ocultar();
 }
 
 void Delegado::rehacerMenu() {

@@ -49,6 +49,8 @@ public:
     // asked for it (then the pointer is near the icon).
     void mostrar(bool desdeLaBandeja = false);
     void ocultarElPanel();
+    // The panel and the settings window (Escape, a successful opening).
+    void ocultarLaAplicacion();
     // Pops the menu up at `donde`.
     void mostrarMenu(QPoint donde);
     void abrirAjustes();

@@ -3,6 +3,7 @@
 #include "app/look/Composicion.hpp"
 
 #include <QEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tessary::app {
@@ -51,8 +52,14 @@ void VentanaDelPanel::showEvent(QShowEvent* evento) {
 
 bool VentanaDelPanel::event(QEvent* evento) {
     if (evento->type() == QEvent::WindowDeactivate && isVisible()) {
-        hide();
-        desdeQueSeOculto_.start();
+        // Hiding sends a deactivation too: only a window still shown on the next
+        // turn of the loop lost the focus to another one.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !isActiveWindow()) {
+                hide();
+                desdeQueSeOculto_.start();
+            }
+        });
     }
     return QWidget::event(evento);
 }
