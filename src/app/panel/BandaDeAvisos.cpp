@@ -1,0 +1,168 @@
+#include "app/panel/BandaDeAvisos.hpp"
+
+#include "app/look/Estilo.hpp"
+#include "app/look/Fuentes.hpp"
+#include "app/panel/Etiqueta.hpp"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace tessary::app {
+
+namespace {
+
+constexpr int lineasEnElTooltip = 40;
+
+QString qs(const std::string& texto) {
+    return QString::fromStdString(texto);
+}
+
+} // namespace
+
+QString yMas(long long cuantas, Idioma idioma) {
+    return idioma == Idioma::es ? QStringLiteral("\u2026 y %1 m\u00E1s").arg(cuantas)
+                                : QStringLiteral("\u2026 and %1 more").arg(cuantas);
+}
+
+BandaDeAvisos::BandaDeAvisos(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(QStringLiteral("Notices"));
+    capa_ = new QVBoxLayout(this);
+    capa_->setContentsMargins(12, 6, 12, 6);
+    capa_->setSpacing(3);
+    for (int i = 0; i < lineasVisibles; ++i) {
+        auto* e = new Etiqueta(this);
+        e->setRecorte(Qt::ElideRight);
+        // A long message (how to choose a terminal, say) must be readable.
+        e->setLineasMaximas(3);
+        e->hide();
+        capa_->addWidget(e);
+        etiquetas_.push_back(e);
+    }
+    todas_ = new QPlainTextEdit(this);
+    todas_->setReadOnly(true);
+    todas_->setFocusPolicy(Qt::NoFocus);
+    todas_->setFrameShape(QFrame::NoFrame);
+    todas_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    todas_->setMaximumHeight(170);
+    todas_->setFont(fuenteFija(11));
+    todas_->setAccessibleName(QStringLiteral("All notices"));
+    QPalette paleta = todas_->palette();
+    paleta.setColor(QPalette::Base, Qt::transparent);
+    paleta.setColor(QPalette::Text, Estilo::error());
+    todas_->setPalette(paleta);
+    todas_->viewport()->setAutoFillBackground(false);
+    todas_->hide();
+    capa_->addWidget(todas_);
+    hide();
+}
+
+void BandaDeAvisos::mostrar(const std::optional<std::string>& aviso,
+                            const std::vector<std::string>& errores, Idioma idioma) {
+    completas_.clear();
+    hayErrores_ = !errores.empty();
+    struct Linea {
+        QString texto;
+        bool esError;
+    };
+    std::vector<Linea> todas;
+    if (aviso) {
+        todas.push_back({qs(*aviso), false});
+    }
+    for (const auto& e : errores) {
+        todas.push_back({qs(e), true});
+    }
+    if (todas.empty()) {
+        desplegar(false);
+        hide();
+        return;
+    }
+    for (const auto& l : todas) {
+        completas_ << l.texto;
+    }
+    const bool sobran = int(todas.size()) > lineasVisibles;
+    const int directas = sobran ? lineasVisibles - 1 : int(todas.size());
+    QStringList consejo = completas_.mid(0, lineasEnElTooltip);
+    if (completas_.size() > lineasEnElTooltip) {
+        consejo << yMas(completas_.size() - lineasEnElTooltip, idioma);
+    }
+    mas_ = nullptr;
+    for (int i = 0; i < lineasVisibles; ++i) {
+        Etiqueta* e = etiquetas_[std::size_t(i)];
+        if (i < directas) {
+            const Linea& l = todas[std::size_t(i)];
+            e->setText(l.texto);
+            e->setFont(fuenteFija(11, l.esError ? QFont::Medium : QFont::Normal));
+            e->setColor(l.esError ? Estilo::error() : Estilo::texto());
+            e->setAccessibleDescription(l.esError ? QStringLiteral("error")
+                                                  : QStringLiteral("notice"));
+            e->setToolTip(l.texto);
+            e->setCursor(Qt::ArrowCursor);
+            e->removeEventFilter(this);
+            e->show();
+        } else if (i == directas && sobran) {
+            e->setText(yMas(qsizetype(todas.size()) - directas, idioma));
+            e->setFont(fuenteFija(11, QFont::Medium));
+            e->setColor(hayErrores_ ? Estilo::error() : Estilo::texto());
+            e->setAccessibleDescription(QStringLiteral("more"));
+            e->setToolTip(consejo.join(QLatin1Char('\n')));
+            e->setCursor(Qt::PointingHandCursor);
+            e->installEventFilter(this);
+            e->show();
+            mas_ = e;
+        } else {
+            e->hide();
+        }
+    }
+    if (todas_->isVisible()) {
+        todas_->setPlainText(completas_.join(QLatin1Char('\n')));
+    }
+    if (!sobran) {
+        desplegar(false);
+    }
+    show();
+    update();
+}
+
+QStringList BandaDeAvisos::lineas() const {
+    QStringList r;
+    for (const Etiqueta* e : etiquetas_) {
+        if (!e->isHidden()) {
+            r << e->text();
+        }
+    }
+    return r;
+}
+
+bool BandaDeAvisos::desplegada() const {
+    return !todas_->isHidden();
+}
+
+void BandaDeAvisos::desplegar(bool si) {
+    if (si) {
+        todas_->setPlainText(completas_.join(QLatin1Char('\n')));
+    }
+    todas_->setVisible(si);
+}
+
+bool BandaDeAvisos::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == mas_ && evento->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(evento)->button() == Qt::LeftButton) {
+        desplegar(!desplegada());
+        return true;
+    }
+    return QWidget::eventFilter(objeto, evento);
+}
+
+void BandaDeAvisos::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QColor fondo = hayErrores_ ? Estilo::error() : Estilo::acento();
+    fondo.setAlphaF(hayErrores_ ? 0.10f : 0.07f);
+    p.fillRect(rect(), fondo);
+    p.fillRect(QRect(0, 0, 2, height()), hayErrores_ ? Estilo::error() : Estilo::acento());
+}
+
+} // namespace tessary::app

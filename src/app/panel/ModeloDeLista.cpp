@@ -1,0 +1,121 @@
+#include "app/panel/ModeloDeLista.hpp"
+
+#include "core/platform/Hogar.hpp"
+#include "core/text/Presentacion.hpp"
+
+namespace tessary::app {
+
+namespace {
+
+QString qs(std::string_view texto) {
+    return QString::fromUtf8(texto.data(), qsizetype(texto.size()));
+}
+
+const std::string& home() {
+    static const std::string h = directorioPersonal();
+    return h;
+}
+
+} // namespace
+
+QString tituloMostrado(const Session& sesion) {
+    const QString titulo = qs(sesion.titulo);
+    return sesion.tituloOrigen == TitleSource::derivedFromFirstPrompt
+               ? QStringLiteral("~ ") + titulo
+               : titulo;
+}
+
+QString lineaDeRuta(const Session& sesion, const Textos& t, const std::string& homeDir) {
+    QString linea = qs(texto::abreviar(sesion.cwd, homeDir));
+    if (sesion.liveState == LiveState::idle) {
+        linea += QStringLiteral(" \u00B7 ") + qs(t.activa);
+    } else if (sesion.liveState == LiveState::busy) {
+        linea += QStringLiteral(" \u00B7 ") + qs(t.procesando);
+    }
+    return linea;
+}
+
+QString conteoDePrompts(const Session& sesion, const Textos& t) {
+    if (!sesion.conteoPrompts) {
+        return {};
+    }
+    return QString::number(*sesion.conteoPrompts) + QLatin1Char(' ') + qs(t.prompts);
+}
+
+ModeloDeLista::ModeloDeLista(ModeloDeVista& modelo, Reloj reloj, QObject* parent)
+    : QAbstractListModel(parent), modelo_(modelo), reloj_(std::move(reloj)) {
+    connect(&modelo_, &ModeloDeVista::visiblesCambiados, this, &ModeloDeLista::alCambiarVisibles);
+    connect(&modelo_, &ModeloDeVista::seleccionCambiada, this, &ModeloDeLista::alCambiarSeleccion);
+    connect(&modelo_.idioma(), &PreferenciaDeIdioma::idiomaCambiado, this,
+            &ModeloDeLista::alCambiarIdioma);
+    const auto fila = modelo_.filaSeleccionada();
+    filaSeleccionada_ = fila ? std::optional<int>(int(*fila)) : std::nullopt;
+}
+
+int ModeloDeLista::rowCount(const QModelIndex& padre) const {
+    return padre.isValid() ? 0 : int(modelo_.cuantasVisibles());
+}
+
+QVariant ModeloDeLista::data(const QModelIndex& indice, int rol) const {
+    if (!indice.isValid() || indice.row() < 0 || indice.row() >= rowCount()) {
+        return {};
+    }
+    const Session& s = sesion(indice.row());
+    switch (rol) {
+    case Qt::DisplayRole:
+        return tituloMostrado(s);
+    case Qt::ToolTipRole: {
+        if (s.tituloOrigen == TitleSource::derivedFromFirstPrompt) {
+            return qs(modelo_.idioma().textos().tituloDerivado);
+        }
+        return qs(s.titulo);
+    }
+    case Qt::AccessibleTextRole: {
+        const Textos t = modelo_.idioma().textos();
+        QStringList partes{qs(s.titulo), qs(texto::abreviar(s.cwd, home())),
+                           qs(texto::relativo(s.ultimaActividad, reloj_(), t.ahora))};
+        if (s.conteoPrompts) {
+            partes << conteoDePrompts(s, t);
+        }
+        if (s.liveState == LiveState::idle) {
+            partes << qs(t.activa);
+        } else if (s.liveState == LiveState::busy) {
+            partes << qs(t.procesando);
+        }
+        return partes.join(QStringLiteral(", "));
+    }
+    default:
+        return {};
+    }
+}
+
+void ModeloDeLista::alCambiarVisibles() {
+    beginResetModel();
+    const auto fila = modelo_.filaSeleccionada();
+    filaSeleccionada_ = fila ? std::optional<int>(int(*fila)) : std::nullopt;
+    endResetModel();
+}
+
+void ModeloDeLista::alCambiarSeleccion() {
+    const auto fila = modelo_.filaSeleccionada();
+    const std::optional<int> nueva = fila ? std::optional<int>(int(*fila)) : std::nullopt;
+    if (nueva == filaSeleccionada_) {
+        return;
+    }
+    const std::optional<int> antes = filaSeleccionada_;
+    filaSeleccionada_ = nueva;
+    for (const auto& f : {antes, nueva}) {
+        if (f && *f < rowCount()) {
+            emit dataChanged(index(*f), index(*f));
+        }
+    }
+    emit seleccionMovida(antes, nueva);
+}
+
+void ModeloDeLista::alCambiarIdioma() {
+    if (rowCount() > 0) {
+        emit dataChanged(index(0), index(rowCount() - 1));
+    }
+}
+
+} // namespace tessary::app

@@ -1,0 +1,338 @@
+#include "app/panel/PanelView.hpp"
+
+#include "app/look/Estilo.hpp"
+#include "app/look/Fuentes.hpp"
+#include "app/panel/BandaDeAvisos.hpp"
+#include "app/panel/Botones.hpp"
+#include "app/panel/Etiqueta.hpp"
+#include "app/panel/ModeloDeLista.hpp"
+#include "app/panel/VistaDeLista.hpp"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace tessary::app {
+
+namespace {
+
+QString qs(std::string_view texto) {
+    return QString::fromUtf8(texto.data(), qsizetype(texto.size()));
+}
+
+// Names for assistive technology that the interface shows no text for.
+QString segunIdioma(Idioma idioma, const char* en, const char* es) {
+    return QString::fromUtf8(idioma == Idioma::es ? es : en);
+}
+
+// A separator: one pixel of Estilo::linea across the card.
+class Divisor : public QWidget {
+public:
+    explicit Divisor(QWidget* parent) : QWidget(parent) {
+        setFixedHeight(1);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Estilo::linea());
+    }
+};
+
+Etiqueta* etiqueta(QWidget* padre, const QFont& fuente, const QColor& color,
+                   Qt::TextElideMode recorte = Qt::ElideNone) {
+    auto* e = new Etiqueta(padre);
+    e->setFont(fuente);
+    e->setColor(color);
+    e->setRecorte(recorte);
+    return e;
+}
+
+// Ctrl among the held modifiers (others may be held too).
+bool conCtrl(const QKeyEvent* evento) {
+    return evento->modifiers().testFlag(Qt::ControlModifier);
+}
+
+} // namespace
+
+PanelView::PanelView(EstadoDelPanel& estado, EntornoDelPanel entorno, Reloj reloj, QWidget* parent)
+    : QWidget(parent), estado_(estado) {
+    if (!entorno.aplicacion) {
+        entorno.aplicacion = controlDelSistema();
+    }
+    aplicacion_ = entorno.aplicacion;
+    modelo_ = std::make_unique<ModeloDeVista>(std::move(entorno));
+    filas_ = new ModeloDeLista(*modelo_, std::move(reloj), this);
+    setFixedSize(ancho, alto);
+    setAttribute(Qt::WA_TranslucentBackground);
+    construir();
+
+    connect(modelo_.get(), &ModeloDeVista::visiblesCambiados, this, [this] {
+        actualizarContador();
+        actualizarLineaVacia();
+    });
+    connect(modelo_.get(), &ModeloDeVista::resultadoCambiado, this, [this] {
+        actualizarContador();
+        actualizarLineaVacia();
+        actualizarBanda();
+    });
+    connect(modelo_.get(), &ModeloDeVista::refrescandoCambiado, this,
+            &PanelView::actualizarLineaVacia);
+    connect(modelo_.get(), &ModeloDeVista::consultaCambiada, this, [this] {
+        const QString texto = QString::fromStdString(modelo_->consulta());
+        if (campo_->text() != texto) {
+            campo_->setText(texto);
+        }
+        actualizarLineaVacia();
+    });
+    connect(modelo_.get(), &ModeloDeVista::avisoDeAperturaCambiado, this,
+            &PanelView::actualizarBanda);
+    connect(modelo_.get(), &ModeloDeVista::errorDeAperturaCambiado, this,
+            &PanelView::actualizarBanda);
+    connect(modelo_.get(), &ModeloDeVista::errorDeTerminalCambiado, this,
+            &PanelView::actualizarBanda);
+    connect(modelo_.get(), &ModeloDeVista::terminalCambiada, this, &PanelView::actualizarTerminal);
+    connect(&modelo_->idioma(), &PreferenciaDeIdioma::idiomaCambiado, this,
+            &PanelView::aplicarTextos);
+    aplicarTextos();
+}
+
+PanelView::~PanelView() = default;
+
+void PanelView::construir() {
+    auto* capa = new QVBoxLayout(this);
+    capa->setContentsMargins(0, 0, 0, 0);
+    capa->setSpacing(0);
+
+    // The search row.
+    auto* busqueda = new QHBoxLayout;
+    busqueda->setContentsMargins(12, 12, 12, 11);
+    busqueda->setSpacing(8);
+    indicador_ = etiqueta(this, fuenteFija(14, QFont::DemiBold), Estilo::acento());
+    indicador_->setText(QStringLiteral("\u203A"));
+    indicador_->setAccessibleDescription(QStringLiteral("prompt"));
+    busqueda->addWidget(indicador_);
+
+    campo_ = new QLineEdit(this);
+    campo_->setFrame(false);
+    campo_->setFont(fuenteFija(14));
+    campo_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    campo_->setContextMenuPolicy(Qt::NoContextMenu);
+    QPalette paleta = campo_->palette();
+    paleta.setColor(QPalette::Base, Qt::transparent);
+    paleta.setColor(QPalette::Text, Estilo::textoAlto());
+    QColor resalte = Estilo::acento();
+    resalte.setAlphaF(0.35f);
+    paleta.setColor(QPalette::Highlight, resalte);
+    paleta.setColor(QPalette::HighlightedText, Estilo::textoAlto());
+    campo_->setPalette(paleta);
+    campo_->installEventFilter(this);
+    connect(campo_, &QLineEdit::textEdited, this,
+            [this](const QString& texto) { modelo_->setConsulta(texto.toStdString()); });
+    busqueda->addWidget(campo_, 1);
+
+    engranaje_ = new BotonPlano(this);
+    engranaje_->setFont(fuenteFija(14));
+    engranaje_->setPartes({{QStringLiteral("\u2699"), Estilo::textoTenue()}}, 0);
+    connect(engranaje_, &QAbstractButton::clicked, this,
+            [this] { estado_.abrirLaVentanaDeAjustes(); });
+    busqueda->addWidget(engranaje_);
+
+    contador_ = etiqueta(this, fuenteFija(11.5), Estilo::textoTenue());
+    contador_->setAccessibleDescription(QStringLiteral("counter"));
+    busqueda->addWidget(contador_);
+    capa->addLayout(busqueda);
+    capa->addWidget(new Divisor(this));
+
+    banda_ = new BandaDeAvisos(this);
+    capa->addWidget(banda_);
+
+    lista_ = new VistaDeLista(*filas_, this);
+    connect(lista_, &QAbstractItemView::clicked, this, &PanelView::alPulsarFila);
+    capa->addWidget(lista_, 1);
+    capa->addWidget(new Divisor(this));
+
+    // The footer.
+    auto* pie = new QVBoxLayout;
+    pie->setContentsMargins(12, 6, 12, 7);
+    pie->setSpacing(5);
+    auto* primera = new QHBoxLayout;
+    primera->setSpacing(14);
+    const auto pista = [&](Etiqueta*& tecla, Etiqueta*& rotulo, const QString& teclas) {
+        auto* par = new QHBoxLayout;
+        par->setSpacing(4);
+        tecla = etiqueta(this, fuenteFija(11), Estilo::texto());
+        tecla->setText(teclas);
+        tecla->setAccessibleDescription(QStringLiteral("key"));
+        rotulo = etiqueta(this, fuenteFija(11), Estilo::textoTenue());
+        rotulo->setAccessibleDescription(QStringLiteral("hint"));
+        par->addWidget(tecla);
+        par->addWidget(rotulo);
+        primera->addLayout(par);
+    };
+    pista(teclaMover_, pistaMover_, QStringLiteral("\u2191\u2193"));
+    pista(teclaAbrir_, pistaAbrir_, QStringLiteral("\u21B5"));
+    pista(teclaRefrescar_, pistaRefrescar_, QStringLiteral("Ctrl+R"));
+    primera->addStretch(1);
+    terminal_ = etiqueta(this, fuenteFija(11, QFont::Medium), Estilo::acento(), Qt::ElideRight);
+    terminal_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    terminal_->setAccessibleDescription(QStringLiteral("terminal"));
+    primera->addWidget(terminal_, 0);
+    pie->addLayout(primera);
+
+    auto* segunda = new QHBoxLayout;
+    segunda->setSpacing(14);
+    ajustesPie_ = new BotonPlano(this);
+    ajustesPie_->setFont(fuenteFija(11));
+    connect(ajustesPie_, &QAbstractButton::clicked, this,
+            [this] { estado_.abrirLaVentanaDeAjustes(); });
+    segunda->addWidget(ajustesPie_);
+    segunda->addStretch(1);
+    salir_ = new BotonPlano(this);
+    salir_->setFont(fuenteFija(11));
+    connect(salir_, &QAbstractButton::clicked, this, [this] { aplicacion_->salir(); });
+    segunda->addWidget(salir_);
+    pie->addLayout(segunda);
+    capa->addLayout(pie);
+}
+
+void PanelView::aplicarTextos() {
+    const Textos t = modelo_->idioma().textos();
+    setAccessibleName(QStringLiteral("Tessary"));
+    campo_->setAccessibleName(segunIdioma(t.idioma, "Search sessions", "Buscar sesiones"));
+    lista_->setAccessibleName(segunIdioma(t.idioma, "Sessions", "Sesiones"));
+    engranaje_->setToolTip(qs(t.ayudaAjustes));
+    engranaje_->setAccessibleName(qs(t.ayudaAjustes));
+    pistaMover_->setText(qs(t.atajoMover));
+    pistaAbrir_->setText(qs(t.atajoAbrir));
+    pistaRefrescar_->setText(qs(t.atajoRefrescar));
+    ajustesPie_->setPartes({{QStringLiteral("\u2699 ") + qs(t.ajustes), Estilo::texto()},
+                            {QStringLiteral("Ctrl+,"), Estilo::textoTenue()}},
+                           4);
+    ajustesPie_->setAccessibleName(qs(t.ajustes));
+    salir_->setPartes(
+        {{qs(t.salir), Estilo::texto()}, {QStringLiteral("Ctrl+Q"), Estilo::textoTenue()}}, 4);
+    salir_->setAccessibleName(qs(t.salir));
+    actualizarContador();
+    actualizarLineaVacia();
+    actualizarBanda();
+    actualizarTerminal();
+    lista_->viewport()->update();
+}
+
+void PanelView::actualizarContador() {
+    contador_->setText(QStringLiteral("%1/%2")
+                           .arg(modelo_->cuantasVisibles())
+                           .arg(modelo_->resultado().sesiones.size()));
+}
+
+void PanelView::actualizarLineaVacia() {
+    const Textos t = modelo_->idioma().textos();
+    if (modelo_->refrescando() && modelo_->resultado().sesiones.empty()) {
+        lista_->setLineaVacia(qs(t.buscandoSesiones), Estilo::texto());
+    } else if (modelo_->cuantasVisibles() == 0) {
+        lista_->setLineaVacia(qs(modelo_->consulta().empty() ? t.sinSesiones : t.sinCoincidencias),
+                              Estilo::textoTenue());
+    } else {
+        lista_->setLineaVacia({}, Estilo::textoTenue());
+    }
+}
+
+void PanelView::actualizarBanda() {
+    banda_->mostrar(modelo_->avisoDeApertura(), modelo_->mensajesDeError(),
+                    modelo_->idioma().idioma());
+}
+
+void PanelView::actualizarTerminal() {
+    terminal_->setText(QString::fromStdString(modelo_->terminalParaElPie()));
+    terminal_->setColor(modelo_->terminal() ? Estilo::acento() : Estilo::error());
+    // Whatever is left of the first row after the hints.
+    terminal_->setMinimumWidth(0);
+}
+
+void PanelView::alPulsarFila(const QModelIndex& indice) {
+    if (!indice.isValid() || indice.row() >= filas_->rowCount()) {
+        return;
+    }
+    modelo_->setSeleccion(filas_->sesion(indice.row()).id());
+    modelo_->abrirSeleccionada();
+}
+
+void PanelView::alMostrar() {
+    modelo_->refrescar();
+    campo_->setFocus(Qt::OtherFocusReason);
+}
+
+void PanelView::setEsquinas(Esquinas esquinas) {
+    if (esquinas_ != esquinas) {
+        esquinas_ = esquinas;
+        update();
+    }
+}
+
+bool PanelView::manejarTecla(QKeyEvent* evento) {
+    const int tecla = evento->key();
+    if (conCtrl(evento)) {
+        switch (tecla) {
+        case Qt::Key_R:
+            modelo_->refrescar();
+            return true;
+        case Qt::Key_C:
+            modelo_->copiarIdentificador();
+            return true;
+        case Qt::Key_Q:
+            aplicacion_->salir();
+            return true;
+        case Qt::Key_Comma:
+            estado_.abrirLaVentanaDeAjustes();
+            return true;
+        default:
+            break;
+        }
+    }
+    switch (tecla) {
+    case Qt::Key_Up:
+        modelo_->mover(-1);
+        return true;
+    case Qt::Key_Down:
+        modelo_->mover(1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Held down, Return would open the same session again and again.
+        if (!evento->isAutoRepeat()) {
+            modelo_->abrirSeleccionada();
+        }
+        return true;
+    case Qt::Key_Escape:
+        aplicacion_->ocultar();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool PanelView::eventFilter(QObject* objeto, QEvent* evento) {
+    // The field would take Ctrl+C, Return and the arrows for itself: the panel's
+    // keys are taken before it sees them.
+    if (objeto == campo_ && evento->type() == QEvent::KeyPress) {
+        return manejarTecla(static_cast<QKeyEvent*>(evento));
+    }
+    return QWidget::eventFilter(objeto, evento);
+}
+
+void PanelView::keyPressEvent(QKeyEvent* evento) {
+    if (!manejarTecla(evento)) {
+        QWidget::keyPressEvent(evento);
+    }
+}
+
+void PanelView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    pintarVidrio(p, QRectF(rect()), Vidrio{.esquinas = esquinas_});
+}
+
+} // namespace tessary::app
