@@ -2,6 +2,8 @@
 // Opens the settings window: built on the first showing, then kept and only
 // hidden when closed, so its position and selected section survive.
 
+#include "app/settings/VentanaAjustes.hpp"
+
 #include <QObject>
 #include <QPointer>
 
@@ -9,7 +11,6 @@ namespace tessary::app {
 
 class ModeloDeAjustes;
 class PreferenciaDeIdioma;
-class VentanaAjustes;
 
 class ControladorDeAjustes : public QObject {
     Q_OBJECT
