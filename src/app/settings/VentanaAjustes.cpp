@@ -37,7 +37,12 @@ TeclaDeVentana teclaDeVentana(int tecla, Qt::KeyboardModifiers modificadores) {
     }
 }
 
-VentanaAjustes::VentanaAjustes(QWidget* parent) : QWidget(parent, Qt::Window) {
+// Titled, closable, minimisable; never resized, so no maximise button either.
+constexpr Qt::WindowFlags banderasDeVentana =
+    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
+VentanaAjustes::VentanaAjustes(QWidget* parent) : QWidget(parent, banderasDeVentana) {
     static const bool fabricaInstalada = [] {
         QAccessible::installFactory(&accesibleDeVentana);
         return true;
