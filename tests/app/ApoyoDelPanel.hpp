@@ -7,6 +7,7 @@
 #include "core/opening/ApoyoDeApertura.hpp"
 
 #include <QTest>
+#include <QThreadPool>
 
 #include <atomic>
 #include <future>
@@ -28,6 +29,36 @@ inline Session sesion(std::string titulo, std::string cwd, std::optional<std::st
     return s;
 }
 
+// Holds whoever passes through it while closed, until it is opened again.
+class Compuerta {
+public:
+    void cerrar() {
+        std::lock_guard cerrojo(mutex_);
+        abrir_ = std::promise<void>();
+        espera_ = abrir_.get_future().share();
+    }
+    void abrir() {
+        std::lock_guard cerrojo(mutex_);
+        abrir_.set_value();
+        espera_ = {};
+    }
+    void pasar() const {
+        std::shared_future<void> espera;
+        {
+            std::lock_guard cerrojo(mutex_);
+            espera = espera_;
+        }
+        if (espera.valid()) {
+            espera.wait();
+        }
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::promise<void> abrir_;
+    std::shared_future<void> espera_;
+};
+
 class PortapapelesFalso final : public app::Portapapeles {
 public:
     void ponerTexto(const std::string& texto) override { textos.push_back(texto); }
@@ -43,22 +74,18 @@ public:
 };
 
 // Answers every command with `respuesta`, from any thread; remembers the calls.
-// While `retener` is set it waits for `soltar()` before answering.
+// While `compuerta` is closed the answer waits for it.
 class EjecutorDeAperturaFalso final : public Ejecutor {
 public:
     std::expected<ResultadoDeEjecucion, ErrorDeLanzamiento>
     correr(const std::string& ejecutable, const std::vector<std::string>& args) const override {
-        std::shared_future<void> espera;
         std::expected<ResultadoDeEjecucion, ErrorDeLanzamiento> r;
         {
             std::lock_guard cerrojo(mutex_);
             llamadas_.emplace_back(ejecutable, args);
-            espera = espera_;
             r = respuesta_;
         }
-        if (espera.valid()) {
-            espera.wait();
-        }
+        compuerta.pasar();
         return r;
     }
 
@@ -66,69 +93,43 @@ public:
         std::lock_guard cerrojo(mutex_);
         respuesta_ = std::move(r);
     }
-    void retener() {
-        std::lock_guard cerrojo(mutex_);
-        soltar_ = std::promise<void>();
-        espera_ = soltar_.get_future().share();
-    }
-    void soltar() {
-        std::lock_guard cerrojo(mutex_);
-        soltar_.set_value();
-        espera_ = {};
-    }
     std::vector<std::pair<std::string, std::vector<std::string>>> llamadas() const {
         std::lock_guard cerrojo(mutex_);
         return llamadas_;
     }
 
+    Compuerta compuerta;
+
 private:
     mutable std::mutex mutex_;
     mutable std::vector<std::pair<std::string, std::vector<std::string>>> llamadas_;
     std::expected<ResultadoDeEjecucion, ErrorDeLanzamiento> respuesta_ = ResultadoDeEjecucion{};
-    std::promise<void> soltar_;
-    std::shared_future<void> espera_;
 };
 
-// The index a refresh builds, set by the test; a refresh can be held open.
+// The index a refresh builds, set by the test; while `compuerta` is closed a
+// refresh waits for it.
 class IndiceFalso {
 public:
     void poner(IndexResult r) {
         std::lock_guard cerrojo(mutex_);
         resultado_ = std::move(r);
     }
-    void retener() {
-        std::lock_guard cerrojo(mutex_);
-        soltar_ = std::promise<void>();
-        espera_ = soltar_.get_future().share();
-    }
-    void soltar() {
-        std::lock_guard cerrojo(mutex_);
-        soltar_.set_value();
-        espera_ = {};
-    }
     int construcciones() const { return construcciones_; }
 
     std::function<IndexResult()> funcion() {
         return [this] {
             ++construcciones_;
-            std::shared_future<void> espera;
-            {
-                std::lock_guard cerrojo(mutex_);
-                espera = espera_;
-            }
-            if (espera.valid()) {
-                espera.wait();
-            }
+            compuerta.pasar();
             std::lock_guard cerrojo(mutex_);
             return resultado_;
         };
     }
 
+    Compuerta compuerta;
+
 private:
     std::mutex mutex_;
     IndexResult resultado_;
-    std::promise<void> soltar_;
-    std::shared_future<void> espera_;
     std::atomic<int> construcciones_ = 0;
 };
 
@@ -167,5 +168,14 @@ inline void refrescarYEsperar(app::ModeloDeVista& m) {
     m.refrescar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m.refrescando(); }, 10000));
 }
+
+// A model over the scenario, refreshed once with `r`.
+struct PanelCargado {
+    PanelCargado(Escenario& e, IndexResult r) : modelo(e.entorno()) {
+        e.indice.poner(std::move(r));
+        refrescarYEsperar(modelo);
+    }
+    app::ModeloDeVista modelo;
+};
 
 } // namespace tessary::prueba

@@ -5,14 +5,20 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 
 namespace tessary::app {
 namespace {
 
 using prueba::Escenario;
+using prueba::PanelCargado;
 using prueba::refrescarYEsperar;
 using prueba::sesion;
 
@@ -71,9 +77,8 @@ TEST(ModeloDeVista, FiltersByEveryWordFoldedInAnyField) {
         {"cafe zzz", {}},
     };
     Escenario e;
-    e.indice.poner(cuatro());
-    ModeloDeVista m(e.entorno());
-    refrescarYEsperar(m);
+    PanelCargado p(e, cuatro());
+    ModeloDeVista& m = p.modelo;
     for (const auto& c : casos) {
         EXPECT_EQ(titulos(ModeloDeVista::filtrar(cuatro().sesiones, c.consulta)), c.esperadas)
             << c.consulta;
@@ -100,9 +105,8 @@ TEST(ModeloDeVista, TheSelectionIsAlwaysAVisibleSessionOrNone) {
     };
     for (const auto& c : casos) {
         Escenario e;
-        e.indice.poner(cuatro());
-        ModeloDeVista m(e.entorno());
-        refrescarYEsperar(m);
+        PanelCargado p(e, cuatro());
+        ModeloDeVista& m = p.modelo;
         m.setSeleccion(c.seleccion);
         m.setConsulta(c.consulta);
         EXPECT_EQ(m.seleccion(), c.esperada) << c.nombre;
@@ -114,9 +118,8 @@ TEST(ModeloDeVista, TheSelectionIsAlwaysAVisibleSessionOrNone) {
 
 TEST(ModeloDeVista, AssigningTheSameQueryStillCorrectsTheSelection) {
     Escenario e;
-    e.indice.poner(cuatro());
-    ModeloDeVista m(e.entorno());
-    refrescarYEsperar(m);
+    PanelCargado p(e, cuatro());
+    ModeloDeVista& m = p.modelo;
     m.setConsulta("cafe");
     QSignalSpy consulta(&m, &ModeloDeVista::consultaCambiada);
     QSignalSpy lista(&m, &ModeloDeVista::visiblesCambiados);
@@ -151,18 +154,16 @@ TEST(ModeloDeVista, MovesClampWithoutWrapping) {
     };
     for (const auto& c : casos) {
         Escenario e;
-        e.indice.poner(cuatro());
-        ModeloDeVista m(e.entorno());
-        refrescarYEsperar(m);
+        PanelCargado p(e, cuatro());
+        ModeloDeVista& m = p.modelo;
         m.setSeleccion(c.desde);
         m.mover(c.paso);
         EXPECT_EQ(m.seleccion(), c.esperada) << c.nombre;
     }
 
     Escenario e; // nothing visible: nothing to move
-    e.indice.poner(cuatro());
-    ModeloDeVista m(e.entorno());
-    refrescarYEsperar(m);
+    PanelCargado p(e, cuatro());
+    ModeloDeVista& m = p.modelo;
     m.setConsulta("zzz");
     QSignalSpy seleccion(&m, &ModeloDeVista::seleccionCambiada);
     m.mover(1);
@@ -172,9 +173,8 @@ TEST(ModeloDeVista, MovesClampWithoutWrapping) {
 
 TEST(ModeloDeVista, MovesWithinTheFilteredList) {
     Escenario e;
-    e.indice.poner(cuatro());
-    ModeloDeVista m(e.entorno());
-    refrescarYEsperar(m);
+    PanelCargado p(e, cuatro());
+    ModeloDeVista& m = p.modelo;
     m.setConsulta("cafe");
     m.mover(1);
     EXPECT_EQ(m.seleccion(), "claude:/srv/CAFE");
@@ -185,9 +185,8 @@ TEST(ModeloDeVista, MovesWithinTheFilteredList) {
 
 TEST(ModeloDeVista, CopiesTheBareIdentifierAndSaysSoInTheCurrentLanguage) {
     Escenario e;
-    e.indice.poner(cuatro());
-    ModeloDeVista m(e.entorno());
-    refrescarYEsperar(m);
+    PanelCargado p(e, cuatro());
+    ModeloDeVista& m = p.modelo;
 
     m.copiarIdentificador();
     EXPECT_EQ(e.portapapeles->textos, std::vector<std::string>{"s1"});
@@ -275,7 +274,7 @@ TEST(ModeloDeVista, TheFooterNamesTheTerminalAndWhyInTheCurrentLanguage) {
 TEST(ModeloDeVista, ARefreshRunsOnceAtATimeOffTheMainThread) {
     Escenario e;
     e.indice.poner(cuatro());
-    e.indice.retener();
+    e.indice.compuerta.cerrar();
     ModeloDeVista m(e.entorno());
     QSignalSpy refrescando(&m, &ModeloDeVista::refrescandoCambiado);
     QSignalSpy resultado(&m, &ModeloDeVista::resultadoCambiado);
@@ -287,7 +286,7 @@ TEST(ModeloDeVista, ARefreshRunsOnceAtATimeOffTheMainThread) {
     EXPECT_TRUE(m.refrescando());
     EXPECT_TRUE(m.resultado().sesiones.empty());
     EXPECT_EQ(m.cuantasVisibles(), 0u);
-    e.indice.soltar();
+    e.indice.compuerta.abrir();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m.refrescando(); }, 10000));
     QTest::qWait(20);
     EXPECT_EQ(e.indice.construcciones(), 1);
@@ -307,9 +306,8 @@ TEST(ModeloDeVista, ARefreshRunsOnceAtATimeOffTheMainThread) {
 
 TEST(ModeloDeVista, ARefreshKeepsTheQueryTheMessagesAndAVisibleSelection) {
     Escenario e;
-    e.indice.poner(cuatro());
-    ModeloDeVista m(e.entorno());
-    refrescarYEsperar(m);
+    PanelCargado p(e, cuatro());
+    ModeloDeVista& m = p.modelo;
     m.setConsulta("home");
     m.mover(1);
     ASSERT_EQ(m.seleccion(), "claude:s2");
@@ -338,17 +336,34 @@ TEST(ModeloDeVista, ARefreshKeepsTheQueryTheMessagesAndAVisibleSelection) {
     EXPECT_EQ(m.seleccion(), "claude:s4");
 }
 
+#ifdef __linux__
+// Below the main thread, and so the threads the index starts: the event loop keeps its turn.
+TEST(ModeloDeVista, ARefreshRunsBelowTheMainThreadsPriority) {
+    Escenario e;
+    auto entorno = e.entorno();
+    std::atomic<int> amabilidad = -100;
+    entorno.construirIndice = [&amabilidad] {
+        errno = 0;
+        amabilidad = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+        return IndexResult{};
+    };
+    ModeloDeVista m(std::move(entorno));
+    refrescarYEsperar(m);
+    EXPECT_GT(amabilidad.load(), ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())));
+}
+#endif
+
 TEST(ModeloDeVista, AModelDestroyedDuringARefreshDropsItsResult) {
     Escenario e;
     e.indice.poner(cuatro());
-    e.indice.retener();
+    e.indice.compuerta.cerrar();
     {
         ModeloDeVista m(e.entorno());
         m.refrescar();
     }
-    e.indice.soltar();
+    e.indice.compuerta.abrir();
     ASSERT_TRUE(QTest::qWaitFor([&] { return e.indice.construcciones() == 1; }, 10000));
-    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(ModeloDeVista::esperarTareasDeFondo());
     QTest::qWait(10);
 }
 

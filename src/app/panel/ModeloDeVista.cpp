@@ -1,10 +1,17 @@
 #include "app/panel/ModeloDeVista.hpp"
 
+#include "app/Asignar.hpp"
+
 #include "core/opening/EjecutorDeProcesos.hpp"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QPromise>
+#include <QThread>
 #include <QThreadPool>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <utility>
@@ -48,6 +55,29 @@ EntornoDelPanel completar(EntornoDelPanel e) {
     return e;
 }
 
+// The background tasks' threads. They run below the main thread's priority, as
+// do the threads they start (the index reads on every CPU), so that a refresh
+// never keeps the event loop from its turn.
+QThreadPool& fondo() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        // A task still running when the application ends finishes first, before
+        // anything it may use is torn down (as the global pool does).
+        qAddPostRoutine([] { fondo().waitForDone(); });
+        return p;
+    }();
+    return *pool;
+}
+
+void cederAlHiloPrincipal() {
+#ifdef __linux__
+    // Per thread on Linux, and inherited by the threads it creates.
+    static constexpr int amabilidad = 10;
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), amabilidad);
+#endif
+}
+
 // Runs `trabajo` on a worker thread and hands its value to `alTerminar` on the
 // thread of `contexto`. When `contexto` is gone by then, the value is dropped.
 template <typename T, typename Trabajo, typename AlTerminar>
@@ -61,7 +91,8 @@ void enSegundoPlano(QObject* contexto, Trabajo trabajo, AlTerminar alTerminar) {
                      });
     vigia->setFuture(promesa->future());
     promesa->start();
-    QThreadPool::globalInstance()->start([promesa, trabajo = std::move(trabajo)]() mutable {
+    fondo().start([promesa, trabajo = std::move(trabajo)]() mutable {
+        cederAlHiloPrincipal();
         promesa->addResult(trabajo());
         promesa->finish();
     });
@@ -76,6 +107,10 @@ ModeloDeVista::ModeloDeVista(EntornoDelPanel entorno, QObject* parent)
 
 ModeloDeVista::~ModeloDeVista() = default;
 
+bool ModeloDeVista::esperarTareasDeFondo(std::chrono::milliseconds tope) {
+    return fondo().waitForDone(static_cast<int>(tope.count()));
+}
+
 // Properties.
 
 void ModeloDeVista::setConsulta(std::string consulta) {
@@ -89,11 +124,9 @@ void ModeloDeVista::setConsulta(std::string consulta) {
 }
 
 void ModeloDeVista::setSeleccion(std::optional<std::string> seleccion) {
-    if (seleccion == seleccion_) {
-        return;
+    if (asignar(seleccion_, std::move(seleccion))) {
+        emit seleccionCambiada();
     }
-    seleccion_ = std::move(seleccion);
-    emit seleccionCambiada();
 }
 
 void ModeloDeVista::setResultado(Preparado preparado) {
@@ -107,27 +140,21 @@ void ModeloDeVista::setResultado(Preparado preparado) {
 }
 
 void ModeloDeVista::setErrorDeApertura(std::optional<std::string> texto) {
-    if (texto == errorDeApertura_) {
-        return;
+    if (asignar(errorDeApertura_, std::move(texto))) {
+        emit errorDeAperturaCambiado();
     }
-    errorDeApertura_ = std::move(texto);
-    emit errorDeAperturaCambiado();
 }
 
 void ModeloDeVista::setAvisoDeApertura(std::optional<std::string> texto) {
-    if (texto == avisoDeApertura_) {
-        return;
+    if (asignar(avisoDeApertura_, std::move(texto))) {
+        emit avisoDeAperturaCambiado();
     }
-    avisoDeApertura_ = std::move(texto);
-    emit avisoDeAperturaCambiado();
 }
 
 void ModeloDeVista::setRefrescando(bool valor) {
-    if (valor == refrescando_) {
-        return;
+    if (asignar(refrescando_, valor)) {
+        emit refrescandoCambiado();
     }
-    refrescando_ = valor;
-    emit refrescandoCambiado();
 }
 
 void ModeloDeVista::setTerminal(std::optional<TerminalResuelta> terminal) {
@@ -137,11 +164,9 @@ void ModeloDeVista::setTerminal(std::optional<TerminalResuelta> terminal) {
 }
 
 void ModeloDeVista::setErrorDeTerminal(std::optional<std::string> texto) {
-    if (texto == errorDeTerminal_) {
-        return;
+    if (asignar(errorDeTerminal_, std::move(texto))) {
+        emit errorDeTerminalCambiado();
     }
-    errorDeTerminal_ = std::move(texto);
-    emit errorDeTerminalCambiado();
 }
 
 // The visible list.

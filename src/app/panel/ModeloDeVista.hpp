@@ -15,6 +15,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -100,6 +101,11 @@ public:
     // Opens the selected session: resolves the terminal again, plans on this
     // thread, runs the plan's commands on a worker; success hides the application.
     void abrirSeleccionada();
+
+    // Waits until every background task of every model (refreshes, the runs of
+    // openings) has ended, their inputs released; false when `tope` ran out first.
+    // For tests and benchmarks: the application never waits.
+    static bool esperarTareasDeFondo(std::chrono::milliseconds tope = std::chrono::minutes(1));
 
 signals:
     void resultadoCambiado();

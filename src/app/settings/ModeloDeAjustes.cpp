@@ -1,5 +1,7 @@
 #include "app/settings/ModeloDeAjustes.hpp"
 
+#include "app/Asignar.hpp"
+
 #include "app/Identidad.hpp"
 
 #include <algorithm>
@@ -78,11 +80,9 @@ ModeloDeAjustes::ModeloDeAjustes(FuentesDeAjustes fuentes, QObject* parent)
     : QObject(parent), fuentes_(completar(std::move(fuentes))) {}
 
 void ModeloDeAjustes::setSeccion(SeccionDeAjustes seccion) {
-    if (seccion == seccion_) {
-        return;
+    if (asignar(seccion_, seccion)) {
+        emit seccionCambiada();
     }
-    seccion_ = seccion;
-    emit seccionCambiada();
 }
 
 std::string ModeloDeAjustes::version() const {
@@ -122,19 +122,15 @@ void ModeloDeAjustes::alternarArranque() {
 }
 
 void ModeloDeAjustes::setInstaladas(ListaDeTerminales instaladas) {
-    if (instaladas == instaladas_) {
-        return;
+    if (asignar(instaladas_, std::move(instaladas))) {
+        emit instaladasCambiadas();
     }
-    instaladas_ = std::move(instaladas);
-    emit instaladasCambiadas();
 }
 
 void ModeloDeAjustes::setEleccion(std::optional<std::string> eleccion) {
-    if (eleccion == eleccion_) {
-        return;
+    if (asignar(eleccion_, std::move(eleccion))) {
+        emit eleccionCambiada();
     }
-    eleccion_ = std::move(eleccion);
-    emit eleccionCambiada();
 }
 
 void ModeloDeAjustes::setResuelta(std::optional<TerminalResuelta> resuelta) {
@@ -146,19 +142,15 @@ void ModeloDeAjustes::setResuelta(std::optional<TerminalResuelta> resuelta) {
 }
 
 void ModeloDeAjustes::setArranqueActivo(bool activo) {
-    if (activo == arranqueActivo_) {
-        return;
+    if (asignar(arranqueActivo_, activo)) {
+        emit arranqueActivoCambiado();
     }
-    arranqueActivo_ = activo;
-    emit arranqueActivoCambiado();
 }
 
 void ModeloDeAjustes::setFallo(std::optional<FalloDeAjustes> fallo) {
-    if (fallo == fallo_) {
-        return;
+    if (asignar(fallo_, std::move(fallo))) {
+        emit falloCambiado();
     }
-    fallo_ = std::move(fallo);
-    emit falloCambiado();
 }
 
 } // namespace tessary::app

@@ -118,6 +118,12 @@ std::expected<void, std::string> reemplazar(const fs::path& archivo, std::string
     if (::rename(plantilla.c_str(), archivo.c_str()) != 0) {
         return abandonar(errno, archivo);
     }
+    // The new name itself made durable; a file system that cannot is no failure.
+    if (const int dir = ::open(archivo.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
     return {};
 }
 
