@@ -94,11 +94,11 @@ int main(int argc, char** argv) {
     {
         // Looking for sessions: the first refresh still running.
         PanelDePrueba p;
-        p.escenario.indice.retener();
+        p.escenario.indice.compuerta.cerrar();
         p.panel->show();
         p.modelo().refrescar();
         bien &= guardar(panel(p), dir, "panel-buscando.png");
-        p.escenario.indice.soltar();
+        p.escenario.indice.compuerta.abrir();
         bien &= QTest::qWaitFor([&] { return !p.modelo().refrescando(); }, 10000);
     }
     {

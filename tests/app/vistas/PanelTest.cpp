@@ -168,13 +168,13 @@ TEST(Panel, CounterAndEmptyListLine) {
 
 TEST(Panel, LooksForSessionsWhileTheFirstRefreshRuns) {
     PanelDePrueba p;
-    p.escenario.indice.retener();
+    p.escenario.indice.compuerta.cerrar();
     p.panel->show();
     p.panel->alMostrar();
     const Etiqueta& linea = p.panel->lista().lineaVacia();
     EXPECT_EQ(linea.text().toStdString(), "looking for sessions\u2026");
     EXPECT_EQ(linea.color(), Estilo::texto());
-    p.escenario.indice.soltar();
+    p.escenario.indice.compuerta.abrir();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !p.modelo().refrescando(); }, 5000));
     EXPECT_EQ(linea.text().toStdString(), "no sessions");
     EXPECT_EQ(linea.color(), Estilo::textoTenue());
