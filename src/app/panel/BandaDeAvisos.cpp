@@ -36,6 +36,8 @@ BandaDeAvisos::BandaDeAvisos(QWidget* parent) : QWidget(parent) {
     for (int i = 0; i < lineasVisibles; ++i) {
         auto* e = new Etiqueta(this);
         e->setRecorte(Qt::ElideRight);
+        // A long message (how to choose a terminal, say) must be readable.
+        e->setLineasMaximas(3);
         e->hide();
         capa_->addWidget(e);
         etiquetas_.push_back(e);
@@ -83,6 +85,10 @@ void BandaDeAvisos::mostrar(const std::optional<std::string>& aviso,
     }
     const bool sobran = int(todas.size()) > lineasVisibles;
     const int directas = sobran ? lineasVisibles - 1 : int(todas.size());
+    QStringList consejo = completas_.mid(0, lineasEnElTooltip);
+    if (completas_.size() > lineasEnElTooltip) {
+        consejo << yMas(completas_.size() - lineasEnElTooltip, idioma);
+    }
     mas_ = nullptr;
     for (int i = 0; i < lineasVisibles; ++i) {
         Etiqueta* e = etiquetas_[std::size_t(i)];
@@ -93,6 +99,7 @@ void BandaDeAvisos::mostrar(const std::optional<std::string>& aviso,
             e->setColor(l.esError ? Estilo::error() : Estilo::texto());
             e->setAccessibleDescription(l.esError ? QStringLiteral("error")
                                                   : QStringLiteral("notice"));
+            e->setToolTip(l.texto);
             e->setCursor(Qt::ArrowCursor);
             e->removeEventFilter(this);
             e->show();
@@ -101,6 +108,7 @@ void BandaDeAvisos::mostrar(const std::optional<std::string>& aviso,
             e->setFont(fuenteFija(11, QFont::Medium));
             e->setColor(hayErrores_ ? Estilo::error() : Estilo::texto());
             e->setAccessibleDescription(QStringLiteral("more"));
+            e->setToolTip(consejo.join(QLatin1Char('\n')));
             e->setCursor(Qt::PointingHandCursor);
             e->installEventFilter(this);
             e->show();
@@ -109,11 +117,6 @@ void BandaDeAvisos::mostrar(const std::optional<std::string>& aviso,
             e->hide();
         }
     }
-    QStringList consejo = completas_.mid(0, lineasEnElTooltip);
-    if (completas_.size() > lineasEnElTooltip) {
-        consejo << yMas(completas_.size() - lineasEnElTooltip, idioma);
-    }
-    setToolTip(sobran ? consejo.join(QLatin1Char('\n')) : QString());
     if (todas_->isVisible()) {
         todas_->setPlainText(completas_.join(QLatin1Char('\n')));
     }

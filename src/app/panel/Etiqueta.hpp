@@ -17,6 +17,11 @@ public:
     void setColor(const QColor& color);
     const QColor& color() const { return color_; }
     void setRecorte(Qt::TextElideMode recorte) { recorte_ = recorte; }
+    // Wraps at word boundaries onto at most `lineas` lines, the last one cut.
+    void setLineasMaximas(int lineas);
+
+    bool hasHeightForWidth() const override { return lineas_ > 1; }
+    int heightForWidth(int ancho) const override;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -25,7 +30,10 @@ protected:
     void paintEvent(QPaintEvent* evento) override;
 
 private:
+    QStringList partir(qreal ancho) const;
+
     QColor color_;
+    int lineas_ = 1;
     Qt::TextElideMode recorte_ = Qt::ElideRight;
 };
 

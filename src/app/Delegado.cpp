@@ -1,0 +1,164 @@
+#include "app/Delegado.hpp"
+
+#include "app/Colocacion.hpp"
+#include "app/look/MarcaDeBarra.hpp"
+#include "app/panel/VentanaDelPanel.hpp"
+#include "core/PrimerArranque.hpp"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTimer>
+
+namespace tessary::app {
+
+namespace {
+
+QString qs(std::string_view texto) {
+    return QString::fromUtf8(texto.data(), qsizetype(texto.size()));
+}
+
+// "Hide the application" is the panel and the settings window, and nothing
+// else: the tray icon is a top-level window too and must stay.
+class ControlDelDelegado final : public ControlDeAplicacion {
+public:
+    explicit ControlDelDelegado(Delegado& delegado) : delegado_(delegado) {}
+    void ocultar() override { delegado_.ocultarLaAplicacion(); }
+    void salir() override { delegado_.salir(); }
+
+private:
+    Delegado& delegado_;
+};
+
+QScreen* pantallaEn(QPoint punto) {
+    QScreen* s = QGuiApplication::screenAt(punto);
+    return s != nullptr ? s : QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
+Delegado::Delegado(AccionesDeAjustes ajustes, AlmacenDeBanderas& banderas, EntornoDelPanel entorno,
+                   QObject* parent)
+    : QObject(parent), ajustes_(std::move(ajustes)), banderas_(banderas) {
+    estado_.abrirLaVentanaDeAjustes = [this] { abrirAjustes(); };
+    if (!entorno.aplicacion) {
+        entorno.aplicacion = std::make_shared<ControlDelDelegado>(*this);
+    }
+    ventana_ = std::make_unique<VentanaDelPanel>(estado_, std::move(entorno));
+    menu_ = std::make_unique<QMenu>();
+    menu_->setAccessibleName(QStringLiteral("Tessary"));
+    connect(menu_.get(), &QMenu::aboutToShow, this, &Delegado::rehacerMenu);
+    connect(&ventana_->panel().modelo().idioma(), &PreferenciaDeIdioma::idiomaCambiado, this,
+            &Delegado::rehacerMenu);
+    rehacerMenu();
+}
+
+Delegado::~Delegado() = default;
+
+void Delegado::arrancar() {
+    icono_ = new QSystemTrayIcon(iconoDeBarra(), this);
+    icono_->setToolTip(QStringLiteral("Tessary"));
+    // A StatusNotifierItem host draws the menu itself from the exported one: it
+    // must be set, and right, before it is asked for.
+    icono_->setContextMenu(menu_.get());
+    connect(icono_, &QSystemTrayIcon::activated, this, &Delegado::alActivarIcono);
+    icono_->show();
+
+    PrimerArranque primerArranque(banderas_);
+    if (primerArranque.debeMostrarElPanel()) {
+        primeraVez_ = new QTimer(this);
+        primeraVez_->setSingleShot(true);
+        connect(primeraVez_, &QTimer::timeout, this, [this] { mostrar(); });
+        primeraVez_->start(esperaDelPrimerArranque);
+    }
+    if (!hayBandeja()) {
+        // Nothing else would ever show the application.
+        QTimer::singleShot(0, this, [this] { mostrar(); });
+    }
+}
+
+bool Delegado::hayBandeja() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void Delegado::alActivarIcono(QSystemTrayIcon::ActivationReason razon) {
+    if (razon == QSystemTrayIcon::Trigger) {
+        clickEnLaBarra(QGuiApplication::queryKeyboardModifiers());
+    }
+    // Context: the tray shows the context menu itself; a double click has
+    // already toggled once through its first Trigger.
+}
+
+void Delegado::clickEnLaBarra(Qt::KeyboardModifiers modificadores) {
+    if (modificadores.testFlag(Qt::ControlModifier)) {
+        mostrarMenu(QCursor::pos());
+        return;
+    }
+    if (ventana_->isVisible()) {
+        ocultarElPanel();
+    } else if (!ventana_->seOcultoHaceUnInstante()) {
+        // (A click on the icon while the panel was open took the focus away and
+        // so already hid it: that click meant "close".)
+        mostrar(true);
+    }
+}
+
+void Delegado::mostrar(bool desdeLaBandeja) {
+    const QSize tamano = ventana_->size();
+    const QRect icono = icono_ != nullptr ? icono_->geometry() : QRect();
+    std::optional<QPoint> puntero;
+    if (desdeLaBandeja) {
+        puntero = QCursor::pos();
+    }
+    const QPoint referencia = icono.isValid() && !icono.isEmpty() ? icono.center()
+                              : puntero                           ? *puntero
+                                                                  : QCursor::pos();
+    const QScreen* pantalla = pantallaEn(referencia);
+    const QRect disponible =
+        pantalla != nullptr ? pantalla->availableGeometry() : QRect(QPoint(0, 0), tamano);
+    ventana_->mostrarEn(colocarPanel(tamano, icono, puntero, disponible));
+}
+
+void Delegado::ocultarElPanel() {
+    ventana_->hide();
+}
+
+void Delegado::ocultarLaAplicacion() {
+    ocultarElPanel();
+    ajustes_.ocultar();
+}
+
+void Delegado::rehacerMenu() {
+    const Textos t = ventana_->panel().modelo().idioma().textos();
+    menu_->clear();
+    QAction* ajustes = menu_->addAction(qs(t.menuAjustes));
+    ajustes->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(ajustes, &QAction::triggered, this, &Delegado::abrirAjustes);
+    menu_->addSeparator();
+    QAction* salir = menu_->addAction(qs(t.menuSalirDeTessary));
+    salir->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(salir, &QAction::triggered, this, &Delegado::salir);
+}
+
+void Delegado::mostrarMenu(QPoint donde) {
+    rehacerMenu();
+    menu_->popup(donde);
+}
+
+void Delegado::abrirAjustes() {
+    ocultarElPanel();
+    ajustes_.mostrar();
+}
+
+void Delegado::salir() {
+    QCoreApplication::quit();
+}
+
+void Delegado::reabrir() {
+    mostrar();
+}
+
+} // namespace tessary::app

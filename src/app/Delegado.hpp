@@ -1,0 +1,79 @@
+#pragma once
+// The shell: the tray icon with its menu, the panel's window, the first
+// launch, and a later launch's request to show the panel. Where no tray is
+// available the panel itself is how the application is reached: it opens at
+// every launch.
+
+#include "app/panel/EstadoDelPanel.hpp"
+#include "app/panel/ModeloDeVista.hpp"
+#include "core/platform/Preferencias.hpp"
+
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QTimer;
+
+namespace tessary::app {
+
+class VentanaDelPanel;
+
+// What the shell does with the settings window.
+struct AccionesDeAjustes {
+    std::function<void()> mostrar = [] {};
+    std::function<void()> ocultar = [] {};
+};
+
+class Delegado : public QObject {
+    Q_OBJECT
+
+public:
+    // How long after start the first launch opens the panel by itself.
+    static constexpr int esperaDelPrimerArranque = 350;
+
+    Delegado(AccionesDeAjustes ajustes, AlmacenDeBanderas& banderas, EntornoDelPanel entorno = {},
+             QObject* parent = nullptr);
+    ~Delegado() override;
+
+    // Launch finished: the panel's window, the tray icon, the first-launch
+    // decision (and, without a tray, the panel at once).
+    void arrancar();
+
+    // Tray click: toggles the panel, or the menu with Ctrl held.
+    void clickEnLaBarra(Qt::KeyboardModifiers modificadores);
+    // Shows the panel with keyboard focus; `desdeLaBandeja` when a tray click
+    // asked for it (then the pointer is near the icon).
+    void mostrar(bool desdeLaBandeja = false);
+    void ocultarElPanel();
+    // The panel and the settings window (Escape, a successful opening).
+    void ocultarLaAplicacion();
+    // Pops the menu up at `donde`.
+    void mostrarMenu(QPoint donde);
+    void abrirAjustes();
+    void salir();
+    // A later launch of tessary asked for the panel.
+    void reabrir();
+
+    VentanaDelPanel& ventana() { return *ventana_; }
+    QSystemTrayIcon& icono() { return *icono_; }
+    QMenu& menu() { return *menu_; }
+    bool hayBandeja() const;
+
+private:
+    void rehacerMenu();
+    void alActivarIcono(QSystemTrayIcon::ActivationReason razon);
+
+    AccionesDeAjustes ajustes_;
+    AlmacenDeBanderas& banderas_;
+    EstadoDelPanel estado_;
+    std::unique_ptr<VentanaDelPanel> ventana_;
+    std::unique_ptr<QMenu> menu_;
+    QSystemTrayIcon* icono_ = nullptr;
+    QTimer* primeraVez_ = nullptr;
+};
+
+} // namespace tessary::app

@@ -1,0 +1,164 @@
+#include "app/InstanciaUnica.hpp"
+
+#include "app/Identidad.hpp"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tessary::app {
+
+namespace {
+
+constexpr char peticion[] = "mostrar\n";
+constexpr char respuesta[] = "ok\n";
+
+// A directory that is ours, not a link, and closed to everyone else.
+bool esPrivado(const QByteArray& ruta) {
+    struct stat st {};
+    return ::lstat(ruta.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+QString errno_() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Held while deciding who is the one instance, so that two launches at the
+// same moment cannot both remove and recreate the socket.
+class Cerrojo {
+public:
+    explicit Cerrojo(const QString& ruta)
+        : fd_(::open(QFile::encodeName(ruta).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (fd_ >= 0) {
+            ::flock(fd_, LOCK_EX);
+        }
+    }
+    ~Cerrojo() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Cerrojo(const Cerrojo&) = delete;
+    Cerrojo& operator=(const Cerrojo&) = delete;
+    bool valido() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+bool esDelMismoUsuario(const QLocalSocket& socket) {
+    struct ucred credencial {};
+    socklen_t largo = sizeof credencial;
+    return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credencial,
+                        &largo) == 0 &&
+           credencial.uid == ::getuid();
+}
+
+} // namespace
+
+std::expected<QString, QString> InstanciaUnica::rutaDelSocket() {
+    const QString nombre = idDeAplicacion() + QStringLiteral(".socket");
+    const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
+    if (xdg.startsWith('/') && esPrivado(xdg)) {
+        return QDir(QFile::decodeName(xdg)).filePath(nombre);
+    }
+    const QString dir =
+        QDir::temp().filePath(idDeAplicacion() + QLatin1Char('-') + QString::number(::getuid()));
+    const QByteArray dirC = QFile::encodeName(dir);
+    if (::mkdir(dirC.constData(), 0700) != 0 && errno != EEXIST) {
+        return std::unexpected(QStringLiteral("cannot create %1: %2").arg(dir, errno_()));
+    }
+    if (!esPrivado(dirC)) {
+        return std::unexpected(
+            QStringLiteral("%1 is not a private directory of this user").arg(dir));
+    }
+    return QDir(dir).filePath(nombre);
+}
+
+InstanciaUnica::InstanciaUnica(QString ruta, QObject* parent)
+    : QObject(parent), ruta_(std::move(ruta)) {}
+
+InstanciaUnica::~InstanciaUnica() {
+    if (servidor_ != nullptr) {
+        servidor_->close();
+    }
+}
+
+std::expected<InstanciaUnica::Arranque, QString> InstanciaUnica::arrancar(int esperaMs) {
+    Cerrojo cerrojo(ruta_ + QStringLiteral(".lock"));
+    if (!cerrojo.valido()) {
+        return std::unexpected(QStringLiteral("cannot open %1.lock: %2").arg(ruta_, errno_()));
+    }
+    QLocalSocket cliente;
+    cliente.connectToServer(ruta_);
+    if (!cliente.waitForConnected(esperaMs)) {
+        const auto error = cliente.error();
+        if (error == QLocalSocket::ServerNotFoundError ||
+            error == QLocalSocket::ConnectionRefusedError) {
+            // Nobody listens: the socket, if any, is a crashed run's.
+            return escuchar();
+        }
+        return std::unexpected(QStringLiteral("cannot reach the running Tessary at %1: %2")
+                                   .arg(ruta_, cliente.errorString()));
+    }
+    cliente.write(peticion, qint64(sizeof peticion - 1));
+    cliente.flush();
+    while (cliente.bytesAvailable() < qint64(sizeof respuesta - 1)) {
+        if (!cliente.waitForReadyRead(esperaMs)) {
+            return std::unexpected(
+                QStringLiteral("the running Tessary (%1) did not answer").arg(ruta_));
+        }
+    }
+    return Arranque::otraCorriendo;
+}
+
+std::expected<InstanciaUnica::Arranque, QString> InstanciaUnica::escuchar() {
+    QLocalServer::removeServer(ruta_);
+    servidor_ = new QLocalServer(this);
+    servidor_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!servidor_->listen(ruta_)) {
+        const QString detalle = servidor_->errorString();
+        delete servidor_;
+        servidor_ = nullptr;
+        return std::unexpected(QStringLiteral("cannot listen on %1: %2").arg(ruta_, detalle));
+    }
+    connect(servidor_, &QLocalServer::newConnection, this, &InstanciaUnica::atender);
+    return Arranque::primera;
+}
+
+void InstanciaUnica::atender() {
+    while (QLocalSocket* socket = servidor_->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!esDelMismoUsuario(*socket)) {
+            socket->abort();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() > 64) {
+                    socket->abort();
+                }
+                return;
+            }
+            const QByteArray linea = socket->readLine(64);
+            if (linea == peticion) {
+                emit mostrarPedido();
+                socket->write(respuesta, qint64(sizeof respuesta - 1));
+                socket->flush();
+            }
+            socket->disconnectFromServer();
+        });
+    }
+}
+
+} // namespace tessary::app

@@ -1,0 +1,67 @@
+#include "app/panel/VentanaDelPanel.hpp"
+
+#include "app/look/Composicion.hpp"
+
+#include <QEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tessary::app {
+
+namespace {
+
+constexpr qint64 instante = 400;
+
+} // namespace
+
+VentanaDelPanel::VentanaDelPanel(EstadoDelPanel& estado, EntornoDelPanel entorno, Reloj reloj)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
+    setWindowTitle(QStringLiteral("Tessary"));
+    setAccessibleName(QStringLiteral("Tessary"));
+    // The card draws its own corners: translucent where a compositor blends
+    // them, square and opaque where none does.
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    panel_ = new PanelView(estado, std::move(entorno), std::move(reloj), this);
+    auto* capa = new QVBoxLayout(this);
+    capa->setContentsMargins(0, 0, 0, 0);
+    capa->addWidget(panel_);
+    setFixedSize(PanelView::ancho, PanelView::alto);
+}
+
+void VentanaDelPanel::mostrarEn(QPoint esquina) {
+    move(esquina);
+    if (!isVisible()) {
+        show();
+    } else {
+        panel_->alMostrar();
+    }
+    raise();
+    activateWindow();
+}
+
+bool VentanaDelPanel::seOcultoHaceUnInstante() const {
+    return desdeQueSeOculto_.isValid() && desdeQueSeOculto_.elapsed() < instante;
+}
+
+void VentanaDelPanel::showEvent(QShowEvent* evento) {
+    QWidget::showEvent(evento);
+    panel_->setEsquinas(hayCompositor() ? Esquinas::redondeadas : Esquinas::rectas);
+    panel_->alMostrar();
+}
+
+bool VentanaDelPanel::event(QEvent* evento) {
+    if (evento->type() == QEvent::WindowDeactivate && isVisible()) {
+        // Hiding sends a deactivation too: only a window still shown on the next
+        // turn of the loop lost the focus to another one.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !isActiveWindow()) {
+                hide();
+                desdeQueSeOculto_.start();
+            }
+        });
+    }
+    return QWidget::event(evento);
+}
+
+} // namespace tessary::app

@@ -1,0 +1,37 @@
+#pragma once
+// The panel's own top-level window: exactly the 440 × 560 card, frameless,
+// kept off the taskbar, with keyboard focus whenever it is shown; it hides
+// when another window becomes active.
+
+#include "app/panel/PanelView.hpp"
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+namespace tessary::app {
+
+class VentanaDelPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    VentanaDelPanel(EstadoDelPanel& estado, EntornoDelPanel entorno = {},
+                    Reloj reloj = relojDelSistema());
+
+    PanelView& panel() { return *panel_; }
+
+    // Shows the window with its top-left at `esquina`, in front and focused.
+    void mostrarEn(QPoint esquina);
+    // Whether it hid itself (another window took the focus) in the last few
+    // hundred milliseconds: a tray click that caused that hide means "close".
+    bool seOcultoHaceUnInstante() const;
+
+protected:
+    bool event(QEvent* evento) override;
+    void showEvent(QShowEvent* evento) override;
+
+private:
+    PanelView* panel_;
+    QElapsedTimer desdeQueSeOculto_;
+};
+
+} // namespace tessary::app

@@ -1,0 +1,429 @@
+#include "app/settings/VistaAjustes.hpp"
+
+#include "app/idioma/PreferenciaDeIdioma.hpp"
+#include "app/look/Estilo.hpp"
+#include "app/look/Fuentes.hpp"
+#include "app/look/Marca.hpp"
+#include "app/settings/ControlDeAjustes.hpp"
+#include "app/settings/ModeloDeAjustes.hpp"
+#include "app/settings/Pintura.hpp"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace tessary::app {
+
+namespace {
+
+// The sidebar and the pane start below the window manager's title bar, so
+// their top margins match their bottom ones.
+constexpr int margenSuperiorDeLaBarra = 12;
+constexpr int margenSuperiorDelContenido = 20;
+constexpr int anchoDeLaBarra = 168;
+
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+struct Seccion {
+    SeccionDeAjustes seccion;
+    const char* simbolo;
+    FilaDeSeccion::Dibujo dibujo;
+    const char* en;
+    const char* es;
+};
+
+constexpr std::array<Seccion, 3> seccionesDeAjustes{{
+    {SeccionDeAjustes::general, "preferences-system", FilaDeSeccion::Dibujo::engranaje, "General",
+     "General"},
+    {SeccionDeAjustes::terminal, "utilities-terminal", FilaDeSeccion::Dibujo::terminal, "Terminal",
+     "Terminal"},
+    {SeccionDeAjustes::acercaDe, "help-about", FilaDeSeccion::Dibujo::informacion, "About",
+     "Acerca de"},
+}};
+
+QLabel* etiqueta(const QFont& fuente, const QColor& color, QWidget* padre) {
+    auto* l = new QLabel(padre);
+    l->setFont(fuente);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    return l;
+}
+
+QLabel* tituloDeGrupo(QWidget* padre) {
+    QFont f = fuenteDelSistema(11, QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
+    return etiqueta(f, Estilo::textoDebil(), padre);
+}
+
+QVBoxLayout* pila(QWidget* w, int espacio) {
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(espacio);
+    return l;
+}
+
+// The failure band: a faint error tint with a 2-pixel error bar on its leading edge.
+class Banda : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QColor fondo = Estilo::error();
+        fondo.setAlphaF(0.1f);
+        p.fillRect(rect(), fondo);
+        const int x = layoutDirection() == Qt::RightToLeft ? width() - 2 : 0;
+        p.fillRect(QRect(x, 0, 2, height()), Estilo::error());
+    }
+};
+
+class Divisor : public QWidget {
+public:
+    explicit Divisor(QWidget* padre) : QWidget(padre) { setFixedWidth(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Estilo::linea()); }
+};
+
+class GlifoDeMarca : public QWidget {
+public:
+    explicit GlifoDeMarca(QWidget* padre) : QWidget(padre) { setFixedSize(40, 40); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(trazoDeMarca(rect()), Estilo::textoAlto());
+    }
+};
+
+} // namespace
+
+QUrl VistaAjustes::direccionWeb() {
+    return QUrl(QStringLiteral(TESSARY_WEB));
+}
+
+VistaAjustes::VistaAjustes(ModeloDeAjustes& modelo, PreferenciaDeIdioma& idioma,
+                           std::function<void()> cerrar, QWidget* parent)
+    : QWidget(parent), modelo_(modelo), idioma_(idioma), cerrar_(std::move(cerrar)),
+      abrirEnlace_([](const QUrl& u) { return QDesktopServices::openUrl(u); }),
+      guardarEleccion_([&idioma](const std::optional<std::string>& id) {
+          return CatalogoDeTerminales::elegir(idioma.defaults(), id);
+      }) {
+    auto* fila = new QHBoxLayout(this);
+    fila->setContentsMargins(0, 0, 0, 0);
+    fila->setSpacing(0);
+    fila->addWidget(construirBarraLateral());
+    fila->addWidget(new Divisor(this));
+    fila->addWidget(construirContenido(), 1);
+
+    connect(&modelo_, &ModeloDeAjustes::seccionCambiada, this, &VistaAjustes::refrescar);
+    connect(&modelo_, &ModeloDeAjustes::instaladasCambiadas, this, &VistaAjustes::refrescar);
+    connect(&modelo_, &ModeloDeAjustes::eleccionCambiada, this, &VistaAjustes::refrescar);
+    connect(&modelo_, &ModeloDeAjustes::resueltaCambiada, this, &VistaAjustes::refrescar);
+    connect(&modelo_, &ModeloDeAjustes::arranqueActivoCambiado, this, &VistaAjustes::refrescar);
+    connect(&modelo_, &ModeloDeAjustes::falloCambiado, this, &VistaAjustes::refrescar);
+    connect(&idioma_, &PreferenciaDeIdioma::idiomaCambiado, this, &VistaAjustes::refrescar);
+    refrescar();
+}
+
+QWidget* VistaAjustes::construirBarraLateral() {
+    auto* barra = new QWidget(this);
+    barra->setFixedWidth(anchoDeLaBarra);
+    auto* l = pila(barra, 2);
+    l->setContentsMargins(8, margenSuperiorDeLaBarra, 8, 12);
+    for (const Seccion& s : seccionesDeAjustes) {
+        auto* f = new FilaDeSeccion(QString::fromLatin1(s.simbolo), s.dibujo, barra);
+        f->setObjectName(QStringLiteral("seccion.") + QString::fromLatin1(s.en).toLower());
+        const SeccionDeAjustes seccion = s.seccion;
+        alMarcar(f, [this, seccion] { modelo_.setSeccion(seccion); });
+        l->addWidget(f);
+        filas_.push_back(f);
+    }
+    l->addStretch(1);
+    return barra;
+}
+
+QWidget* VistaAjustes::construirContenido() {
+    auto* area = new QScrollArea(this);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidgetResizable(true);
+    area->setFocusPolicy(Qt::NoFocus);
+    area->viewport()->setAutoFillBackground(false);
+
+    auto* contenido = new FondoDeOpciones(area);
+    auto* l = pila(contenido, 20);
+    l->setContentsMargins(20, margenSuperiorDelContenido, 20, 20);
+
+    banda_ = new Banda(contenido);
+    banda_->setObjectName(QStringLiteral("banda"));
+    auto* lb = new QVBoxLayout(banda_);
+    lb->setContentsMargins(10, 7, 10, 7);
+    textoDeBanda_ = etiqueta(fuenteDelSistema(11), Estilo::error(), banda_);
+    textoDeBanda_->setWordWrap(true);
+    textoDeBanda_->setAccessibleDescription(QStringLiteral("error"));
+    lb->addWidget(textoDeBanda_);
+    l->addWidget(banda_);
+
+    secciones_ = {construirGeneral(), construirTerminal(), construirAcercaDe()};
+    for (QWidget* s : secciones_) {
+        s->setParent(contenido);
+        l->addWidget(s);
+    }
+    l->addStretch(1);
+    area->setWidget(contenido);
+    contenido->setAutoFillBackground(false); // setWidget() turned it on
+    return area;
+}
+
+QWidget* VistaAjustes::construirGeneral() {
+    auto* seccion = new QWidget;
+    auto* l = pila(seccion, 20);
+
+    auto* grupoIdioma = new QWidget(seccion);
+    auto* li = pila(grupoIdioma, 7);
+    tituloIdioma_ = tituloDeGrupo(grupoIdioma);
+    li->addWidget(tituloIdioma_);
+    for (Idioma i : todosLosCasos<Idioma>()) {
+        auto* o = new OpcionDeAjuste(OpcionDeAjuste::Forma::eleccion, grupoIdioma);
+        o->setObjectName(QStringLiteral("idioma.") + qs(rawValue(i)));
+        // Each language under its own name, whatever the interface language.
+        o->setText(qs(nombreDelIdioma(i)));
+        alMarcar(o, [this, i] { idioma_.elegir(i); });
+        li->addWidget(o);
+        idiomas_.push_back(o);
+    }
+    l->addWidget(grupoIdioma);
+
+    auto* grupoInicio = new QWidget(seccion);
+    auto* ls = pila(grupoInicio, 7);
+    tituloInicio_ = tituloDeGrupo(grupoInicio);
+    ls->addWidget(tituloInicio_);
+    arranque_ = new OpcionDeAjuste(OpcionDeAjuste::Forma::cuadro, grupoInicio);
+    arranque_->setObjectName(QStringLiteral("arranque"));
+    connect(arranque_, &QAbstractButton::toggled, this, [this] {
+        falloAlGuardar_.reset();
+        modelo_.alternarArranque();
+        refrescar();
+    });
+    ls->addWidget(arranque_);
+    l->addWidget(grupoInicio);
+    return seccion;
+}
+
+QWidget* VistaAjustes::construirTerminal() {
+    auto* seccion = new QWidget;
+    listaDeTerminales_ = pila(seccion, 7);
+    sinTerminal_ = etiqueta(fuenteDelSistema(13), Estilo::error(), seccion);
+    sinTerminal_->setObjectName(QStringLiteral("sinTerminalCompatible"));
+    sinTerminal_->setWordWrap(true);
+    listaDeTerminales_->addWidget(sinTerminal_);
+    automatica_ = new OpcionDeAjuste(OpcionDeAjuste::Forma::eleccion, seccion);
+    automatica_->setObjectName(QStringLiteral("terminal.automatica"));
+    alMarcar(automatica_, [this] { elegirTerminal(std::nullopt); });
+    listaDeTerminales_->addWidget(automatica_);
+    return seccion;
+}
+
+QWidget* VistaAjustes::construirAcercaDe() {
+    auto* seccion = new QWidget;
+    auto* l = pila(seccion, 14);
+
+    auto* fila = new QHBoxLayout;
+    fila->setSpacing(12);
+    fila->setContentsMargins(0, 0, 0, 0);
+    fila->addWidget(new GlifoDeMarca(seccion), 0, Qt::AlignVCenter);
+    version_ = etiqueta(fuenteDelSistema(14, QFont::DemiBold), Estilo::textoAlto(), seccion);
+    version_->setObjectName(QStringLiteral("version"));
+    fila->addWidget(version_, 0, Qt::AlignVCenter);
+    fila->addStretch(1);
+    l->addLayout(fila);
+
+    web_ = new BotonPequeno(seccion);
+    web_->setObjectName(QStringLiteral("web"));
+    const QUrl direccion = direccionWeb();
+    // The host alone reads best; an address without one is shown whole.
+    web_->setText(direccion.host().isEmpty() ? direccion.toString() : direccion.host());
+    web_->setAccessibleDescription(direccion.toString());
+    connect(web_, &QAbstractButton::clicked, this, [this, direccion] {
+        // A build setting, but only ever handed to the browser.
+        if (direccion.scheme() == QLatin1String("https") ||
+            direccion.scheme() == QLatin1String("http")) {
+            abrirEnlace_(direccion);
+        }
+    });
+    l->addWidget(web_, 0, Qt::AlignLeft);
+    return seccion;
+}
+
+void VistaAjustes::alMarcar(QAbstractButton* boton, std::function<void()> accion) {
+    // toggled(), not clicked(): assistive technology checks a button directly.
+    // Afterwards every mark shows the model again, whatever the action did.
+    connect(boton, &QAbstractButton::toggled, this, [this, accion = std::move(accion)](bool m) {
+        if (m) {
+            accion();
+        }
+        refrescar();
+    });
+}
+
+void VistaAjustes::elegirTerminal(const std::optional<std::string>& identificador) {
+    auto guardado = guardarEleccion_(identificador);
+    modelo_.cargar();
+    if (guardado) {
+        falloAlGuardar_.reset();
+    } else {
+        falloAlGuardar_ = guardado.error();
+    }
+}
+
+void VistaAjustes::refrescar() {
+    const Textos t = idioma_.textos();
+    const bool es = t.idioma == Idioma::es;
+
+    // The window is "Tessary"; what it holds is said in the current language.
+    if (QWidget* w = window(); w != this) {
+        w->setAccessibleDescription(qs(t.ajustes));
+    }
+
+    const SeccionDeAjustes actual = modelo_.seccion();
+    for (std::size_t i = 0; i < seccionesDeAjustes.size(); ++i) {
+        const Seccion& s = seccionesDeAjustes[i];
+        filas_[i]->setText(QString::fromUtf8(es ? s.es : s.en));
+        filas_[i]->setChecked(s.seccion == actual);
+        secciones_[i]->setVisible(s.seccion == actual);
+    }
+
+    std::optional<std::string> fallo = falloAlGuardar_;
+    if (!fallo && modelo_.fallo()) {
+        fallo = textoDelFallo(*modelo_.fallo(), t);
+    }
+    banda_->setVisible(fallo.has_value());
+    textoDeBanda_->setText(fallo ? qs(*fallo) : QString());
+
+    tituloIdioma_->setText(qs(t.seccionIdioma));
+    for (std::size_t i = 0; i < idiomas_.size(); ++i) {
+        idiomas_[i]->mostrarMarcada(t.idioma == todosLosCasos<Idioma>()[i]);
+    }
+    tituloInicio_->setText(qs(t.seccionInicio));
+    arranque_->setText(qs(t.abrirAlIniciarSesion));
+    arranque_->mostrarMarcada(modelo_.arranqueActivo());
+
+    refrescarTerminales();
+
+    version_->setText(QStringLiteral("Tessary ") + qs(modelo_.version()));
+}
+
+void VistaAjustes::refrescarTerminales() {
+    const Textos t = idioma_.textos();
+    const ListaDeTerminales& instaladas = modelo_.instaladas();
+
+    std::vector<std::string> ids;
+    ids.reserve(instaladas.size());
+    for (const TerminalCompartida& terminal : instaladas) {
+        ids.push_back(terminal->identificador());
+    }
+    // One option per place in the list, reused, so that a reload never takes
+    // away the option being clicked or the keyboard focus.
+    QWidget* seccion = automatica_->parentWidget();
+    while (terminales_.size() < ids.size()) {
+        const std::size_t lugar = terminales_.size();
+        auto* o = new OpcionDeAjuste(OpcionDeAjuste::Forma::eleccion, seccion);
+        alMarcar(o, [this, lugar] {
+            if (lugar < identificadores_.size()) {
+                elegirTerminal(identificadores_[lugar]);
+            }
+        });
+        listaDeTerminales_->insertWidget(int(1 + lugar), o);
+        o->setVisible(true);
+        terminales_.push_back(o);
+    }
+    while (terminales_.size() > ids.size()) {
+        OpcionDeAjuste* o = terminales_.back();
+        terminales_.pop_back();
+        listaDeTerminales_->removeWidget(o);
+        o->hide();
+        o->setObjectName(QString());
+        o->deleteLater(); // it may be the one whose click reloaded the list
+    }
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        terminales_[i]->setObjectName(QStringLiteral("terminal.") + qs(ids[i]));
+    }
+    identificadores_ = std::move(ids);
+
+    const std::optional<std::string>& eleccion = modelo_.eleccion();
+    for (std::size_t i = 0; i < instaladas.size(); ++i) {
+        const Terminal& terminal = *instaladas[i];
+        terminales_[i]->setText(qs(terminal.nombre()));
+        terminales_[i]->setNota(terminal.puedeEnfocar() ? QString() : qs(t.noPuedeEnfocar));
+        // Exactly as stored: a choice in another letter case marks nothing.
+        terminales_[i]->mostrarMarcada(eleccion == identificadores_[i]);
+    }
+
+    automatica_->setText(qs(t.laQueDecidaTessary));
+    QString nota;
+    if (const auto& r = modelo_.resuelta()) {
+        if (r->origen == OrigenDeLaTerminal::manejadorDelSistema) {
+            nota = qs(t.hoyLaDelSistema(r->terminal->nombre()));
+        } else if (r->origen == OrigenDeLaTerminal::unicaInstalada) {
+            nota = qs(t.hoyLaUnica(r->terminal->nombre()));
+        }
+    }
+    automatica_->setNota(nota);
+    automatica_->mostrarMarcada(!eleccion.has_value());
+
+    const bool ninguna = instaladas.empty();
+    sinTerminal_->setVisible(ninguna);
+    sinTerminal_->setText(qs(t.sinTerminalCompatible));
+    automatica_->setVisible(!ninguna);
+}
+
+void VistaAjustes::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QRectF r = rect();
+    // No behind-window blur to ask for: an opaque tinteBase stands in for it.
+    p.fillRect(r, Estilo::tinteBase());
+    QColor base = Estilo::tinteBase();
+    base.setAlphaF(isActiveWindow() ? 0.72f : 0.52f);
+    p.fillRect(r, base);
+    p.fillRect(r, Estilo::luzSuperior(r));
+}
+
+void VistaAjustes::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        if (cerrar_) {
+            cerrar_();
+        }
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void VistaAjustes::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    falloAlGuardar_.reset();
+    modelo_.cargar();
+    refrescar();
+}
+
+void VistaAjustes::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::ActivationChange) {
+        update();
+    }
+    QWidget::changeEvent(e);
+}
+
+} // namespace tessary::app

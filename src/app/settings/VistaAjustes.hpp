@@ -1,0 +1,97 @@
+#pragma once
+// The settings window's content: a sidebar of three sections, and a pane with
+// the failure band above the selected section (General: language and opening
+// at login; Terminal: which terminal opens sessions; About: the version and
+// the product's web address). Every text follows the language preference at once.
+
+#include <QUrl>
+#include <QWidget>
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+class QLabel;
+class QVBoxLayout;
+
+namespace tessary::app {
+
+class BotonPequeno;
+class FilaDeSeccion;
+class ModeloDeAjustes;
+class OpcionDeAjuste;
+class PreferenciaDeIdioma;
+
+class VistaAjustes : public QWidget {
+    Q_OBJECT
+public:
+    // Opens an address in the user's browser; false when that failed.
+    using AbridorDeEnlaces = std::function<bool(const QUrl&)>;
+    // Stores the terminal choice (none: the automatic one).
+    using GuardarEleccion =
+        std::function<std::expected<void, std::string>(const std::optional<std::string>&)>;
+
+    // `cerrar` takes the window off the screen (Escape).
+    VistaAjustes(ModeloDeAjustes& modelo, PreferenciaDeIdioma& idioma, std::function<void()> cerrar,
+                 QWidget* parent = nullptr);
+
+    // The product's web address; the about section's button opens it.
+    static QUrl direccionWeb();
+
+    void setAbridorDeEnlaces(AbridorDeEnlaces abridor) { abrirEnlace_ = std::move(abridor); }
+    // By default the choice goes into the language preference's store, the
+    // application's one preferences store.
+    void setGuardarEleccion(GuardarEleccion guardar) { guardarEleccion_ = std::move(guardar); }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    QWidget* construirBarraLateral();
+    QWidget* construirContenido();
+    QWidget* construirGeneral();
+    QWidget* construirTerminal();
+    QWidget* construirAcercaDe();
+
+    // Runs `accion` when `boton` becomes marked, then shows the model again.
+    void alMarcar(QAbstractButton* boton, std::function<void()> accion);
+    void refrescar();
+    void refrescarTerminales();
+    void elegirTerminal(const std::optional<std::string>& identificador);
+
+    ModeloDeAjustes& modelo_;
+    PreferenciaDeIdioma& idioma_;
+    std::function<void()> cerrar_;
+    AbridorDeEnlaces abrirEnlace_;
+    GuardarEleccion guardarEleccion_;
+    // A failure to store the terminal choice: the model knows nothing of it,
+    // so the band shows it until the next load or choice.
+    std::optional<std::string> falloAlGuardar_;
+
+    std::vector<FilaDeSeccion*> filas_;
+    QWidget* banda_ = nullptr;
+    QLabel* textoDeBanda_ = nullptr;
+    std::vector<QWidget*> secciones_;
+
+    QLabel* tituloIdioma_ = nullptr;
+    std::vector<OpcionDeAjuste*> idiomas_;
+    QLabel* tituloInicio_ = nullptr;
+    OpcionDeAjuste* arranque_ = nullptr;
+
+    QVBoxLayout* listaDeTerminales_ = nullptr;
+    QLabel* sinTerminal_ = nullptr;
+    std::vector<OpcionDeAjuste*> terminales_;
+    std::vector<std::string> identificadores_;
+    OpcionDeAjuste* automatica_ = nullptr;
+
+    QLabel* version_ = nullptr;
+    BotonPequeno* web_ = nullptr;
+};
+
+} // namespace tessary::app

@@ -1,0 +1,109 @@
+// The row's layout and texts: what is drawn where, and what grows the row.
+
+#include "app/vistas/ApoyoDeVistas.hpp"
+
+#include "app/panel/Fila.hpp"
+#include "app/panel/ModeloDeLista.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tessary::app {
+namespace {
+
+Session conPrompt(std::optional<std::string> prompt, std::optional<std::int64_t> conteo = 4) {
+    Session s = prueba::sesion("A title", "/srv/x", "id", std::nullopt);
+    s.ultimoPrompt = std::move(prompt);
+    s.conteoPrompts = conteo;
+    return s;
+}
+
+TEST(Fila, LayoutFollowsTheRowsGrid) {
+    const DisposicionDeFila d = disponerFila(conPrompt("p"), false, 440);
+    EXPECT_EQ(d.punto, QRectF(12, 10, 7, 7));
+    EXPECT_EQ(d.titulo.left(), 31);
+    EXPECT_EQ(d.titulo.top(), 5);
+    EXPECT_EQ(d.ruta.top(), d.titulo.bottom() + 2);
+    // The right column: 86 wide against the right inset, at least 8 from the text.
+    EXPECT_EQ(d.tiempo.right(), 440 - 12);
+    EXPECT_EQ(d.tiempo.width(), 86);
+    EXPECT_EQ(d.conteo.top(), d.tiempo.bottom() + 2);
+    EXPECT_LE(d.titulo.right() + 8, d.tiempo.left());
+    EXPECT_GE(d.alto, d.ruta.bottom() + 5);
+}
+
+TEST(Fila, OnlyTheSelectedRowShowsItsLastPrompt) {
+    struct Caso {
+        const char* nombre;
+        std::optional<std::string> prompt;
+        bool seleccionada;
+        int lineas; // of the last-prompt line; 0: none
+    };
+    const std::string largo(400, 'w');
+    const Caso casos[] = {
+        {"unselected", "fix it", false, 0},
+        {"selected", "fix it", true, 1},
+        {"selected, no prompt", std::nullopt, true, 0},
+        {"selected, empty prompt", "", true, 0},
+        {"only line breaks: the arrow with nothing", "\n\n", true, 1},
+        {"long: two lines at most", largo + " " + largo, true, 2},
+    };
+    const qreal base = disponerFila(conPrompt(std::nullopt), false, 440).alto;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const DisposicionDeFila d = disponerFila(conPrompt(c.prompt), c.seleccionada, 440);
+        EXPECT_EQ(d.prompt.isNull(), c.lineas == 0);
+        if (c.lineas == 0) {
+            EXPECT_EQ(d.alto, base);
+            continue;
+        }
+        EXPECT_EQ(d.flecha.left(), 12 + 19);
+        EXPECT_GE(d.flecha.top(), d.ruta.bottom() + 4);
+        const qreal linea = QFontMetricsF(FuentesDeFila::las().prompt).height();
+        EXPECT_NEAR(d.prompt.height(), c.lineas * linea + (c.lineas - 1) * 1.5, 0.01);
+        EXPECT_GT(d.alto, base);
+    }
+    // Without a prompt count the right column has only the time.
+    EXPECT_TRUE(disponerFila(conPrompt("x", std::nullopt), false, 440).conteo.isNull());
+}
+
+TEST(Fila, Texts) {
+    const Textos en(Idioma::en);
+    Session s = prueba::sesion("Refactor", "/home/dev/code/api", "id");
+    struct Caso {
+        LiveState estado;
+        const char* ruta;
+    };
+    for (const auto& c :
+         {Caso{LiveState::dead, "~/code/api"}, Caso{LiveState::idle, "~/code/api · active"},
+          Caso{LiveState::busy, "~/code/api · working"}}) {
+        s.liveState = c.estado;
+        EXPECT_EQ(lineaDeRuta(s, en, "/home/dev").toStdString(), c.ruta);
+    }
+    EXPECT_EQ(lineaDeRuta(s, en, "/home/de").toStdString(), "/home/dev/code/api · working");
+    EXPECT_EQ(tituloMostrado(s).toStdString(), "Refactor");
+    s.tituloOrigen = TitleSource::derivedFromFirstPrompt;
+    EXPECT_EQ(tituloMostrado(s).toStdString(), "~ Refactor");
+    s.conteoPrompts = 12;
+    EXPECT_EQ(conteoDePrompts(s, Textos(Idioma::es)).toStdString(), "12 prompts");
+    s.conteoPrompts.reset();
+    EXPECT_TRUE(conteoDePrompts(s, en).isEmpty());
+}
+
+TEST(Fila, TooltipsOfTheTitle) {
+    prueba::Escenario escenario;
+    Session ai = prueba::sesion("Refactor the index", "/x", "a");
+    Session derivada = prueba::sesion("fix the bug", "/y", "b");
+    derivada.tituloOrigen = TitleSource::derivedFromFirstPrompt;
+    escenario.indice.poner(IndexResult{{ai, derivada}, {}});
+    ModeloDeVista modelo(escenario.entorno());
+    ModeloDeLista lista(modelo, [] { return prueba::ahoraFijo(); });
+    prueba::refrescarYEsperar(modelo);
+    ASSERT_EQ(lista.rowCount(), 2);
+    EXPECT_EQ(lista.index(0).data(Qt::ToolTipRole).toString().toStdString(), "Refactor the index");
+    EXPECT_EQ(lista.index(1).data(Qt::ToolTipRole).toString().toStdString(),
+              std::string(Textos(Idioma::en).tituloDerivado));
+    EXPECT_EQ(lista.index(1).data(Qt::DisplayRole).toString().toStdString(), "~ fix the bug");
+}
+
+} // namespace
+} // namespace tessary::app

@@ -1,0 +1,258 @@
+#!/usr/bin/env python3
+"""The tray application end to end, for real, on a virtual X display.
+
+Xvfb with openbox and trayer (an XEmbed tray); tessary over a small Claude
+Code state, with a stand-in `claude` and xterm as the chosen terminal. It
+checks: the first-launch panel, Escape, a tray click placing the panel under
+the icon, two words and Return resuming the right session in the right
+directory, a second launch, the context menu, and Ctrl+Q.
+
+usage: e2e_bandeja.py <path to tessary>. Exits 77 (skipped) when a program
+it needs is not installed.
+"""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+NECESARIOS = ["Xvfb", "openbox", "trayer", "xdotool", "xterm", "xprop", "xwininfo"]
+ALFA = "aaaaaaaa-1111-4111-8111-111111111111"
+BETA = "bbbbbbbb-2222-4222-8222-222222222222"
+
+
+def esperar(cumple, que, plazo=15.0):
+    """Polls `cumple` every 50 ms until it answers something true, or fails."""
+    fin = time.monotonic() + plazo
+    while True:
+        r = cumple()
+        if r:
+            return r
+        if time.monotonic() > fin:
+            raise AssertionError("timed out waiting for " + que)
+        time.sleep(0.05)
+
+
+class Escritorio:
+    def __init__(self, tessary):
+        self.tessary = tessary
+        self.dir = tempfile.mkdtemp(prefix="tessary-e2e-")
+        self.procesos = []
+        self.env = dict(os.environ)
+        for v in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM", "TERMINAL",
+                  "XDG_SESSION_TYPE"):
+            self.env.pop(v, None)
+        d = self.dir
+        for sub in ("home", "run", "stub", "config/tessary", "alfa", "beta dir"):
+            os.makedirs(os.path.join(d, sub), exist_ok=True)
+        os.chmod(os.path.join(d, "run"), 0o700)
+        self.env.update(HOME=os.path.join(d, "home"), XDG_CONFIG_HOME=os.path.join(d, "config"),
+                        XDG_RUNTIME_DIR=os.path.join(d, "run"),
+                        CLAUDE_CONFIG_DIR=os.path.join(d, "claude"), SHELL="/bin/sh",
+                        LANG="C.UTF-8")
+        with open(os.path.join(d, "config/tessary/preferencias.json"), "w") as f:
+            json.dump({"tessary.terminalElegida": "debian-xterm"}, f)
+        self.registro = os.path.join(d, "claude.reg")
+        stub = os.path.join(d, "stub/claude")
+        with open(stub, "w") as f:
+            f.write('#!/bin/sh\nprintf "%%s\\n" "$PWD" "$@" > "%s.tmp"\nmv "%s.tmp" "%s"\n'
+                    "exec sleep 600\n" % (self.registro, self.registro, self.registro))
+        os.chmod(stub, 0o755)
+        with open(os.path.join(d, "home/.profile"), "w") as f:
+            f.write("PATH='%s':$PATH; export PATH\n" % os.path.join(d, "stub"))
+        self.cwdAlfa = os.path.join(d, "alfa")
+        self.cwdBeta = os.path.join(d, "beta dir")
+        claude = os.path.join(d, "claude")
+        historia = []
+        for n, (sid, cwd, texto) in enumerate([(ALFA, self.cwdAlfa, "polish the alpha notes"),
+                                               (BETA, self.cwdBeta, "plan the beta migration")]):
+            historia.append(json.dumps({"display": texto, "timestamp": 1717000000000 + n * 60000,
+                                        "project": cwd, "sessionId": sid}))
+            proyecto = os.path.join(claude, "projects", cwd.replace("/", "-").replace(" ", "-"))
+            os.makedirs(proyecto, exist_ok=True)
+            with open(os.path.join(proyecto, sid + ".jsonl"), "w") as f:
+                f.write(json.dumps({"type": "user", "cwd": cwd, "sessionId": sid,
+                                    "message": {"role": "user", "content": texto}}) + "\n")
+        with open(os.path.join(claude, "history.jsonl"), "w") as f:
+            f.write("\n".join(historia) + "\n")
+
+    def lanzar(self, args, **kw):
+        p = subprocess.Popen(args, env=self.env, stdin=subprocess.DEVNULL,
+                             stdout=kw.get("stdout", subprocess.DEVNULL),
+                             stderr=kw.get("stderr", subprocess.DEVNULL), start_new_session=True)
+        self.procesos.append(p)
+        return p
+
+    def x(self, *args):
+        r = subprocess.run(list(args), env=self.env, capture_output=True, text=True, timeout=10)
+        return r.stdout.strip() if r.returncode == 0 else ""
+
+    def arrancarX(self):
+        leer, escribir = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(escribir), "-screen", "0", "1280x800x24",
+                                 "-nolisten", "tcp"], pass_fds=(escribir,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
+        self.procesos.append(xvfb)
+        os.close(escribir)
+        numero = b""
+        while not numero.endswith(b"\n"):
+            trozo = os.read(leer, 16)
+            if not trozo:
+                raise AssertionError("Xvfb gave no display number")
+            numero += trozo
+        os.close(leer)
+        self.env["DISPLAY"] = ":" + numero.decode().strip()
+        self.lanzar(["openbox"])
+        esperar(lambda: self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), "openbox")
+        self.lanzar(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                     "--height", "24", "--SetDockType", "true", "--expand", "true"])
+        esperar(lambda: self.x("xdotool", "search", "--class", "trayer"), "trayer")
+
+    def ventanas(self):
+        """tessary's visible windows, with their geometry."""
+        r = []
+        for w in self.x("xdotool", "search", "--onlyvisible", "--classname", "tessary").split():
+            try:
+                r.append((w, self.geometria(w)))
+            except KeyError:
+                pass  # gone meanwhile
+        return r
+
+    def panel(self):
+        """The visible panel window's id, or None."""
+        for w, g in self.ventanas():
+            if g[2:] == (440, 560):
+                return w
+        return None
+
+    def menu(self):
+        """The visible context menu (a popup of tessary's that is neither the
+        panel nor the tray icon), or None."""
+        for w, g in self.ventanas():
+            if g[2:] != (440, 560) and g[2] > 64:
+                return w
+        return None
+
+    def geometria(self, w):
+        out = self.x("xwininfo", "-id", w)
+        valores = {}
+        for linea in out.splitlines():
+            linea = linea.strip()
+            for clave in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+                if linea.startswith(clave + ":"):
+                    valores[clave] = int(linea.split(":")[1])
+        return (valores["Absolute upper-left X"], valores["Absolute upper-left Y"],
+                valores["Width"], valores["Height"])
+
+    def icono(self):
+        """The tray icon's window: tessary's small window embedded in the tray."""
+        for linea in self.x("xwininfo", "-root", "-tree").splitlines():
+            partes = linea.split()
+            if '("tessary"' in linea and len(partes) > 1:
+                tamano = [p for p in partes if "x" in p and "+" in p]
+                if tamano:
+                    ancho, alto = tamano[0].split("+")[0].split("x")
+                    if 16 <= int(ancho) <= 64 and 16 <= int(alto) <= 64:
+                        return partes[0]
+        return None
+
+    def foco(self):
+        return self.x("xdotool", "getwindowfocus")
+
+    def cerrar(self):
+        for p in reversed(self.procesos):
+            if p.poll() is None:
+                try:
+                    os.killpg(p.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        for p in reversed(self.procesos):
+            try:
+                p.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                os.killpg(p.pid, signal.SIGKILL)
+                p.wait()
+        # Everything the test started (xterm and the stand-in claude with it).
+        marca = self.dir
+        for pid in os.listdir("/proc"):
+            if pid.isdigit() and int(pid) != os.getpid():
+                try:
+                    with open("/proc/%s/environ" % pid, "rb") as f:
+                        if ("XDG_RUNTIME_DIR=%s/run" % marca).encode() in f.read():
+                            os.kill(int(pid), signal.SIGKILL)
+                except (OSError, ProcessLookupError):
+                    pass
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def principal(tessary):
+    faltan = [p for p in NECESARIOS if shutil.which(p) is None]
+    if faltan:
+        print("skipped: %s not installed (scripts/install-deps installs them)" % ", ".join(faltan))
+        return 77
+    e = Escritorio(tessary)
+    try:
+        e.arrancarX()
+        app = e.lanzar([tessary], stderr=subprocess.PIPE)
+
+        # The very first launch opens the panel by itself, with the focus.
+        w = esperar(e.panel, "the first-launch panel")
+        x, y, ancho, alto = e.geometria(w)
+        assert (ancho, alto) == (440, 560), (ancho, alto)
+        esperar(lambda: e.foco() == str(int(w, 0)) or e.foco() == w, "the panel's focus")
+        print("ok: first-launch panel, 440x560, focused")
+
+        e.x("xdotool", "key", "Escape")
+        esperar(lambda: e.panel() is None, "Escape to hide the panel")
+        print("ok: Escape hides it")
+
+        icono = esperar(e.icono, "the tray icon")
+        ix, iy, iw, ih = e.geometria(icono)
+        e.x("xdotool", "mousemove", str(ix + iw // 2), str(iy + ih // 2), "click", "1")
+        w = esperar(e.panel, "the panel after a tray click")
+        x, y, _, _ = e.geometria(w)
+        assert iy + ih <= y <= iy + ih + 12, ("not under the icon", (ix, iy, iw, ih), (x, y))
+        assert x <= ix + iw // 2 <= x + 440, ("not under the icon", (ix, iy), (x, y))
+        esperar(lambda: e.foco() in (w, str(int(w, 0))), "the focus after a tray click")
+        print("ok: a tray click shows it under the icon, focused")
+
+        e.x("xdotool", "type", "--delay", "20", "beta plan")
+        e.x("xdotool", "key", "Return")
+        esperar(lambda: os.path.exists(e.registro), "claude to be started", 20)
+        with open(e.registro) as f:
+            lineas = f.read().splitlines()
+        assert lineas == [e.cwdBeta, "-r", BETA], lineas
+        esperar(lambda: e.panel() is None, "the panel to hide after opening")
+        print("ok: two words and Return resume the right session in xterm, in its directory")
+
+        segunda = subprocess.run([tessary], env=e.env, timeout=10, capture_output=True)
+        assert segunda.returncode == 0, segunda
+        esperar(e.panel, "the panel after a second launch")
+        print("ok: a second launch shows the panel and exits 0")
+
+        e.x("xdotool", "key", "Escape")
+        esperar(lambda: e.panel() is None, "Escape")
+        e.x("xdotool", "mousemove", str(ix + iw // 2), str(iy + ih // 2), "click", "3")
+        esperar(e.menu, "the context menu on a right click")
+        e.x("xdotool", "key", "Escape")
+        esperar(lambda: e.menu() is None, "the menu to close")
+        print("ok: a right click opens the context menu")
+
+        e.x("xdotool", "mousemove", str(ix + iw // 2), str(iy + ih // 2), "click", "1")
+        esperar(e.panel, "the panel")
+        e.x("xdotool", "key", "ctrl+q")
+        codigo = app.wait(timeout=10)
+        assert codigo == 0, (codigo, app.stderr.read())
+        print("ok: Ctrl+Q ends tessary with status 0")
+        return 0
+    finally:
+        e.cerrar()
+
+
+if __name__ == "__main__":
+    sys.exit(principal(sys.argv[1]))
