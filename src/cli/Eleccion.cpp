@@ -65,7 +65,10 @@ std::expected<Session, SesionNoHallada> buscarSesion(const std::vector<Session>&
     std::vector<Session> encontradas;
     if (!prefijo.empty()) {
         for (const Session& s : sesiones) {
-            if (s.sessionId && s.sessionId->starts_with(prefijo)) {
+            // Identifiers are UUIDs, whose hexadecimal digits may be typed in either case.
+            if (s.sessionId && s.sessionId->size() >= prefijo.size() &&
+                texto::igualesSinMayusculas(
+                    std::string_view(*s.sessionId).substr(0, prefijo.size()), prefijo)) {
                 encontradas.push_back(s);
             }
         }

@@ -32,6 +32,8 @@ TEST(PlanCli, WaysOfNamingTheSessionAndTheTerminal) {
         {"plan", "claude:" + sesionA, "--terminal", "macos:com.apple.Terminal", "--json"},
         {"plan", "3f2a", "--json", "--terminal", "macos:com.apple.Terminal"},
         {"plan", "claude:3f2a1c", "--terminal", "macos:com.apple.Terminal", "--json"},
+        // Typed from a UUID written in capitals.
+        {"plan", "3F2A1C9E-8D4B", "--terminal", "macos:com.apple.Terminal", "--json"},
         {"plan", "--json", "--terminal", "MACOS:COM.APPLE.terminal", sesionA},
         {"plan", sesionA, "--json", "--terminal=macos:com.apple.Terminal"},
     };
