@@ -62,6 +62,7 @@ int comandoOpen(Argumentos args) {
         decision =
             decidirApertura(*encontrada, *t, CatalogoDeTerminales::todas(), ejecutor, textos);
     } else {
+        avisarSiLasPreferenciasNoSeLeen("open");
         decision = decidirApertura(*encontrada, CatalogoDeTerminales(CatalogoDeTerminales::todas()),
                                    ejecutor, textos);
     }

@@ -206,10 +206,8 @@ int comandoDefaults(Argumentos args) {
         return fallo(contenido.error());
     }
     if (contenido->corrupto) {
-        return fallo("the preferences file " + defaults.archivo().string() +
-                     " is not one JSON object, so no key is set; before the next change it "
-                     "will be moved to " +
-                     contenido->destinoDelCorrupto);
+        return fallo(textoDePreferenciasCorruptas(defaults.archivo().string(),
+                                                  contenido->destinoDelCorrupto));
     }
     if (accion == "list") {
         std::string salida;

@@ -9,6 +9,7 @@
 #include "core/opening/TerminalGhostty.hpp"
 #include "core/opening/TerminalITerm.hpp"
 #include "core/platform/Hogar.hpp"
+#include "core/platform/Preferencias.hpp"
 #include "core/text/Ascii.hpp"
 #include "core/text/Presentacion.hpp"
 #include "core/text/UnaLinea.hpp"
@@ -120,6 +121,33 @@ std::expected<Session, int> sesionPedida(std::string_view comando, std::string_v
     }
     escribirTodo(stderr, m);
     return std::unexpected(1);
+}
+
+std::string textoDePreferenciasCorruptas(const std::string& archivo, const std::string& destino) {
+    return "the preferences file " + archivo +
+           " is not one JSON object, so no key is set; before the next change it will be moved "
+           "to " +
+           destino;
+}
+
+void avisarSiLasPreferenciasNoSeLeen(std::string_view comando) {
+    auto ruta = PreferenciasEnArchivo::rutaPorDefecto();
+    if (!ruta) {
+        return;
+    }
+    const PreferenciasEnArchivo defaults(std::move(*ruta));
+    const auto contenido = defaults.examinar();
+    std::string problema;
+    if (!contenido) {
+        problema = contenido.error();
+    } else if (contenido->corrupto) {
+        problema = textoDePreferenciasCorruptas(defaults.archivo().string(),
+                                                contenido->destinoDelCorrupto);
+    } else {
+        return;
+    }
+    escribirTodo(stderr, "tessary-cli: " + std::string(comando) + ": " + paraTerminal(problema) +
+                             "; a stored choice of terminal is not used\n");
 }
 
 std::string identificadoresConocidos() {

@@ -154,6 +154,7 @@ int comandoPlan(Argumentos args) {
         }
         terminal = std::move(*t);
     } else {
+        avisarSiLasPreferenciasNoSeLeen("plan");
         auto resuelta = CatalogoDeTerminales(CatalogoDeTerminales::todas()).resolver();
         if (!resuelta) {
             return falloDelPlan(resuelta.error().mensaje, enJson);

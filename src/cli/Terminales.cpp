@@ -2,6 +2,7 @@
 // opening would use today, and why.
 
 #include "Comandos.hpp"
+#include "Eleccion.hpp"
 #include "Opciones.hpp"
 #include "Terminal.hpp"
 
@@ -61,6 +62,7 @@ int comandoTerminals(Argumentos args) {
     if (!leidas->palabras.empty()) {
         return errorDeUso("terminals takes no arguments");
     }
+    avisarSiLasPreferenciasNoSeLeen("terminals");
     const CatalogoDeTerminales catalogo(CatalogoDeTerminales::todas());
     struct Fila {
         std::string identificador, nombre, instalada, enfoca;

@@ -122,6 +122,29 @@ TEST(DefaultsCli, ACorruptFileIsReportedNotMoved) {
     EXPECT_EQ(prueba::leerArchivo(e.preferencias()), "{\"tessary.idioma\": \"es\",");
 }
 
+// The commands that use the stored terminal say why a choice in a corrupt
+// file is not followed, instead of resolving as if none were stored.
+TEST(DefaultsCli, ACorruptFileIsNamedWhereTheChoiceWouldBeUsed) {
+    const EntornoCli e;
+    std::filesystem::create_directories(e.preferencias().parent_path());
+    std::ofstream(e.preferencias()) << "{\"tessary.terminalElegida\": \"debian-xterm\"";
+    const std::string aviso = ": the preferences file " + e.preferencias().string() +
+                              " is not one JSON object, so no key is set; before the next "
+                              "change it will be moved to " +
+                              e.preferencias().string() +
+                              ".corrupt-<UTC time>; a stored choice of terminal is not used\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"terminals"},
+          std::vector<std::string>{"plan", prueba::sesionA, "--json"}}) {
+        const auto r = e.correr(args);
+        EXPECT_TRUE(r.errores.starts_with("tessary-cli: " + args[0] + aviso)) << r.errores;
+    }
+    // A terminal given on the command line does not need the file.
+    EXPECT_EQ(e.correr({"plan", prueba::sesionA, "--terminal", "xterm"}).errores, "");
+    EXPECT_EQ(prueba::leerArchivo(e.preferencias()),
+              "{\"tessary.terminalElegida\": \"debian-xterm\"");
+}
+
 // Every stored member is listed, the ones Tessary does not use too.
 TEST(DefaultsCli, ListPrintsEveryStoredKey) {
     const EntornoCli e;
