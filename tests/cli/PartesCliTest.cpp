@@ -54,6 +54,15 @@ TEST(LineaCli, FitsTheWidthCuttingTheTitleFirst) {
     // A long directory loses its start, keeping the end that tells it apart.
     EXPECT_EQ(componerLinea(linea(titulo, "~/src/github.com/someone/project"), 40, false),
               "o 3f2a1c9e   2d  Fix the\u2026  \u2026eone/project");
+    // On a wider terminal a deep directory leaves the title half the room.
+    const std::string hondo =
+        "~/src/github.com/someone/monorepo/packages/frontend/components/forms";
+    EXPECT_EQ(componerLinea(linea(titulo, hondo), 80, false),
+              "o 3f2a1c9e   2d  Fix the login form for Safari\u2026  "
+              "\u2026ages/frontend/components/forms");
+    EXPECT_EQ(componerLinea(linea(titulo, hondo), 100, false),
+              "o 3f2a1c9e   2d  Fix the login form for Safari users  "
+              "\u2026e/monorepo/packages/frontend/components/forms");
 }
 
 TEST(LineaCli, WideCharactersCountTwoColumns) {
