@@ -190,6 +190,35 @@ TEST(PlanCli, TextFormIsTheCommandAsShellWords) {
     }
 }
 
+// A directory holding control characters is written with escapes: the text
+// stays one line that drives nothing, and bash still reads back the exact words.
+TEST(PlanCli, ControlCharactersAreEscapedNotReplaced) {
+    EntornoCli e;
+    const auto estado = e.copiarEstado();
+    const std::string id = "5e1f0000-1111-4222-8333-444455556666";
+    std::filesystem::create_directories(estado / "projects" / "-tmp-ctl");
+    std::ofstream(estado / "projects" / "-tmp-ctl" / (id + ".jsonl")) << "{\"type\":\"user\"}\n";
+    std::ofstream(estado / "history.jsonl", std::ios::app)
+        << R"({"display":"x","timestamp":1717000000000,"project":"/tmp/a\tb\nc\u001b[31m\u009b'd","sessionId":")"
+        << id << "\"}\n";
+    const auto texto = e.correr({"plan", "5e1f", "--terminal", "debian-xterm"});
+    ASSERT_EQ(texto.codigo, 0) << texto.errores;
+    EXPECT_NE(texto.salida.find(R"($'cd \'/tmp/a\tb\nc\x1b[31m\xc2\x9b\'\\\'\'d\' && claude -r)"),
+              std::string::npos)
+        << texto.salida;
+    const std::string sinFinal = texto.salida.substr(0, texto.salida.size() - 1);
+    EXPECT_TRUE(std::none_of(sinFinal.begin(), sinFinal.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20;
+    })) << texto.salida;
+    const auto palabras =
+        EjecutorDeProcesos{}.correr("/bin/bash", {"-c", "printf '%s\\0' " + sinFinal});
+    ASSERT_TRUE(palabras.has_value());
+    const auto partes = prueba::partirEnNulos(palabras->salida);
+    ASSERT_EQ(partes.size(), 7u) << palabras->salida;
+    EXPECT_TRUE(partes[6].starts_with("cd '/tmp/a\tb\nc\x1b[31m\xc2\x9b'\\''d' && claude -r "))
+        << partes[6];
+}
+
 TEST(PlanCli, ARunningSessionWithoutATerminalCannotBeFocused) {
     EntornoCli e;
     const prueba::ProcesoVivo vivo;
