@@ -99,6 +99,17 @@ TEST(DefaultsCli, TheTerminalIsStoredByItsIdentifier) {
         EXPECT_NE(r.errores.find(", debian-xterm\n"), std::string::npos) << r.errores;
     }
     EXPECT_EQ(e.correr({"defaults", "read", "tessary.terminalElegida"}).salida, "rxvt-unicode\n");
+
+    // A terminal that is not installed is stored, with a word that opening will fail.
+    const auto noEsta = e.correr({"defaults", "write", "tessary.terminalElegida", "wezterm"});
+    EXPECT_EQ(noEsta.codigo, 0);
+    EXPECT_TRUE(noEsta.errores.starts_with("tessary-cli: defaults: stored, but WezTerm is not "
+                                           "installed here, so sessions will not open until it "
+                                           "is (installed now: "))
+        << noEsta.errores;
+    EXPECT_EQ(e.correr({"defaults", "read", "tessary.terminalElegida"}).salida,
+              "org.wezfurlong.wezterm\n");
+    EXPECT_EQ(e.correr({"defaults", "write", "tessary.terminalElegida", "xterm"}).errores, "");
 }
 #endif
 
