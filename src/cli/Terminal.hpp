@@ -17,8 +17,9 @@ bool usarColores(std::FILE* f);
 // terminal or the terminal does not say.
 std::optional<std::size_t> anchoDeTerminal(std::FILE* f);
 
-// Control characters (escape sequences included) become U+FFFD, so text read
-// from files cannot drive the terminal.
+// Control characters (escape sequences included) and the bidirectional
+// overrides become U+FFFD, so text read from files cannot drive the terminal
+// nor reorder what it shows.
 std::string paraTerminal(std::string_view texto);
 
 // Text for the user's terminal that keeps its line feeds: every other control
