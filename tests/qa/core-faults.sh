@@ -1,0 +1,111 @@
+#!/bin/bash
+# Reproduces faults found by running tessary-cli on hand-made Claude Code
+# states, in parts of the core that were being rewritten when they were found.
+# Each case prints "ok" or "FAULT" with what was seen and what is expected.
+# Not run by ctest: it documents open faults; a case that turns "ok" is mended.
+#
+#   tests/qa/core-faults.sh build/test/src/cli/tessary-cli
+set -u
+CLI=$(realpath "${1:?usage: core-faults.sh PATH-TO-tessary-cli}")
+RAIZ=$(mktemp -d)
+trap 'rm -rf "$RAIZ"' EXIT
+fallos=0
+
+# A fresh state: HOME, CLAUDE_CONFIG_DIR and XDG_CONFIG_HOME inside $RAIZ/$1.
+estado() {
+    export HOME=$RAIZ/$1/home CLAUDE_CONFIG_DIR=$RAIZ/$1/home/.claude
+    export XDG_CONFIG_HOME=$RAIZ/$1/home/.config
+    C=$CLAUDE_CONFIG_DIR
+    mkdir -p "$C/projects/p" "$XDG_CONFIG_HOME"
+}
+# A transcript for session id $1 with no cwd of its own.
+transcripcion() { printf '{"type":"user"}\n' >"$C/projects/p/$1.jsonl"; }
+informar() { # name, seen, expected, ok?
+    if [ "$4" = 1 ]; then echo "ok     $1"; else
+        fallos=$((fallos + 1))
+        printf 'FAULT  %s\n       seen:     %s\n       expected: %s\n' "$1" "$2" "$3"
+    fi
+}
+U1=3f2a1c9e-8d4b-4e6f-9a7b-1c2d3e4f5a6b
+U2=5e1f0000-1111-4222-8333-444455556666
+
+# 1. An integral millisecond timestamp loses a millisecond.
+estado ms; transcripcion $U1
+printf '{"display":"p","timestamp":1760000000002,"project":"/tmp","sessionId":"%s"}\n' $U1 >"$C/history.jsonl"
+visto=$("$CLI" list --json | python3 -c 'import json,sys; print(json.load(sys.stdin)["sesiones"][0]["ultimaActividad"])')
+informar "timestamp 1760000000002 keeps its millisecond" "$visto" "2025-10-09T08:53:20.002Z" \
+    "$([ "$visto" = 2025-10-09T08:53:20.002Z ] && echo 1)"
+
+# 2. A history line of an old Claude Code, without sessionId, is called unreadable.
+estado nosid; transcripcion $U1
+{ printf '{"display":"old","timestamp":1700000000000,"project":"/tmp"}\n'
+  printf '{"display":"p","timestamp":1760000000000,"project":"/tmp","sessionId":"%s"}\n' $U1; } >"$C/history.jsonl"
+visto=$("$CLI" list 2>&1 >/dev/null)
+informar "a line without sessionId is skipped without a message" "$visto" "(nothing on stderr)" \
+    "$([ -z "$visto" ] && echo 1)"
+
+# 3. A lone surrogate escape makes the line unreadable and the session drops out.
+estado surrogate; transcripcion $U1
+printf '{"display":"cut \\ud83d","timestamp":1760000000000,"project":"/tmp/s","sessionId":"%s"}\n' $U1 >"$C/history.jsonl"
+visto=$("$CLI" list --json | python3 -c 'import json,sys; d=json.load(sys.stdin); print(len(d["sesiones"]), [e["mensaje"][:60] for e in d["errores"]])')
+informar "a lone surrogate decodes as U+FFFD and the session is listed" "$visto" "1 []" \
+    "$([ "$visto" = "1 []" ] && echo 1)"
+
+# 4. Three NUL bytes are described as an empty document.
+estado nul; transcripcion $U1
+{ printf '\0\0\0\n'; printf '{"display":"p","timestamp":1760000000000,"project":"/tmp","sessionId":"%s"}\n' $U1; } >"$C/history.jsonl"
+visto=$("$CLI" list 2>&1 >/dev/null)
+informar "a line of NUL bytes is not called empty" "$visto" "line 1: invalid JSON at byte 0: (anything but 'the document is empty')" \
+    "$(case "$visto" in *"document is empty"*) ;; *) echo 1 ;; esac)"
+
+# 5. A valid JSON number too large for an integer makes the line unreadable.
+estado bignum; transcripcion $U1
+printf '{"display":"p","timestamp":17660000000000000000000000,"project":"/tmp","sessionId":"%s"}\n' $U1 >"$C/history.jsonl"
+visto=$("$CLI" list 2>&1 >/dev/null)
+informar "a 26-digit timestamp is a number like any other" "$visto" "(nothing on stderr; the session listed, time clamped)" \
+    "$([ -z "$visto" ] && echo 1)"
+
+# 6. A query of hexadecimal digits matches sessions by any part of their id.
+estado hexquery
+for i in $(seq 1 40); do
+    id=$(python3 -c 'import uuid; print(uuid.uuid4())'); transcripcion "$id"
+    printf '{"display":"work","timestamp":1760000000000,"project":"/tmp/w","sessionId":"%s"}\n' "$id" >>"$C/history.jsonl"
+done
+visto=$("$CLI" list 4 2>/dev/null | wc -l)
+informar "'list 4' lists only sessions that hold a 4 where a user sees it" "$visto of 40 listed (every UUIDv4 has a 4)" "0 of 40" \
+    "$([ "$visto" = 0 ] && echo 1)"
+
+# 7. A history line beyond 64 MiB is decoded (and held in memory) anyway.
+estado huge; transcripcion $U1
+python3 -c "
+import json,sys
+sys.stdout.write(json.dumps({'display':'a'*70_000_000,'timestamp':1760000000000,'project':'/tmp','sessionId':'$U1'})+'\n')" >"$C/history.jsonl"
+visto=$("$CLI" list 2>&1 >/dev/null)
+informar "a 70 MB line is counted unreadable" "${visto:-(nothing on stderr)}" "1 of 1 lines are unreadable ... line 1: longer than 64 MiB" \
+    "$(case "$visto" in *"64 MiB"*) echo 1 ;; esac)"
+
+# 8. A session whose directory no longer exists is planned as if it did.
+estado gone; transcripcion $U1
+printf '{"display":"p","timestamp":1760000000000,"project":"%s/deleted-worktree","sessionId":"%s"}\n' "$RAIZ" $U1 >"$C/history.jsonl"
+visto=$("$CLI" plan 3f2a --terminal xterm 2>&1; echo " (exit $?)")
+informar "a directory that no longer exists is refused" "$visto" "... no longer exists; the session cannot be resumed from there (exit 1)" \
+    "$(case "$visto" in *"no longer exists"*) echo 1 ;; esac)"
+
+# 9. A running session in a tmux session that no client shows blames the terminal.
+if command -v tmux >/dev/null; then
+    estado tmux; transcripcion $U2
+    printf '{"display":"p","timestamp":1760000000000,"project":"/tmp","sessionId":"%s"}\n' $U2 >"$C/history.jsonl"
+    export TMUX_TMPDIR=$RAIZ/tmux; mkdir -p "$TMUX_TMPDIR"
+    tmux new-session -d -s qa-hidden "sleep 60"
+    sleep 0.3
+    panel=$(tmux list-panes -t qa-hidden -F '#{pane_pid}')
+    mkdir -p "$C/sessions"
+    printf '{"pid":%s,"sessionId":"%s","cwd":"/tmp","status":"idle"}' "$panel" $U2 >"$C/sessions/$panel.json"
+    visto=$("$CLI" plan 5e1f --terminal xterm 2>&1)
+    tmux kill-server
+    informar "a detached tmux session is named with the command to attach to it" "$visto" "... tmux attach -t qa-hidden ..." \
+        "$(case "$visto" in *"tmux attach -t qa-hidden"*) echo 1 ;; esac)"
+fi
+
+echo "$fallos fault(s)"
+[ "$fallos" = 0 ]
