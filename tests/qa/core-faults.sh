@@ -107,5 +107,15 @@ if command -v tmux >/dev/null; then
         "$(case "$visto" in *"tmux attach -t qa-hidden"*) echo 1 ;; esac)"
 fi
 
+# 10. A transcript modified after 2262 overflows the nanosecond clock (signed
+# overflow): it sorts as the oldest session and shows a time in 1861.
+estado futuro
+printf '{"cwd":"/tmp/f"}\n' >"$C/projects/p/$U1.jsonl"
+printf '{"cwd":"/tmp/now"}\n' >"$C/projects/p/$U2.jsonl"
+touch -d @15000000000 "$C/projects/p/$U1.jsonl" # 2445, within what ext4 keeps
+visto=$("$CLI" list --json 2>/dev/null | python3 -c 'import json,sys; s=json.load(sys.stdin)["sesiones"]; print(s[0]["sessionId"][:4], s[-1]["ultimaActividad"] if s[-1]["sessionId"]==sys.argv[1] else s[0]["ultimaActividad"])' $U1)
+informar "a transcript dated 2445 sorts first, its time clamped, not wrapped" "$visto" "3f2a 2262-04-11T23:47:16.854Z (the clock's last instant)" \
+    "$([ "$visto" = "3f2a 2262-04-11T23:47:16.854Z" ] && echo 1)"
+
 echo "$fallos fault(s)"
 [ "$fallos" = 0 ]
