@@ -2,6 +2,7 @@
 
 #include "Comandos.hpp"
 #include "Eleccion.hpp"
+#include "Redaccion.hpp"
 #include "SalidaJson.hpp"
 #include "Terminal.hpp"
 
@@ -214,7 +215,7 @@ int comandoPlan(Argumentos args) {
         avisarSiLasPreferenciasNoSeLeen("plan");
         auto resuelta = CatalogoDeTerminales(CatalogoDeTerminales::todas()).resolver();
         if (!resuelta) {
-            return falloDelPlan(resuelta.error().mensaje, enJson);
+            return falloDelPlan(resolucionParaLaCli(resuelta.error().mensaje), enJson);
         }
         terminal = std::move(resuelta->terminal);
     }

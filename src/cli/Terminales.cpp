@@ -4,6 +4,7 @@
 #include "Comandos.hpp"
 #include "Eleccion.hpp"
 #include "Opciones.hpp"
+#include "Redaccion.hpp"
 #include "Terminal.hpp"
 
 #include "core/opening/CatalogoDeTerminales.hpp"
@@ -92,7 +93,8 @@ int comandoTerminals(Argumentos args) {
         salida += "Sessions open in " + resuelta->terminal->nombre() + " (" +
                   resuelta->terminal->identificador() + "): " + porque(resuelta->origen) + ".\n";
     } else {
-        salida += "No terminal can be used: " + resuelta.error().mensaje + "\n";
+        salida +=
+            "No terminal can be used: " + resolucionParaLaCli(resuelta.error().mensaje) + "\n";
     }
     escribirTodo(stdout, paraTerminalConLineas(salida));
     return resuelta ? 0 : 1;

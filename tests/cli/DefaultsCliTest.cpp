@@ -156,6 +156,28 @@ TEST(DefaultsCli, ACorruptFileIsNamedWhereTheChoiceWouldBeUsed) {
               "{\"tessary.terminalElegida\": \"debian-xterm\"");
 }
 
+// A stored terminal that is not installed fails every opening; each command
+// that resolves says how to change it.
+TEST(DefaultsCli, AStaleChoiceIsToldWithTheCommandsThatChangeIt) {
+    const EntornoCli e;
+    ASSERT_EQ(e.correr({"defaults", "write", "tessary.terminalElegida", "wezterm"}).codigo, 0);
+    const std::string consejo = " 'tessary-cli defaults write tessary.terminalElegida TERMINAL' "
+                                "chooses another; 'tessary-cli defaults delete "
+                                "tessary.terminalElegida' lets Tessary choose.";
+    const auto terminales = e.correr({"terminals"});
+    EXPECT_EQ(terminales.codigo, 1);
+    EXPECT_TRUE(terminales.salida.ends_with(consejo + "\n")) << terminales.salida;
+    const auto plan = e.correr({"plan", prueba::sesionA});
+    EXPECT_EQ(plan.codigo, 1);
+    EXPECT_TRUE(plan.errores.starts_with(
+        "tessary-cli: plan: The chosen terminal (org.wezfurlong.wezterm) is no longer installed."))
+        << plan.errores;
+    EXPECT_TRUE(plan.errores.ends_with(consejo + "\n")) << plan.errores;
+    const auto abrir = e.correr({"open", prueba::sesionA});
+    EXPECT_EQ(abrir.codigo, 1);
+    EXPECT_TRUE(abrir.errores.ends_with(consejo + "\n")) << abrir.errores;
+}
+
 // Every stored member is listed, the ones Tessary does not use too.
 TEST(DefaultsCli, ListPrintsEveryStoredKey) {
     const EntornoCli e;
