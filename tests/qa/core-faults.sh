@@ -29,6 +29,20 @@ informar() { # name, seen, expected, ok?
 U1=3f2a1c9e-8d4b-4e6f-9a7b-1c2d3e4f5a6b
 U2=5e1f0000-1111-4222-8333-444455556666
 
+# 0. Shell injection through a session's directory when the login shell is fish:
+# the plan's shell line quotes for POSIX shells, and fish reads \' inside single
+# quotes as an escape. The command run here only creates a file in $RAIZ.
+if [ -x /usr/bin/fish ]; then
+    estado fish; transcripcion $U1
+    python3 -c "import json,sys; print(json.dumps({'display':'x','timestamp':1760000000000,'project':'/tmp/x\\\\\'; touch $RAIZ/PWNED #','sessionId':sys.argv[1]}))" $U1 >"$C/history.jsonl"
+    linea=$(SHELL=/usr/bin/fish "$CLI" plan 3f2a --terminal xterm --json |
+        python3 -c 'import json,sys; print(json.load(sys.stdin)["comandos"][0]["args"][-1])')
+    (cd "$RAIZ" && HOME=$RAIZ/fish/home timeout 5 /usr/bin/fish -c "$linea" </dev/null >/dev/null 2>&1)
+    informar "a directory named /tmp/x\\'; touch PWNED # runs nothing under fish" \
+        "$([ -e "$RAIZ/PWNED" ] && echo "PWNED was created by: fish -c \"$linea\"")" "no PWNED file" \
+        "$([ -e "$RAIZ/PWNED" ] || echo 1)"
+fi
+
 # 1. An integral millisecond timestamp loses a millisecond.
 estado ms; transcripcion $U1
 printf '{"display":"p","timestamp":1760000000002,"project":"/tmp","sessionId":"%s"}\n' $U1 >"$C/history.jsonl"
