@@ -43,6 +43,17 @@ if [ -x /usr/bin/fish ]; then
         "$([ -e "$RAIZ/PWNED" ] || echo 1)"
 fi
 
+# 0b. With tcsh as the login shell nothing resumes: tcsh refuses -l with -c.
+if [ -x /usr/bin/tcsh ]; then
+    estado tcsh; transcripcion $U1
+    printf '{"display":"p","timestamp":1760000000000,"project":"/tmp","sessionId":"%s"}\n' $U1 >"$C/history.jsonl"
+    args=$(SHELL=/usr/bin/tcsh "$CLI" plan 3f2a --terminal xterm --json |
+        python3 -c 'import json,sys; a=json.load(sys.stdin)["comandos"][0]["args"]; print(" ".join(a[1:4]))')
+    visto=$(HOME=$RAIZ/tcsh/home timeout 5 /usr/bin/tcsh -l -i -c true </dev/null 2>&1)
+    informar "the plan's shell line can run under tcsh" "xterm -e $args ...: tcsh says: $visto" "a line tcsh runs" \
+        "$(case "$args" in *"tcsh -l -i"*) ;; *) echo 1 ;; esac)"
+fi
+
 # 1. An integral millisecond timestamp loses a millisecond.
 estado ms; transcripcion $U1
 printf '{"display":"p","timestamp":1760000000002,"project":"/tmp","sessionId":"%s"}\n' $U1 >"$C/history.jsonl"
