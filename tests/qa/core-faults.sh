@@ -54,6 +54,18 @@ if [ -x /usr/bin/tcsh ]; then
         "$(case "$args" in *"tcsh -l -i"*) ;; *) echo 1 ;; esac)"
 fi
 
+# 0c. The launched terminal inherits the variables that name the caller's
+# terminal, pane and Claude Code (a stand-in xterm records its environment).
+estado entorno; transcripcion $U1
+printf '{"display":"p","timestamp":1760000000000,"project":"/tmp","sessionId":"%s"}\n' $U1 >"$C/history.jsonl"
+mkdir -p "$RAIZ/bin"
+printf '#!/bin/sh\nenv >"%s/entorno.txt"\n' "$RAIZ" >"$RAIZ/bin/xterm"; chmod +x "$RAIZ/bin/xterm"
+PATH=$RAIZ/bin:$PATH TMUX=/tmp/s,1,0 TMUX_PANE=%1 KITTY_WINDOW_ID=3 CLAUDECODE=1 WINDOWID=42 \
+    DISPLAY=:99 "$CLI" open 3f2a --terminal xterm >/dev/null 2>&1
+visto=$(grep -E '^(TMUX|TMUX_PANE|KITTY_WINDOW_ID|CLAUDECODE|WINDOWID)=' "$RAIZ/entorno.txt" 2>/dev/null | tr '\n' ' ')
+informar "the launched terminal gets no TMUX, TMUX_PANE, WINDOWID, KITTY_WINDOW_ID, CLAUDECODE" \
+    "$visto" "(none of them)" "$([ -z "$visto" ] && echo 1)"
+
 # 1. An integral millisecond timestamp loses a millisecond.
 estado ms; transcripcion $U1
 printf '{"display":"p","timestamp":1760000000002,"project":"/tmp","sessionId":"%s"}\n' $U1 >"$C/history.jsonl"
