@@ -154,5 +154,25 @@ visto=$("$CLI" list --json 2>/dev/null | python3 -c 'import json,sys; s=json.loa
 informar "a transcript dated 2445 sorts first, its time clamped, not wrapped" "$visto" "3f2a 2262-04-11T23:47:16.854Z (the clock's last instant)" \
     "$([ "$visto" = "3f2a 2262-04-11T23:47:16.854Z" ] && echo 1)"
 
+# 11. A stopped tmux server hangs plan for ever: the helper has no deadline.
+if command -v tmux >/dev/null; then
+    estado tmuxparado; transcripcion $U2
+    printf '{"display":"p","timestamp":1760000000000,"project":"/tmp","sessionId":"%s"}\n' $U2 >"$C/history.jsonl"
+    export TMUX_TMPDIR=$RAIZ/tmux2; mkdir -p "$TMUX_TMPDIR"
+    tmux new-session -d -s qa-stopped "sleep 60"
+    sleep 0.3
+    panel=$(tmux list-panes -t qa-stopped -F '#{pane_pid}')
+    servidor=$(tmux display -p -t qa-stopped '#{pid}')
+    mkdir -p "$C/sessions"
+    printf '{"pid":%s,"sessionId":"%s","cwd":"/tmp","status":"idle"}' "$panel" $U2 >"$C/sessions/$panel.json"
+    kill -STOP "$servidor"
+    timeout 10 "$CLI" plan 5e1f --terminal xterm >/dev/null 2>&1
+    codigo=$?
+    kill -CONT "$servidor"; tmux kill-server
+    informar "plan answers within a few seconds when the tmux server is stopped" \
+        "$([ $codigo = 124 ] && echo "still running after 10 s")" "an answer naming tmux within a few seconds" \
+        "$([ $codigo != 124 ] && echo 1)"
+fi
+
 echo "$fallos fault(s)"
 [ "$fallos" = 0 ]
