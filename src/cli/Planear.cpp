@@ -62,14 +62,6 @@ bool palabraSegura(std::string_view w) {
     return true;
 }
 
-bool esControl(std::string_view w, std::size_t i) {
-    const auto c = static_cast<unsigned char>(w[i]);
-    // C1 controls are U+0080-009F, encoded as C2 80 - C2 9F.
-    const bool c1 = c == 0xC2 && i + 1 < w.size() && static_cast<unsigned char>(w[i + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(w[i + 1]) <= 0x9F;
-    return c < 0x20 || c == 0x7F || c1;
-}
-
 // A word holding control characters, in the $'...' form of bash, zsh and ksh:
 // shown as it is, such a word could not be told from what the terminal makes
 // of it, and replaced it would no longer be the word that runs.
@@ -87,8 +79,7 @@ std::string comillasConEscapes(std::string_view w) {
             r += "\\t";
         } else if (c == '\r') {
             r += "\\r";
-        } else if (esControl(w, i)) {
-            const std::size_t n = c == 0xC2 ? 2 : 1;
+        } else if (const std::size_t n = largoDeControl(w, i)) {
             for (std::size_t k = 0; k < n; ++k) {
                 const auto b = static_cast<unsigned char>(w[i + k]);
                 r += "\\x";
@@ -111,7 +102,7 @@ std::string enPalabra(std::string_view w) {
     // A line feed reads back from plain single quotes in every shell, and AppleScript
     // is written in lines: only other controls take the escaped form.
     for (std::size_t i = 0; i < w.size(); ++i) {
-        if (w[i] != '\n' && esControl(w, i)) {
+        if (w[i] != '\n' && largoDeControl(w, i) > 0) {
             return comillasConEscapes(w);
         }
     }

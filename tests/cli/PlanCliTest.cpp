@@ -199,11 +199,12 @@ TEST(PlanCli, ControlCharactersAreEscapedNotReplaced) {
     std::filesystem::create_directories(estado / "projects" / "-tmp-ctl");
     std::ofstream(estado / "projects" / "-tmp-ctl" / (id + ".jsonl")) << "{\"type\":\"user\"}\n";
     std::ofstream(estado / "history.jsonl", std::ios::app)
-        << R"({"display":"x","timestamp":1717000000000,"project":"/tmp/a\tb\nc\u001b[31m\u009b'd","sessionId":")"
+        << R"({"display":"x","timestamp":1717000000000,"project":"/tmp/a\tb\nc\u001b[31m\u009b'd\u202e","sessionId":")"
         << id << "\"}\n";
     const auto texto = e.correr({"plan", "5e1f", "--terminal", "debian-xterm"});
     ASSERT_EQ(texto.codigo, 0) << texto.errores;
-    EXPECT_NE(texto.salida.find(R"($'cd \'/tmp/a\tb\nc\x1b[31m\xc2\x9b\'\\\'\'d\' && claude -r)"),
+    EXPECT_NE(texto.salida.find(
+                  R"($'cd \'/tmp/a\tb\nc\x1b[31m\xc2\x9b\'\\\'\'d\xe2\x80\xae\' && claude -r)"),
               std::string::npos)
         << texto.salida;
     const std::string sinFinal = texto.salida.substr(0, texto.salida.size() - 1);
@@ -215,7 +216,8 @@ TEST(PlanCli, ControlCharactersAreEscapedNotReplaced) {
     ASSERT_TRUE(palabras.has_value());
     const auto partes = prueba::partirEnNulos(palabras->salida);
     ASSERT_EQ(partes.size(), 7u) << palabras->salida;
-    EXPECT_TRUE(partes[6].starts_with("cd '/tmp/a\tb\nc\x1b[31m\xc2\x9b'\\''d' && claude -r "))
+    EXPECT_TRUE(
+        partes[6].starts_with("cd '/tmp/a\tb\nc\x1b[31m\xc2\x9b'\\''d\u202e' && claude -r "))
         << partes[6];
 }
 
