@@ -26,6 +26,18 @@ informar() { # name, seen, expected, ok?
         printf 'FAULT  %s\n       seen:     %s\n       expected: %s\n' "$1" "$2" "$3"
     fi
 }
+# A state whose session $U2 runs in a detached tmux session named $1, its own
+# server under $RAIZ; sets $panel to the pane's pid.
+sesionEnTmux() {
+    estado "$1"; transcripcion $U2
+    printf '{"display":"p","timestamp":1760000000000,"project":"/tmp","sessionId":"%s"}\n' $U2 >"$C/history.jsonl"
+    export TMUX_TMPDIR=$RAIZ/$1-tmux; mkdir -p "$TMUX_TMPDIR"
+    tmux new-session -d -s "$1" "sleep 60"
+    sleep 0.3
+    panel=$(tmux list-panes -t "$1" -F '#{pane_pid}')
+    mkdir -p "$C/sessions"
+    printf '{"pid":%s,"sessionId":"%s","cwd":"/tmp","status":"idle"}' "$panel" $U2 >"$C/sessions/$panel.json"
+}
 U1=3f2a1c9e-8d4b-4e6f-9a7b-1c2d3e4f5a6b
 U2=5e1f0000-1111-4222-8333-444455556666
 
@@ -130,14 +142,7 @@ informar "a directory that no longer exists is refused" "$visto" "... no longer 
 
 # 9. A running session in a tmux session that no client shows blames the terminal.
 if command -v tmux >/dev/null; then
-    estado tmux; transcripcion $U2
-    printf '{"display":"p","timestamp":1760000000000,"project":"/tmp","sessionId":"%s"}\n' $U2 >"$C/history.jsonl"
-    export TMUX_TMPDIR=$RAIZ/tmux; mkdir -p "$TMUX_TMPDIR"
-    tmux new-session -d -s qa-hidden "sleep 60"
-    sleep 0.3
-    panel=$(tmux list-panes -t qa-hidden -F '#{pane_pid}')
-    mkdir -p "$C/sessions"
-    printf '{"pid":%s,"sessionId":"%s","cwd":"/tmp","status":"idle"}' "$panel" $U2 >"$C/sessions/$panel.json"
+    sesionEnTmux qa-hidden
     visto=$("$CLI" plan 5e1f --terminal xterm 2>&1)
     tmux kill-server
     informar "a detached tmux session is named with the command to attach to it" "$visto" "... tmux attach -t qa-hidden ..." \
@@ -156,12 +161,7 @@ informar "a transcript dated 2445 sorts first, its time clamped, not wrapped" "$
 
 # 11. A stopped tmux server hangs plan for ever: the helper has no deadline.
 if command -v tmux >/dev/null; then
-    estado tmuxparado; transcripcion $U2
-    printf '{"display":"p","timestamp":1760000000000,"project":"/tmp","sessionId":"%s"}\n' $U2 >"$C/history.jsonl"
-    export TMUX_TMPDIR=$RAIZ/tmux2; mkdir -p "$TMUX_TMPDIR"
-    tmux new-session -d -s qa-stopped "sleep 60"
-    sleep 0.3
-    panel=$(tmux list-panes -t qa-stopped -F '#{pane_pid}')
+    sesionEnTmux qa-stopped
     servidor=$(tmux display -p -t qa-stopped '#{pid}')
     mkdir -p "$C/sessions"
     printf '{"pid":%s,"sessionId":"%s","cwd":"/tmp","status":"idle"}' "$panel" $U2 >"$C/sessions/$panel.json"
