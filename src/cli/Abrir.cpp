@@ -62,6 +62,7 @@ int comandoOpen(Argumentos args) {
         decision =
             decidirApertura(*encontrada, *t, CatalogoDeTerminales::todas(), ejecutor, textos);
     } else {
+        avisarSiLasPreferenciasNoSeLeen("open");
         decision = decidirApertura(*encontrada, CatalogoDeTerminales(CatalogoDeTerminales::todas()),
                                    ejecutor, textos);
     }
@@ -77,7 +78,7 @@ int comandoOpen(Argumentos args) {
     if (const auto* aviso = std::get_if<DecisionDeApertura::Aviso>(&decision.caso)) {
         return noAbierta(avisoParaLaCli(aviso->texto, textos, *encontrada));
     }
-    return noAbierta(std::get<DecisionDeApertura::Error>(decision.caso).texto);
+    return noAbierta(resolucionParaLaCli(std::get<DecisionDeApertura::Error>(decision.caso).texto));
 }
 
 } // namespace tessary::cli

@@ -14,6 +14,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <variant>
 
 namespace tessary::cli {
 
@@ -119,6 +120,27 @@ valorParaGuardar(const Clave& clave, std::string_view tipo, std::string_view dad
                            "; known here: " + identificadoresConocidos());
 }
 
+// A choice of a terminal that is not installed is kept (it may be installed
+// next), but every opening fails until it is: the user hears it now.
+void avisarSiNoEstaInstalada(const std::string& identificador) {
+    const auto todas = CatalogoDeTerminales::todas();
+    const auto t = CatalogoDeTerminales::buscarPorNombre(identificador, todas);
+    if (!t || t->estaInstalada()) {
+        return;
+    }
+    std::string instaladas;
+    for (const auto& otra : todas) {
+        if (otra->estaInstalada()) {
+            instaladas += instaladas.empty() ? "" : ", ";
+            instaladas += otra->nombre();
+        }
+    }
+    escribirTodo(stderr, "tessary-cli: defaults: stored, but " + t->nombre() +
+                             " is not installed here, so sessions will not open until it is "
+                             "(installed now: " +
+                             (instaladas.empty() ? "none" : instaladas) + ")\n");
+}
+
 std::string sinValor(std::string_view clave) {
     return "the key " + std::string(clave) + " is not set";
 }
@@ -194,8 +216,13 @@ int comandoDefaults(Argumentos args) {
         if (!valor) {
             return fallo(valor.error());
         }
+        const std::string guardado =
+            std::holds_alternative<std::string>(*valor) ? std::get<std::string>(*valor) : "";
         if (auto r = defaults.escribir(clave, std::move(*valor)); !r) {
             return fallo(r.error());
+        }
+        if (conocida->nombre == claveTerminalElegida) {
+            avisarSiNoEstaInstalada(guardado);
         }
         return 0;
     }
@@ -206,10 +233,8 @@ int comandoDefaults(Argumentos args) {
         return fallo(contenido.error());
     }
     if (contenido->corrupto) {
-        return fallo("the preferences file " + defaults.archivo().string() +
-                     " is not one JSON object, so no key is set; before the next change it "
-                     "will be moved to " +
-                     contenido->destinoDelCorrupto);
+        return fallo(textoDePreferenciasCorruptas(defaults.archivo().string(),
+                                                  contenido->destinoDelCorrupto));
     }
     if (accion == "list") {
         std::string salida;

@@ -9,6 +9,7 @@
 #include "core/opening/TerminalGhostty.hpp"
 #include "core/opening/TerminalITerm.hpp"
 #include "core/platform/Hogar.hpp"
+#include "core/platform/Preferencias.hpp"
 #include "core/text/Ascii.hpp"
 #include "core/text/Presentacion.hpp"
 #include "core/text/UnaLinea.hpp"
@@ -65,7 +66,10 @@ std::expected<Session, SesionNoHallada> buscarSesion(const std::vector<Session>&
     std::vector<Session> encontradas;
     if (!prefijo.empty()) {
         for (const Session& s : sesiones) {
-            if (s.sessionId && s.sessionId->starts_with(prefijo)) {
+            // Identifiers are UUIDs, whose hexadecimal digits may be typed in either case.
+            if (s.sessionId && s.sessionId->size() >= prefijo.size() &&
+                texto::igualesSinMayusculas(
+                    std::string_view(*s.sessionId).substr(0, prefijo.size()), prefijo)) {
                 encontradas.push_back(s);
             }
         }
@@ -117,6 +121,33 @@ std::expected<Session, int> sesionPedida(std::string_view comando, std::string_v
     }
     escribirTodo(stderr, m);
     return std::unexpected(1);
+}
+
+std::string textoDePreferenciasCorruptas(const std::string& archivo, const std::string& destino) {
+    return "the preferences file " + archivo +
+           " is not one JSON object, so no key is set; before the next change it will be moved "
+           "to " +
+           destino;
+}
+
+void avisarSiLasPreferenciasNoSeLeen(std::string_view comando) {
+    auto ruta = PreferenciasEnArchivo::rutaPorDefecto();
+    if (!ruta) {
+        return;
+    }
+    const PreferenciasEnArchivo defaults(std::move(*ruta));
+    const auto contenido = defaults.examinar();
+    std::string problema;
+    if (!contenido) {
+        problema = contenido.error();
+    } else if (contenido->corrupto) {
+        problema = textoDePreferenciasCorruptas(defaults.archivo().string(),
+                                                contenido->destinoDelCorrupto);
+    } else {
+        return;
+    }
+    escribirTodo(stderr, "tessary-cli: " + std::string(comando) + ": " + paraTerminal(problema) +
+                             "; a stored choice of terminal is not used\n");
 }
 
 std::string identificadoresConocidos() {

@@ -54,6 +54,14 @@ inline constexpr std::string_view prefijoMacos = "macos:";
 std::expected<TerminalCompartida, std::string> terminalPedida(std::string_view dado,
                                                               bool paraEjecutar);
 
+// What a command says of a preferences file that is not one JSON object.
+std::string textoDePreferenciasCorruptas(const std::string& archivo, const std::string& destino);
+
+// Before a command uses the stored choice of terminal: a preferences file that
+// cannot be read or is corrupt is named on stderr, since the choice it may hold
+// is then ignored without a word from the resolution.
+void avisarSiLasPreferenciasNoSeLeen(std::string_view comando);
+
 // The identifiers this platform's terminals answer to, comma-separated.
 std::string identificadoresConocidos();
 

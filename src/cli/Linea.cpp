@@ -117,9 +117,12 @@ std::string componerLinea(const PartesDeLinea& partes, std::optional<std::size_t
             titulo.texto = texto::cortarAColumnas(titulo.texto, hay - d);
         } else if (hay >= menor + directorioMenor) {
             // Both give way: the title down to its least, the directory from its start.
+            // With room for two least titles the title keeps half of it, so that a
+            // deep directory does not take a wide terminal's line from the title.
             cola.reset();
+            const std::size_t mitad = hay / 2 >= tituloMinimo ? std::min(t, hay / 2) : 0;
             const std::size_t paraTitulo =
-                std::min(hay - directorioMenor, std::max(menor, hay > d ? hay - d : 0));
+                std::min(hay - directorioMenor, std::max({menor, hay > d ? hay - d : 0, mitad}));
             titulo.texto = texto::cortarAColumnas(titulo.texto, paraTitulo);
             directorio.texto = cortarPorDelante(directorio.texto, hay - paraTitulo);
         } else {

@@ -72,9 +72,20 @@ std::expected<OpcionesLeidas, FalloDeUso> leerOpciones(std::string_view comando,
 }
 
 int errorDeUso(std::string_view mensaje) {
+    // A command's own mistake points to that command's help, which shows its options.
+    std::string_view ayuda = "--help";
+    for (std::string_view comando : {"list", "plan", "open", "terminals", "defaults"}) {
+        if (mensaje.starts_with(comando) && mensaje.size() > comando.size() &&
+            (mensaje[comando.size()] == ':' || mensaje[comando.size()] == ' ')) {
+            ayuda = comando;
+        }
+    }
     std::string m = "tessary-cli: ";
     m += paraTerminal(mensaje);
-    m += "\nRun 'tessary-cli --help' for usage.\n";
+    m += "\nRun 'tessary-cli ";
+    m += ayuda;
+    m += ayuda == "--help" ? "" : " --help";
+    m += "' for usage.\n";
     escribirTodo(stderr, m);
     return 2;
 }

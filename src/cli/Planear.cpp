@@ -2,6 +2,7 @@
 
 #include "Comandos.hpp"
 #include "Eleccion.hpp"
+#include "Redaccion.hpp"
 #include "SalidaJson.hpp"
 #include "Terminal.hpp"
 
@@ -24,7 +25,8 @@ const std::string_view ayudaDePlan =
     "usage: tessary-cli plan SESSION [--terminal TERMINAL] [--json]\n"
     "\n"
     "Prints what opening SESSION would run, without running it: the program and its\n"
-    "arguments as shell words, or why a running session cannot be brought to the front.\n"
+    "arguments as shell words (a word that holds control characters in the $'...' form\n"
+    "of bash), or why a running session cannot be brought to the front.\n"
     "A running session's tty and host terminal are looked up with /bin/ps.\n"
     "\n"
     "SESSION is a sessionId, the short id that `list` shows or any other start of a\n"
@@ -60,12 +62,59 @@ bool palabraSegura(std::string_view w) {
     return true;
 }
 
+// A word holding control characters, in the $'...' form of bash, zsh and ksh:
+// shown as it is, such a word could not be told from what the terminal makes
+// of it, and replaced it would no longer be the word that runs.
+std::string comillasConEscapes(std::string_view w) {
+    constexpr char hex[] = "0123456789abcdef";
+    std::string r = "$'";
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const auto c = static_cast<unsigned char>(w[i]);
+        if (c == '\\' || c == '\'') {
+            r += '\\';
+            r += w[i];
+        } else if (c == '\n') {
+            r += "\\n";
+        } else if (c == '\t') {
+            r += "\\t";
+        } else if (c == '\r') {
+            r += "\\r";
+        } else if (const std::size_t n = largoDeControl(w, i)) {
+            for (std::size_t k = 0; k < n; ++k) {
+                const auto b = static_cast<unsigned char>(w[i + k]);
+                r += "\\x";
+                r += hex[b >> 4];
+                r += hex[b & 0xF];
+            }
+            i += n - 1;
+        } else {
+            r += w[i];
+        }
+    }
+    r += '\'';
+    return r;
+}
+
+std::string enPalabra(std::string_view w) {
+    if (palabraSegura(w)) {
+        return std::string(w);
+    }
+    // A line feed reads back from plain single quotes in every shell, and AppleScript
+    // is written in lines: only other controls take the escaped form.
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        if (w[i] != '\n' && largoDeControl(w, i) > 0) {
+            return comillasConEscapes(w);
+        }
+    }
+    return comillasDeShell(w);
+}
+
 // One command as a shell would take it back: every word that needs it quoted.
 std::string enPalabras(const ComandoDeApertura& c) {
-    std::string r = palabraSegura(c.ejecutable) ? c.ejecutable : comillasDeShell(c.ejecutable);
+    std::string r = enPalabra(c.ejecutable);
     for (const std::string& a : c.args) {
         r += ' ';
-        r += palabraSegura(a) ? a : comillasDeShell(a);
+        r += enPalabra(a);
     }
     return r;
 }
@@ -103,7 +152,7 @@ std::string planEnTexto(const PlanDeApertura& plan, const Terminal& terminal) {
     std::string s;
     if (const auto* comandos = plan.comandos()) {
         for (const ComandoDeApertura& c : *comandos) {
-            s += paraTerminalConLineas(enPalabras(c));
+            s += enPalabras(c);
             s += '\n';
         }
         return s;
@@ -154,9 +203,10 @@ int comandoPlan(Argumentos args) {
         }
         terminal = std::move(*t);
     } else {
+        avisarSiLasPreferenciasNoSeLeen("plan");
         auto resuelta = CatalogoDeTerminales(CatalogoDeTerminales::todas()).resolver();
         if (!resuelta) {
-            return falloDelPlan(resuelta.error().mensaje, enJson);
+            return falloDelPlan(resolucionParaLaCli(resuelta.error().mensaje), enJson);
         }
         terminal = std::move(resuelta->terminal);
     }

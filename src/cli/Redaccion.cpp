@@ -26,6 +26,16 @@ std::string problemaParaLaCli(std::string_view mensaje) {
                         "`tessary-cli list` will show it then.");
 }
 
+std::string resolucionParaLaCli(std::string_view mensaje) {
+    std::string r(mensaje);
+    if (mensaje.starts_with("The chosen terminal (") &&
+        mensaje.find(") is no longer installed. ") != std::string_view::npos) {
+        r += " 'tessary-cli defaults write tessary.terminalElegida TERMINAL' chooses another; "
+             "'tessary-cli defaults delete tessary.terminalElegida' lets Tessary choose.";
+    }
+    return r;
+}
+
 std::string avisoParaLaCli(std::string_view aviso, const Textos& textos, const Session& sesion) {
     const std::string id = sesion.sessionId ? *sesion.sessionId : sesion.id();
     return cambiarFinal(aviso, ultimaFrase(textos.vivaSinTty), "Its id is " + id + ".");

@@ -17,4 +17,8 @@ std::string problemaParaLaCli(std::string_view mensaje);
 // offers its copy key, this tool gives the session's id.
 std::string avisoParaLaCli(std::string_view aviso, const Textos& textos, const Session& sesion);
 
+// A failed resolution: a stale choice of terminal is told with the commands
+// that change it, which the panel's settings window stands for.
+std::string resolucionParaLaCli(std::string_view mensaje);
+
 } // namespace tessary::cli

@@ -2,7 +2,9 @@
 // opening would use today, and why.
 
 #include "Comandos.hpp"
+#include "Eleccion.hpp"
 #include "Opciones.hpp"
+#include "Redaccion.hpp"
 #include "Terminal.hpp"
 
 #include "core/opening/CatalogoDeTerminales.hpp"
@@ -61,6 +63,7 @@ int comandoTerminals(Argumentos args) {
     if (!leidas->palabras.empty()) {
         return errorDeUso("terminals takes no arguments");
     }
+    avisarSiLasPreferenciasNoSeLeen("terminals");
     const CatalogoDeTerminales catalogo(CatalogoDeTerminales::todas());
     struct Fila {
         std::string identificador, nombre, instalada, enfoca;
@@ -90,7 +93,8 @@ int comandoTerminals(Argumentos args) {
         salida += "Sessions open in " + resuelta->terminal->nombre() + " (" +
                   resuelta->terminal->identificador() + "): " + porque(resuelta->origen) + ".\n";
     } else {
-        salida += "No terminal can be used: " + resuelta.error().mensaje + "\n";
+        salida +=
+            "No terminal can be used: " + resolucionParaLaCli(resuelta.error().mensaje) + "\n";
     }
     escribirTodo(stdout, paraTerminalConLineas(salida));
     return resuelta ? 0 : 1;

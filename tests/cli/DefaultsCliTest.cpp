@@ -99,6 +99,17 @@ TEST(DefaultsCli, TheTerminalIsStoredByItsIdentifier) {
         EXPECT_NE(r.errores.find(", debian-xterm\n"), std::string::npos) << r.errores;
     }
     EXPECT_EQ(e.correr({"defaults", "read", "tessary.terminalElegida"}).salida, "rxvt-unicode\n");
+
+    // A terminal that is not installed is stored, with a word that opening will fail.
+    const auto noEsta = e.correr({"defaults", "write", "tessary.terminalElegida", "wezterm"});
+    EXPECT_EQ(noEsta.codigo, 0);
+    EXPECT_TRUE(noEsta.errores.starts_with("tessary-cli: defaults: stored, but WezTerm is not "
+                                           "installed here, so sessions will not open until it "
+                                           "is (installed now: "))
+        << noEsta.errores;
+    EXPECT_EQ(e.correr({"defaults", "read", "tessary.terminalElegida"}).salida,
+              "org.wezfurlong.wezterm\n");
+    EXPECT_EQ(e.correr({"defaults", "write", "tessary.terminalElegida", "xterm"}).errores, "");
 }
 #endif
 
@@ -120,6 +131,51 @@ TEST(DefaultsCli, ACorruptFileIsReportedNotMoved) {
                                  e.preferencias().string() + ".corrupt-<UTC time>\n");
     }
     EXPECT_EQ(prueba::leerArchivo(e.preferencias()), "{\"tessary.idioma\": \"es\",");
+}
+
+// The commands that use the stored terminal say why a choice in a corrupt
+// file is not followed, instead of resolving as if none were stored.
+TEST(DefaultsCli, ACorruptFileIsNamedWhereTheChoiceWouldBeUsed) {
+    const EntornoCli e;
+    std::filesystem::create_directories(e.preferencias().parent_path());
+    std::ofstream(e.preferencias()) << "{\"tessary.terminalElegida\": \"debian-xterm\"";
+    const std::string aviso = ": the preferences file " + e.preferencias().string() +
+                              " is not one JSON object, so no key is set; before the next "
+                              "change it will be moved to " +
+                              e.preferencias().string() +
+                              ".corrupt-<UTC time>; a stored choice of terminal is not used\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"terminals"},
+          std::vector<std::string>{"plan", prueba::sesionA, "--json"}}) {
+        const auto r = e.correr(args);
+        EXPECT_TRUE(r.errores.starts_with("tessary-cli: " + args[0] + aviso)) << r.errores;
+    }
+    // A terminal given on the command line does not need the file.
+    EXPECT_EQ(e.correr({"plan", prueba::sesionA, "--terminal", "xterm"}).errores, "");
+    EXPECT_EQ(prueba::leerArchivo(e.preferencias()),
+              "{\"tessary.terminalElegida\": \"debian-xterm\"");
+}
+
+// A stored terminal that is not installed fails every opening; each command
+// that resolves says how to change it.
+TEST(DefaultsCli, AStaleChoiceIsToldWithTheCommandsThatChangeIt) {
+    const EntornoCli e;
+    ASSERT_EQ(e.correr({"defaults", "write", "tessary.terminalElegida", "wezterm"}).codigo, 0);
+    const std::string consejo = " 'tessary-cli defaults write tessary.terminalElegida TERMINAL' "
+                                "chooses another; 'tessary-cli defaults delete "
+                                "tessary.terminalElegida' lets Tessary choose.";
+    const auto terminales = e.correr({"terminals"});
+    EXPECT_EQ(terminales.codigo, 1);
+    EXPECT_TRUE(terminales.salida.ends_with(consejo + "\n")) << terminales.salida;
+    const auto plan = e.correr({"plan", prueba::sesionA});
+    EXPECT_EQ(plan.codigo, 1);
+    EXPECT_TRUE(plan.errores.starts_with(
+        "tessary-cli: plan: The chosen terminal (org.wezfurlong.wezterm) is no longer installed."))
+        << plan.errores;
+    EXPECT_TRUE(plan.errores.ends_with(consejo + "\n")) << plan.errores;
+    const auto abrir = e.correr({"open", prueba::sesionA});
+    EXPECT_EQ(abrir.codigo, 1);
+    EXPECT_TRUE(abrir.errores.ends_with(consejo + "\n")) << abrir.errores;
 }
 
 // Every stored member is listed, the ones Tessary does not use too.

@@ -2,6 +2,7 @@
 // the command line's wider search.
 
 #include "Linea.hpp"
+#include "Terminal.hpp"
 
 #include "core/index/Filtro.hpp"
 #include "core/text/Graficos.hpp"
@@ -54,6 +55,15 @@ TEST(LineaCli, FitsTheWidthCuttingTheTitleFirst) {
     // A long directory loses its start, keeping the end that tells it apart.
     EXPECT_EQ(componerLinea(linea(titulo, "~/src/github.com/someone/project"), 40, false),
               "o 3f2a1c9e   2d  Fix the\u2026  \u2026eone/project");
+    // On a wider terminal a deep directory leaves the title half the room.
+    const std::string hondo =
+        "~/src/github.com/someone/monorepo/packages/frontend/components/forms";
+    EXPECT_EQ(componerLinea(linea(titulo, hondo), 80, false),
+              "o 3f2a1c9e   2d  Fix the login form for Safari\u2026  "
+              "\u2026ages/frontend/components/forms");
+    EXPECT_EQ(componerLinea(linea(titulo, hondo), 100, false),
+              "o 3f2a1c9e   2d  Fix the login form for Safari users  "
+              "\u2026e/monorepo/packages/frontend/components/forms");
 }
 
 TEST(LineaCli, WideCharactersCountTwoColumns) {
@@ -95,6 +105,28 @@ TEST(LineaCli, MessagesBreakBetweenWords) {
 TEST(LineaCli, ColoursDoNotCountAndAreClosed) {
     const std::string l = componerLinea(linea("Title", "~/d"), 40, true);
     EXPECT_EQ(l, "\x1b[2mo\x1b[0m 3f2a1c9e   2d  \x1b[1mTitle\x1b[0m  ~/d  2 prompts");
+}
+
+// Text from Claude Code's files reaches the terminal unable to drive it or to
+// reorder the line around it.
+TEST(TerminalCli, TextFromFilesCannotDriveTheTerminal) {
+    const std::pair<std::string, std::string> casos[] = {
+        {"plain caf\u00E9 \U0001F600 \u65E5", "plain caf\u00E9 \U0001F600 \u65E5"},
+        {"red \x1b[31mtext", "red \uFFFD[31mtext"},
+        {"csi \u009B31m and del \x7f", "csi \uFFFD31m and del \uFFFD"},
+        {"tab\there\r\n", "tab\uFFFDhere\uFFFD\uFFFD"},
+        {"exe.\u202Etxt", "exe.\uFFFDtxt"},
+        {"\u202A\u202B\u202C\u202D \u2066\u2067\u2068\u2069",
+         "\uFFFD\uFFFD\uFFFD\uFFFD \uFFFD\uFFFD\uFFFD\uFFFD"},
+        // Neighbours that are harmless: the dagger, the ellipsis, word joiner, apostrophe.
+        {"\u2020 \u2026 \u2060 \u2019", "\u2020 \u2026 \u2060 \u2019"},
+        // A lead byte at the end is passed on; the decoder made the text valid UTF-8.
+        {"end \xE2\x80", "end \xE2\x80"},
+    };
+    for (const auto& [dado, esperado] : casos) {
+        EXPECT_EQ(cli::paraTerminal(dado), esperado) << dado;
+    }
+    EXPECT_EQ(cli::paraTerminalConLineas("a\u202E\nb\x1b"), "a\uFFFD\nb\uFFFD");
 }
 
 // The command line also searches ids and ~/ directories; the panel's search

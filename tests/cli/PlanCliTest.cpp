@@ -32,6 +32,8 @@ TEST(PlanCli, WaysOfNamingTheSessionAndTheTerminal) {
         {"plan", "claude:" + sesionA, "--terminal", "macos:com.apple.Terminal", "--json"},
         {"plan", "3f2a", "--json", "--terminal", "macos:com.apple.Terminal"},
         {"plan", "claude:3f2a1c", "--terminal", "macos:com.apple.Terminal", "--json"},
+        // Typed from a UUID written in capitals.
+        {"plan", "3F2A1C9E-8D4B", "--terminal", "macos:com.apple.Terminal", "--json"},
         {"plan", "--json", "--terminal", "MACOS:COM.APPLE.terminal", sesionA},
         {"plan", sesionA, "--json", "--terminal=macos:com.apple.Terminal"},
     };
@@ -188,6 +190,37 @@ TEST(PlanCli, TextFormIsTheCommandAsShellWords) {
         desdeLasPalabras += "]}]}\n";
         EXPECT_EQ(desdeLasPalabras, json.salida) << terminal;
     }
+}
+
+// A directory holding control characters is written with escapes: the text
+// stays one line that drives nothing, and bash still reads back the exact words.
+TEST(PlanCli, ControlCharactersAreEscapedNotReplaced) {
+    EntornoCli e;
+    const auto estado = e.copiarEstado();
+    const std::string id = "5e1f0000-1111-4222-8333-444455556666";
+    std::filesystem::create_directories(estado / "projects" / "-tmp-ctl");
+    std::ofstream(estado / "projects" / "-tmp-ctl" / (id + ".jsonl")) << "{\"type\":\"user\"}\n";
+    std::ofstream(estado / "history.jsonl", std::ios::app)
+        << R"({"display":"x","timestamp":1717000000000,"project":"/tmp/a\tb\nc\u001b[31m\u009b'd\u202e","sessionId":")"
+        << id << "\"}\n";
+    const auto texto = e.correr({"plan", "5e1f", "--terminal", "debian-xterm"});
+    ASSERT_EQ(texto.codigo, 0) << texto.errores;
+    EXPECT_NE(texto.salida.find(
+                  R"($'cd \'/tmp/a\tb\nc\x1b[31m\xc2\x9b\'\\\'\'d\xe2\x80\xae\' && claude -r)"),
+              std::string::npos)
+        << texto.salida;
+    const std::string sinFinal = texto.salida.substr(0, texto.salida.size() - 1);
+    EXPECT_TRUE(std::none_of(sinFinal.begin(), sinFinal.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20;
+    })) << texto.salida;
+    const auto palabras =
+        EjecutorDeProcesos{}.correr("/bin/bash", {"-c", "printf '%s\\0' " + sinFinal});
+    ASSERT_TRUE(palabras.has_value());
+    const auto partes = prueba::partirEnNulos(palabras->salida);
+    ASSERT_EQ(partes.size(), 7u) << palabras->salida;
+    EXPECT_TRUE(
+        partes[6].starts_with("cd '/tmp/a\tb\nc\x1b[31m\xc2\x9b'\\''d\u202e' && claude -r "))
+        << partes[6];
 }
 
 TEST(PlanCli, ARunningSessionWithoutATerminalCannotBeFocused) {

@@ -40,6 +40,27 @@ TEST(SalidaCli, EachCommandHasItsHelp) {
     EXPECT_EQ(version.salida, "tessary-cli " + std::string(versionDeTessary) + "\n");
 }
 
+// A usage error points to the help that describes what went wrong.
+TEST(SalidaCli, AUsageErrorPointsToItsCommandsHelp) {
+    const EntornoCli e;
+    const std::pair<std::vector<std::string>, std::string> casos[] = {
+        {{"list", "--bogus"}, "list"},
+        {{"plan"}, "plan"},
+        {{"open", "a", "b"}, "open"},
+        {{"terminals", "x"}, "terminals"},
+        {{"defaults", "frob", "k"}, "defaults"},
+        {{"frob"}, ""},
+        {{"help", "plan", "list"}, ""},
+    };
+    for (const auto& [args, comando] : casos) {
+        const auto r = e.correr(args);
+        EXPECT_EQ(r.codigo, 2) << args[0];
+        const std::string ayuda = comando.empty() ? "--help" : comando + " --help";
+        EXPECT_TRUE(r.errores.ends_with("\nRun 'tessary-cli " + ayuda + "' for usage.\n"))
+            << r.errores;
+    }
+}
+
 TEST(SalidaCli, AFailedWriteToStdoutIsAnError) {
     EntornoCli e;
     ASSERT_EQ(e.correr({"defaults", "write", "tessary.idioma", "es"}).codigo, 0);
