@@ -98,13 +98,15 @@ void escribirTodo(std::FILE* f, std::string_view texto) {
     if (esSalida && errorDeSalida != 0) {
         return;
     }
-    // Messages on a terminal break between words, not inside them.
+    // Every message may quote a path or a title from Claude Code's files: none
+    // of it may drive the terminal. On a terminal, messages break between words.
     std::string envuelto;
     if (f == stderr) {
+        envuelto = paraTerminalConLineas(texto);
         if (const auto ancho = anchoDeTerminal(f)) {
-            envuelto = envolver(texto, ancho);
-            texto = envuelto;
+            envuelto = envolver(envuelto, ancho);
         }
+        texto = envuelto;
     }
     // Straight to the descriptor: nothing is left in a buffer whose failure
     // would show only at exit.

@@ -136,7 +136,8 @@ TEST(DefaultsCli, ACorruptFileIsReportedNotMoved) {
 // The commands that use the stored terminal say why a choice in a corrupt
 // file is not followed, instead of resolving as if none were stored.
 TEST(DefaultsCli, ACorruptFileIsNamedWhereTheChoiceWouldBeUsed) {
-    const EntornoCli e;
+    EntornoCli e;
+    e.conDirectoriosQueExisten();
     std::filesystem::create_directories(e.preferencias().parent_path());
     std::ofstream(e.preferencias()) << "{\"tessary.terminalElegida\": \"debian-xterm\"";
     const std::string aviso = ": the preferences file " + e.preferencias().string() +

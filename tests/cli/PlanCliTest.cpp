@@ -198,15 +198,20 @@ TEST(PlanCli, ControlCharactersAreEscapedNotReplaced) {
     EntornoCli e;
     const auto estado = e.copiarEstado();
     const std::string id = "5e1f0000-1111-4222-8333-444455556666";
+    // The directory must exist to be resumed: it lives in the test's own directory.
+    const std::string base = e.dir.ruta().string();
+    const std::string cwd = base + "/a\tb\nc\x1b[31m\xc2\x9b'd\u202e";
+    std::filesystem::create_directories(cwd);
     std::filesystem::create_directories(estado / "projects" / "-tmp-ctl");
     std::ofstream(estado / "projects" / "-tmp-ctl" / (id + ".jsonl")) << "{\"type\":\"user\"}\n";
-    std::ofstream(estado / "history.jsonl", std::ios::app)
-        << R"({"display":"x","timestamp":1717000000000,"project":"/tmp/a\tb\nc\u001b[31m\u009b'd\u202e","sessionId":")"
-        << id << "\"}\n";
+    std::string linea = R"({"display":"x","timestamp":1717000000000,"project":)";
+    json::escribirTexto(linea, cwd);
+    linea += R"(,"sessionId":")" + id + "\"}\n";
+    std::ofstream(estado / "history.jsonl", std::ios::app) << linea;
     const auto texto = e.correr({"plan", "5e1f", "--terminal", "debian-xterm"});
     ASSERT_EQ(texto.codigo, 0) << texto.errores;
-    EXPECT_NE(texto.salida.find(
-                  R"($'cd \'/tmp/a\tb\nc\x1b[31m\xc2\x9b\'\\\'\'d\xe2\x80\xae\' && claude -r)"),
+    // The directory is a word of its own, in bash's $'...' form.
+    EXPECT_NE(texto.salida.find("$'" + base + R"(/a\tb\nc\x1b[31m\xc2\x9b\'d\xe2\x80\xae')"),
               std::string::npos)
         << texto.salida;
     const std::string sinFinal = texto.salida.substr(0, texto.salida.size() - 1);
@@ -217,10 +222,23 @@ TEST(PlanCli, ControlCharactersAreEscapedNotReplaced) {
         EjecutorDeProcesos{}.correr("/bin/bash", {"-c", "printf '%s\\0' " + sinFinal});
     ASSERT_TRUE(palabras.has_value());
     const auto partes = prueba::partirEnNulos(palabras->salida);
-    ASSERT_EQ(partes.size(), 7u) << palabras->salida;
-    EXPECT_TRUE(
-        partes[6].starts_with("cd '/tmp/a\tb\nc\x1b[31m\xc2\x9b'\\''d\u202e' && claude -r "))
-        << partes[6];
+    EXPECT_NE(std::find(partes.begin(), partes.end(), cwd), partes.end()) << palabras->salida;
+}
+
+// Messages on stderr quote directories too: they never carry a control character.
+TEST(PlanCli, ControlCharactersNeverReachStderr) {
+    EntornoCli e;
+    const auto estado = e.copiarEstado();
+    const std::string id = "5e1f0000-1111-4222-8333-444455556666";
+    std::filesystem::create_directories(estado / "projects" / "-tmp-ctl");
+    std::ofstream(estado / "projects" / "-tmp-ctl" / (id + ".jsonl")) << "{\"type\":\"user\"}\n";
+    std::ofstream(estado / "history.jsonl", std::ios::app)
+        << R"({"display":"x","timestamp":1717000000000,"project":"/gone/a\u001b[31mb","sessionId":")"
+        << id << "\"}\n";
+    const auto r = e.correr({"plan", "5e1f", "--terminal", "debian-xterm"});
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_NE(r.errores.find("/gone/a\uFFFD[31mb"), std::string::npos) << r.errores;
+    EXPECT_EQ(r.errores.find('\x1b'), std::string::npos) << r.errores;
 }
 
 TEST(PlanCli, ARunningSessionWithoutATerminalCannotBeFocused) {
