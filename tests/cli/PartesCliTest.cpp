@@ -144,9 +144,10 @@ TEST(BusquedaCli, IdsAndTheHomeFormOnlyOnTheCommandLine) {
         bool enLaCli;
     };
     const Caso casos[] = {
-        {"login", true, true},       {"/home/dev/api", true, true}, {"3f2a1c9e", false, true},
-        {"8D4B", false, true},       {"~/api", false, true},        {"~/api login", false, true},
-        {"~/api zzz", false, false}, {"~/web", false, false},
+        {"login", true, true},          {"/home/dev/api", true, true}, {"3f2a1c9e", false, true},
+        {"3F2A1C9E-8D4B", false, true}, {"8d4b", false, false},        {"4", false, false},
+        {"~/api", false, true},         {"~/api login", false, true},  {"~/api zzz", false, false},
+        {"~/web", false, false},
     };
     const BuscadorDeSesiones buscador(sesiones);
     for (const auto& c : casos) {

@@ -161,14 +161,28 @@ std::vector<Session> filtrar(const std::vector<Session>& sesiones, std::string_v
 
 std::vector<Session> filtrarConIdYHogar(const std::vector<Session>& sesiones,
                                         std::string_view consulta, std::string_view home) {
-    return filtrarPor(sesiones, consulta, [home](const Session& s) {
+    const auto palabras = palabrasDeConsulta(consulta);
+    if (palabras.empty()) {
+        return sesiones;
+    }
+    texto::Plegador plegador;
+    std::vector<Session> r;
+    for (const Session& s : sesiones) {
         std::string t = textoDeBusqueda(s);
         t += ' ';
-        t += s.sessionId.value_or("");
-        t += ' ';
         t += texto::abreviar(s.cwd, home);
-        return t;
-    });
+        const std::string texto = plegador.plegar(t);
+        const std::string id = plegador.plegar(s.sessionId.value_or(""));
+        // An id is typed from its start: a short hex word inside every random
+        // id ("4", "db") would otherwise match nearly every session.
+        const bool todas = std::all_of(palabras.begin(), palabras.end(), [&](const auto& p) {
+            return texto.find(p) != std::string::npos || id.starts_with(p);
+        });
+        if (todas) {
+            r.push_back(s);
+        }
+    }
+    return r;
 }
 
 } // namespace tessary

@@ -35,7 +35,8 @@ std::vector<Session> filtrar(const std::vector<Session>& sesiones, std::string_v
 
 // The same search over two more texts per session, for a command line where
 // ids are typed and directories are shown with the home as "~": the
-// sessionId, and the directory abbreviated with `home` (no trailing slash).
+// sessionId, matched from its start only, and the directory abbreviated with
+// `home` (no trailing slash).
 // The panel does not search these.
 std::vector<Session> filtrarConIdYHogar(const std::vector<Session>& sesiones,
                                         std::string_view consulta, std::string_view home);
