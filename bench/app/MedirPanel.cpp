@@ -10,8 +10,8 @@
 #include "app/panel/VistaDeLista.hpp"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 #include <algorithm>
 #include <chrono>
@@ -49,7 +49,8 @@ IndexResult sesiones(std::size_t n) {
         Session s;
         s.titulo = std::string(palabras[i % k]) + " " + palabras[(i / k) % k] + " " +
                    palabras[(i * 7 + 3) % k] + " " + std::to_string(i);
-        s.cwd = "/home/dev/code/" + std::string(palabras[(i * 3) % k]) + "/" + palabras[(i * 5) % k];
+        s.cwd =
+            "/home/dev/code/" + std::string(palabras[(i * 3) % k]) + "/" + palabras[(i * 5) % k];
         s.ultimaActividad = ahora - std::chrono::minutes(i);
         s.conteoPrompts = std::int64_t(i % 90);
         s.ultimoPrompt = std::string("please ") + palabras[(i * 11) % k] + " the " +
