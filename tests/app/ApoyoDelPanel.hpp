@@ -13,6 +13,7 @@
 #include <future>
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace tessary::prueba {
 
@@ -83,6 +84,7 @@ public:
         {
             std::lock_guard cerrojo(mutex_);
             llamadas_.emplace_back(ejecutable, args);
+            hilos_.push_back(std::this_thread::get_id());
             r = respuesta_;
         }
         compuerta.pasar();
@@ -97,12 +99,18 @@ public:
         std::lock_guard cerrojo(mutex_);
         return llamadas_;
     }
+    // The thread of each call.
+    std::vector<std::thread::id> hilos() const {
+        std::lock_guard cerrojo(mutex_);
+        return hilos_;
+    }
 
     Compuerta compuerta;
 
 private:
     mutable std::mutex mutex_;
     mutable std::vector<std::pair<std::string, std::vector<std::string>>> llamadas_;
+    mutable std::vector<std::thread::id> hilos_;
     std::expected<ResultadoDeEjecucion, ErrorDeLanzamiento> respuesta_ = ResultadoDeEjecucion{};
 };
 

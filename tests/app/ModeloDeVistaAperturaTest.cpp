@@ -59,6 +59,7 @@ TEST(ModeloDeVistaApertura, ADeadSessionRunsItsPlanOffTheMainThreadAndHides) {
     ASSERT_EQ(e.apertura->llamadas().size(), 1u);
     EXPECT_EQ(e.apertura->llamadas()[0], (std::pair<std::string, std::vector<std::string>>{
                                              "abrir:a.one", {"/home/u/it's", "claude -r 'abc'"}}));
+    EXPECT_NE(e.apertura->hilos()[0], std::this_thread::get_id());
     EXPECT_TRUE(QTest::qWaitFor([&] { return e.aplicacion->ocultada == 1; }, 10000));
     EXPECT_EQ(p.modelo.errorDeApertura(), std::nullopt);
     EXPECT_EQ(p.modelo.avisoDeApertura(), std::nullopt);

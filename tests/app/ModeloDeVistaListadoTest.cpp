@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
+#include <thread>
 
 namespace tessary::app {
 namespace {
@@ -338,17 +338,19 @@ TEST(ModeloDeVista, ARefreshKeepsTheQueryTheMessagesAndAVisibleSelection) {
 
 #ifdef __linux__
 // Below the main thread, and so the threads the index starts: the event loop keeps its turn.
-TEST(ModeloDeVista, ARefreshRunsBelowTheMainThreadsPriority) {
+TEST(ModeloDeVista, ARefreshRunsOffTheMainThreadBelowItsPriority) {
     Escenario e;
     auto entorno = e.entorno();
     std::atomic<int> amabilidad = -100;
-    entorno.construirIndice = [&amabilidad] {
-        errno = 0;
+    std::thread::id hilo;
+    entorno.construirIndice = [&amabilidad, &hilo] {
+        hilo = std::this_thread::get_id();
         amabilidad = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
         return IndexResult{};
     };
     ModeloDeVista m(std::move(entorno));
     refrescarYEsperar(m);
+    EXPECT_NE(hilo, std::this_thread::get_id());
     EXPECT_GT(amabilidad.load(), ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())));
 }
 #endif
