@@ -75,8 +75,9 @@ void Delegado::arrancar() {
         primeraVez_->start(esperaDelPrimerArranque);
     }
     if (!hayBandeja()) {
-        // Nothing else would ever show the application.
-        QTimer::singleShot(0, this, [this] { mostrar(); });
+        // Nothing else would ever show the application. (Mapped at once, before
+        // the event loop has run a little, openbox left the window unmapped.)
+        QTimer::singleShot(esperaDelPrimerArranque, this, [this] { mostrar(); });
     }
 }
 

@@ -4,11 +4,7 @@
 
 namespace tessary::app {
 
-namespace {
-
-// A rounded rectangle with continuous corners: each corner eases out of the
-// straight edge over 1.4 radii instead of meeting a circular arc abruptly.
-void rectanguloContinuo(QPainterPath& camino, const QRectF& r, qreal radio) {
+void anadirRectanguloContinuo(QPainterPath& camino, const QRectF& r, qreal radio) {
     const qreal e = std::min({radio * 1.4, r.width() / 2.0, r.height() / 2.0});
     const qreal k = e * 0.22; // control points close to the corner: a flatter, smoother turn
     const qreal l = r.left(), t = r.top(), d = r.right(), b = r.bottom();
@@ -23,8 +19,6 @@ void rectanguloContinuo(QPainterPath& camino, const QRectF& r, qreal radio) {
     camino.cubicTo(l, t + k, l + k, t, l + e, t);
     camino.closeSubpath();
 }
-
-} // namespace
 
 QPainterPath trazoDeMarca(const QRectF& rect) {
     const qreal s = std::min(rect.width(), rect.height());
@@ -48,9 +42,9 @@ QPainterPath trazoDeMarca(const QRectF& rect) {
     camino.lineTo(p(0.64, 0.41));
     camino.closeSubpath();
     // The neck: a narrow upright rounded rectangle under the head.
-    rectanguloContinuo(camino, r(0.41, 0.44, 0.18, 0.36), 0.06 * s);
+    anadirRectanguloContinuo(camino, r(0.41, 0.44, 0.18, 0.36), 0.06 * s);
     // The base: a wide, low rounded rectangle across the bottom.
-    rectanguloContinuo(camino, r(0.14, 0.76, 0.72, 0.14), 0.06 * s);
+    anadirRectanguloContinuo(camino, r(0.14, 0.76, 0.72, 0.14), 0.06 * s);
     return camino;
 }
 

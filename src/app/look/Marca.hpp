@@ -10,4 +10,9 @@ namespace tessary::app {
 // The glyph in the largest square centred in `rect`; it scales uniformly.
 QPainterPath trazoDeMarca(const QRectF& rect);
 
+// Adds to `camino` a closed rounded rectangle with continuous corners: each
+// corner eases out of the straight edge over 1.4 radii instead of meeting a
+// circular arc abruptly (the glyph's and the card's corner style).
+void anadirRectanguloContinuo(QPainterPath& camino, const QRectF& rect, qreal radio);
+
 } // namespace tessary::app

@@ -1,6 +1,7 @@
 #include "app/look/Vidrio.hpp"
 
 #include "app/look/Estilo.hpp"
+#include "app/look/Marca.hpp"
 
 #include <QPainter>
 #include <QPen>
@@ -10,7 +11,7 @@ namespace tessary::app {
 QPainterPath contornoDeTarjeta(const QRectF& rect, Esquinas esquinas) {
     QPainterPath camino;
     if (esquinas == Esquinas::redondeadas) {
-        camino.addRoundedRect(rect, Estilo::radioDeTarjeta, Estilo::radioDeTarjeta);
+        anadirRectanguloContinuo(camino, rect, Estilo::radioDeTarjeta);
     } else {
         camino.addRect(rect);
     }
@@ -34,8 +35,7 @@ void pintarVidrio(QPainter& painter, const QRectF& rect, const Vidrio& vidrio) {
         const QRectF dentro = rect.adjusted(medio, medio, -medio, -medio);
         QPainterPath filo;
         if (vidrio.esquinas == Esquinas::redondeadas) {
-            const qreal radio = Estilo::radioDeTarjeta - medio;
-            filo.addRoundedRect(dentro, radio, radio);
+            anadirRectanguloContinuo(filo, dentro, Estilo::radioDeTarjeta - medio);
         } else {
             filo.addRect(dentro);
         }

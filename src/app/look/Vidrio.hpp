@@ -22,7 +22,7 @@ struct Vidrio {
     bool conBorde = true;
 };
 
-// The card's outline for `rect`: radius-18 corners, or the plain rectangle.
+// The card's outline for `rect`: radius-18 continuous corners, or the plain rectangle.
 QPainterPath contornoDeTarjeta(const QRectF& rect, Esquinas esquinas);
 
 // Paints the whole card into `rect`: base, tint, highlight, border.

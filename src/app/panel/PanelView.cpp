@@ -8,6 +8,7 @@
 #include "app/panel/ModeloDeLista.hpp"
 #include "app/panel/VistaDeLista.hpp"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -257,7 +258,15 @@ void PanelView::alPulsarFila(const QModelIndex& indice) {
     if (!indice.isValid() || indice.row() >= filas_->rowCount()) {
         return;
     }
-    modelo_->setSeleccion(filas_->sesion(indice.row()).id());
+    const std::string id = filas_->sesion(indice.row()).id();
+    // The second click of a double click is not a second opening.
+    if (id == ultimoPulsado_ && desdeElUltimoPulsado_.isValid() &&
+        desdeElUltimoPulsado_.elapsed() < QApplication::doubleClickInterval()) {
+        return;
+    }
+    ultimoPulsado_ = id;
+    desdeElUltimoPulsado_.start();
+    modelo_->setSeleccion(id);
     modelo_->abrirSeleccionada();
 }
 

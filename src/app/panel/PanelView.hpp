@@ -7,6 +7,7 @@
 #include "app/panel/ModeloDeVista.hpp"
 #include "app/platform/Reloj.hpp"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <memory>
@@ -87,6 +88,8 @@ private:
     Etiqueta* terminal_ = nullptr;
     BotonPlano* ajustesPie_ = nullptr;
     BotonPlano* salir_ = nullptr;
+    std::string ultimoPulsado_;
+    QElapsedTimer desdeElUltimoPulsado_;
 };
 
 } // namespace tessary::app

@@ -2,6 +2,7 @@
 
 #include "app/look/Composicion.hpp"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -12,10 +13,25 @@ namespace {
 
 constexpr qint64 instante = 400;
 
+// Screen readers are told the panel is a window (for a plain top-level widget
+// Qt answers "client", which AT-SPI shows as a filler).
+QAccessibleInterface* comoVentana(const QString& clase, QObject* objeto) {
+    if (clase == QLatin1String("tessary::app::VentanaDelPanel") && objeto != nullptr &&
+        objeto->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(objeto), QAccessible::Window);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 VentanaDelPanel::VentanaDelPanel(EstadoDelPanel& estado, EntornoDelPanel entorno, Reloj reloj)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
+    static const bool instalada = [] {
+        QAccessible::installFactory(comoVentana);
+        return true;
+    }();
+    (void)instalada;
     setWindowTitle(QStringLiteral("Tessary"));
     setAccessibleName(QStringLiteral("Tessary"));
     // The card draws its own corners: translucent where a compositor blends

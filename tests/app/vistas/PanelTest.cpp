@@ -137,6 +137,13 @@ TEST(Panel, ASingleClickSelectsAndOpens) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return aperturas(p) == 1; }, 5000));
     // It opened the clicked session, in its directory.
     EXPECT_EQ(p.escenario.apertura->llamadas()[0].second.at(0), hogar() + "/code/web/cafe");
+    // A double click (and a click right after it) opens it once more, not twice.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseDClick(lista.viewport(), Qt::LeftButton, {}, cuarta.center());
+    QTest::mouseClick(lista.viewport(), Qt::LeftButton, {}, cuarta.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return aperturas(p) >= 2; }, 5000));
+    asentar();
+    EXPECT_EQ(aperturas(p), 2u);
 }
 
 TEST(Panel, CounterAndEmptyListLine) {

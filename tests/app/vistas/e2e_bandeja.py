@@ -5,7 +5,8 @@ Xvfb with openbox and trayer (an XEmbed tray); tessary over a small Claude
 Code state, with a stand-in `claude` and xterm as the chosen terminal. It
 checks: the first-launch panel, Escape, a tray click placing the panel under
 the icon, two words and Return resuming the right session in the right
-directory, a second launch, the context menu, and Ctrl+Q.
+directory, a second launch, the context menu, and Ctrl+Q; then, without any
+tray, the panel at every launch, and the icon once a tray appears.
 
 usage: e2e_bandeja.py <path to tessary>. Exits 77 (skipped) when a program
 it needs is not installed.
@@ -91,7 +92,7 @@ class Escritorio:
         r = subprocess.run(list(args), env=self.env, capture_output=True, text=True, timeout=10)
         return r.stdout.strip() if r.returncode == 0 else ""
 
-    def arrancarX(self):
+    def arrancarX(self, bandeja=True):
         leer, escribir = os.pipe()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(escribir), "-screen", "0", "1280x800x24",
                                  "-nolisten", "tcp"], pass_fds=(escribir,),
@@ -109,6 +110,10 @@ class Escritorio:
         self.env["DISPLAY"] = ":" + numero.decode().strip()
         self.lanzar(["openbox"])
         esperar(lambda: self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), "openbox")
+        if bandeja:
+            self.arrancarBandeja()
+
+    def arrancarBandeja(self):
         self.lanzar(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
                      "--height", "24", "--SetDockType", "true", "--expand", "true"])
         esperar(lambda: self.x("xdotool", "search", "--class", "trayer"), "trayer")
@@ -249,9 +254,34 @@ def principal(tessary):
         codigo = app.wait(timeout=10)
         assert codigo == 0, (codigo, app.stderr.read())
         print("ok: Ctrl+Q ends tessary with status 0")
-        return 0
     finally:
         e.cerrar()
+
+    # No tray at all: the panel is how the application is reached.
+    e = Escritorio(tessary)
+    try:
+        with open(os.path.join(e.env["XDG_CONFIG_HOME"], "tessary/preferencias.json"), "w") as f:
+            json.dump({"lumbrack.panelMostradoEnPrimerArranque": True}, f)
+        e.arrancarX(bandeja=False)
+        app = e.lanzar([tessary])
+        w = esperar(e.panel, "the panel without a tray (not a first launch)")
+        esperar(lambda: e.foco() in (w, str(int(w, 0))), "the panel's focus without a tray")
+        e.x("xdotool", "key", "Escape")
+        esperar(lambda: e.panel() is None, "Escape to hide the panel")
+        assert subprocess.run([tessary], env=e.env, timeout=10).returncode == 0
+        esperar(e.panel, "the panel after a second launch without a tray")
+        print("ok: without a tray the panel opens at every launch")
+        e.x("xdotool", "key", "Escape")
+        e.arrancarBandeja()
+        esperar(e.icono, "the icon once a tray appears")
+        print("ok: a tray that appears later gets the icon")
+        assert subprocess.run([tessary], env=e.env, timeout=10).returncode == 0
+        esperar(e.panel, "the panel")
+        e.x("xdotool", "key", "ctrl+q")
+        assert app.wait(timeout=10) == 0
+    finally:
+        e.cerrar()
+    return 0
 
 
 if __name__ == "__main__":
