@@ -6,11 +6,8 @@
 #include "app/InstanciaUnica.hpp"
 #include "app/idioma/PreferenciaDeIdioma.hpp"
 
-#if __has_include("app/settings/ControladorDeAjustes.hpp")
 #include "app/settings/ControladorDeAjustes.hpp"
 #include "app/settings/ModeloDeAjustes.hpp"
-#define TESSARY_CON_AJUSTES 1
-#endif
 
 #include <QApplication>
 
@@ -68,14 +65,12 @@ int main(int argc, char** argv) {
     PreferenciaDeIdioma& idioma = PreferenciaDeIdioma::compartida();
     BanderasDeUsuario banderas(idioma.defaults());
     AccionesDeAjustes acciones;
-#ifdef TESSARY_CON_AJUSTES
     ModeloDeAjustes modeloDeAjustes;
     ControladorDeAjustes ajustes(modeloDeAjustes, idioma);
     acciones.mostrar = [&ajustes] { ajustes.mostrar(); };
     acciones.ocultar = [&ajustes] { ajustes.ocultar(); };
     QObject::connect(&ajustes, &ControladorDeAjustes::salirPedido, &aplicacion,
                      &QCoreApplication::quit, Qt::QueuedConnection);
-#endif
     Delegado delegado(std::move(acciones), banderas);
     QObject::connect(&instancia, &InstanciaUnica::mostrarPedido, &delegado, &Delegado::reabrir);
     delegado.arrancar();

@@ -14,10 +14,11 @@ class ControlDeQt final : public ControlDeAplicacion {
 public:
     void ocultar() override {
         // Widgets are hidden as widgets, so that they know they are hidden and
-        // show again as they were.
+        // show again as they were. The tray icon's own window (an XEmbed tray
+        // holds one) is the application's way back: it stays.
         if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (w->isVisible()) {
+                if (w->isVisible() && !w->inherits("QSystemTrayIconSys")) {
                     w->hide();
                 }
             }
