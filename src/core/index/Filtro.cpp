@@ -136,9 +136,10 @@ std::vector<std::size_t> BuscadorDeSesiones::filtrar(std::string_view consulta) 
 
 namespace {
 
-template <class Texto>
+// The sessions for which `coincide(sesion, plegador, palabras)` holds, in list order.
+template <class Coincide>
 std::vector<Session> filtrarPor(const std::vector<Session>& sesiones, std::string_view consulta,
-                                Texto&& texto) {
+                                Coincide&& coincide) {
     const auto palabras = palabrasDeConsulta(consulta);
     if (palabras.empty()) {
         return sesiones;
@@ -146,7 +147,7 @@ std::vector<Session> filtrarPor(const std::vector<Session>& sesiones, std::strin
     texto::Plegador plegador;
     std::vector<Session> r;
     for (const Session& s : sesiones) {
-        if (contieneTodas(plegador.plegar(texto(s)), palabras)) {
+        if (coincide(s, plegador, palabras)) {
             r.push_back(s);
         }
     }
@@ -156,33 +157,26 @@ std::vector<Session> filtrarPor(const std::vector<Session>& sesiones, std::strin
 } // namespace
 
 std::vector<Session> filtrar(const std::vector<Session>& sesiones, std::string_view consulta) {
-    return filtrarPor(sesiones, consulta, &textoDeBusqueda);
+    return filtrarPor(sesiones, consulta,
+                      [](const Session& s, texto::Plegador& plegador, const auto& palabras) {
+                          return contieneTodas(plegador.plegar(textoDeBusqueda(s)), palabras);
+                      });
 }
 
 std::vector<Session> filtrarConIdYHogar(const std::vector<Session>& sesiones,
                                         std::string_view consulta, std::string_view home) {
-    const auto palabras = palabrasDeConsulta(consulta);
-    if (palabras.empty()) {
-        return sesiones;
-    }
-    texto::Plegador plegador;
-    std::vector<Session> r;
-    for (const Session& s : sesiones) {
-        std::string t = textoDeBusqueda(s);
-        t += ' ';
-        t += texto::abreviar(s.cwd, home);
-        const std::string texto = plegador.plegar(t);
-        const std::string id = plegador.plegar(s.sessionId.value_or(""));
-        // An id is typed from its start: a short hex word inside every random
-        // id ("4", "db") would otherwise match nearly every session.
-        const bool todas = std::all_of(palabras.begin(), palabras.end(), [&](const auto& p) {
-            return texto.find(p) != std::string::npos || id.starts_with(p);
+    return filtrarPor(
+        sesiones, consulta,
+        [home](const Session& s, texto::Plegador& plegador, const auto& palabras) {
+            const std::string texto =
+                plegador.plegar(textoDeBusqueda(s) + ' ' + texto::abreviar(s.cwd, home));
+            const std::string id = plegador.plegar(s.sessionId.value_or(""));
+            // An id is typed from its start: a short hex word inside every
+            // random id ("4", "db") would otherwise match nearly every session.
+            return std::all_of(palabras.begin(), palabras.end(), [&](const std::string& p) {
+                return texto.find(p) != std::string::npos || id.starts_with(p);
+            });
         });
-        if (todas) {
-            r.push_back(s);
-        }
-    }
-    return r;
 }
 
 } // namespace tessary
