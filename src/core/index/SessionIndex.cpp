@@ -252,14 +252,28 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
     ResultadoDeEscaneo escaneo;
     LiveProbeResult vivas;
     {
-        std::jthread aparte;
+        // Without a thread of its own (one CPU, or none could be started), the
+        // history is read here, after the others.
+        std::thread aparte;
         if (cpus > 1) {
-            aparte = std::jthread(leerHistory);
+            aparte = detalle::intentarHilo(leerHistory);
+        }
+        // Joined on every way out, an exception of the scan included.
+        struct Unir {
+            std::thread& t;
+            ~Unir() {
+                if (t.joinable()) {
+                    t.join();
+                }
+            }
+        } unir{aparte};
+        escaneo = TranscriptScanner::escanear(transcripciones, std::max(1u, cpus / 2));
+        vivas = LiveProbe::sondear(sesionesVivas);
+        if (aparte.joinable()) {
+            aparte.join();
         } else {
             leerHistory();
         }
-        escaneo = TranscriptScanner::escanear(transcripciones, std::max(1u, cpus / 2));
-        vivas = LiveProbe::sondear(sesionesVivas);
     }
     if (fallo) {
         std::rethrow_exception(fallo);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <optional>
 
 namespace tessary::json::detalle {
 // Names the stack of the reader that locates errors (see below).
@@ -236,10 +237,81 @@ std::expected<Valor, ErrorJson> convertir(const Pedido& p, element e) {
     return std::unexpected(ErrorJson{discordancia(p.clave, p.clase, nombreDeTipo(t))});
 }
 
+int valorHex(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// The code unit of a \uXXXX escape at texto[i] (the backslash), or -1.
+int escapeU(std::string_view texto, std::size_t i) {
+    if (i + 6 > texto.size() || texto[i] != '\\' || texto[i + 1] != 'u') {
+        return -1;
+    }
+    int v = 0;
+    for (std::size_t k = i + 2; k < i + 6; ++k) {
+        const int d = valorHex(texto[k]);
+        if (d < 0) {
+            return -1;
+        }
+        v = v * 16 + d;
+    }
+    return v;
+}
+
+// `texto` with every lone surrogate escape inside a string replaced by
+// the escape of U+FFFD (the same length, so positions in error texts stay right), or
+// nothing when it has none. JavaScript writes one for a string cut inside a
+// surrogate pair; the parser rejects it.
+std::optional<std::string> sinSurrogadosSueltos(std::string_view texto) {
+    std::optional<std::string> r;
+    bool enTexto = false;
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        const char c = texto[i];
+        if (!enTexto) {
+            enTexto = c == '"';
+            continue;
+        }
+        if (c == '"') {
+            enTexto = false;
+            continue;
+        }
+        if (c != '\\') {
+            continue;
+        }
+        const int u = escapeU(texto, i);
+        if (u < 0xD800 || u > 0xDFFF) {
+            ++i; // the escaped character
+            continue;
+        }
+        if (u <= 0xDBFF) {
+            const int baja = escapeU(texto, i + 6);
+            if (baja >= 0xDC00 && baja <= 0xDFFF) {
+                i += 11; // a whole pair
+                continue;
+            }
+        }
+        if (!r) {
+            r.emplace(texto);
+        }
+        r->replace(i, 6, "\\ufffd");
+        i += 5;
+    }
+    return r;
+}
+
 } // namespace
 
 struct Decodificador::Estado {
     simdjson::dom::parser parser;
+    std::string reparado;
 
     std::expected<simdjson::dom::object, ErrorJson> objeto(std::string_view texto,
                                                            bool conRelleno) {
@@ -247,6 +319,13 @@ struct Decodificador::Estado {
             parser = simdjson::dom::parser{};
         }
         auto doc = parser.parse(texto.data(), texto.size(), !conRelleno);
+        if (doc.error() == simdjson::STRING_ERROR) {
+            if (auto otro = sinSurrogadosSueltos(texto)) {
+                reparado = std::move(*otro);
+                texto = reparado;
+                doc = parser.parse(reparado.data(), reparado.size(), true);
+            }
+        }
         if (doc.error()) {
             return std::unexpected(ErrorJson{textoDeError(texto, doc.error())});
         }
@@ -284,7 +363,7 @@ std::expected<void, ErrorJson> Decodificador::leer(std::string_view texto, bool 
     }
     for (std::size_t i = 0; i < n && i < valores.size(); ++i) {
         if (!visto[i]) {
-            if (!pedidos[i].opcional) {
+            if (!pedidos[i].opcional && !pedidos[i].puedeFaltar) {
                 return std::unexpected(ErrorJson{"keyNotFound " + conComillas(pedidos[i].clave)});
             }
             valores[i] = Valor{};

@@ -110,6 +110,46 @@ TEST(Json, ListsMembersKeepingOtherValuesAsJson) {
     EXPECT_FALSE(d.miembros("[]"));
 }
 
+// JavaScript writes a lone surrogate escape for a string cut inside a pair: it
+// reads as U+FFFD, wherever it is, and the rest of the document as usual.
+TEST(Json, ReadsALoneSurrogateAsTheReplacementCharacter) {
+    const std::pair<std::string, std::string> casos[] = {
+        {R"("\ud83d")", "\xEF\xBF\xBD"},
+        {R"("cut \ud83d")", "cut \xEF\xBF\xBD"},
+        {R"("\udc00x")", "\xEF\xBF\xBDx"},
+        {R"("\ud83d\ud83d\ude00")", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+        {R"("\ud83d\u0041")", "\xEF\xBF\xBD"
+                              "A"},
+        {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
+        {R"("\\ud83d")", "\\ud83d"}, // an escaped backslash, then text
+    };
+    Decodificador d;
+    for (const auto& [literal, esperado] : casos) {
+        const std::string texto = R"({"pid":1,"x":"\udfff","cwd":)" + literal + "}";
+        auto r = d.leer(texto, false, pedidosVivos);
+        ASSERT_TRUE(r) << texto << ": " << r.error().descripcion;
+        EXPECT_EQ(std::get<std::string_view>((*r)[1]), esperado) << texto;
+        auto m = d.miembros(texto);
+        ASSERT_TRUE(m) << texto;
+        EXPECT_EQ(std::get<std::string>((*m)[2].second), esperado) << texto;
+    }
+    // Another fault of the same document is still told, at its place.
+    auto r = d.leer(R"({"pid":1,"cwd":"\ud83d",})", false, pedidosVivos);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().descripcion, "invalid JSON at byte 24: missing a name for object member");
+}
+
+TEST(Json, AMemberThatMayBeMissingIsNotOneThatMayBeNull) {
+    constexpr std::array<Pedido, 1> pedidos{{{"id", Clase::texto, false, true}}};
+    Decodificador d;
+    auto r = d.leer(R"({"other":1})", false, pedidos);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>((*r)[0]));
+    r = d.leer(R"({"id":null})", false, pedidos);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().descripcion, "valueNotFound \"id\": expected a string, found null");
+}
+
 TEST(Json, WritesStringLiterals) {
     const std::pair<std::string, std::string> casos[] = {
         {"plain", R"("plain")"},
