@@ -98,4 +98,49 @@ inline const char* buscarAguja(const char* p, const char* fin, const Aguja& aguj
     return nullptr;
 }
 
+// The last occurrence of the needle in [p, fin), or nullptr.
+inline const char* buscarAgujaAtras(const char* p, const char* fin, const Aguja& aguja) noexcept {
+    const std::string_view t = aguja.texto;
+    const std::size_t k = t.size();
+    const auto n = static_cast<std::size_t>(fin - p);
+    if (k == 0 || n < k) {
+        return k == 0 ? fin : nullptr;
+    }
+    const std::size_t ia = aguja.a < k ? aguja.a : 0;
+    const std::size_t ib = aguja.b > 0 && aguja.b < k && aguja.b != ia ? aguja.b : k - 1;
+    using V = unsigned char __attribute__((vector_size(16)));
+    const auto cargar = [](const char* q) {
+        V v;
+        std::memcpy(&v, q, sizeof v);
+        return v;
+    };
+    const V va = V{} + static_cast<unsigned char>(t[ia]);
+    const V vb = V{} + static_cast<unsigned char>(t[ib]);
+    // Candidates start at [p, p + inicios); taken 16 at a time from the end.
+    std::size_t inicios = n - k + 1;
+    while (inicios >= 16) {
+        inicios -= 16;
+        const char* q = p + inicios;
+        const auto m = (cargar(q + ia) == va) & (cargar(q + ib) == vb);
+        std::uint64_t mitad[2];
+        std::memcpy(mitad, &m, sizeof mitad);
+        for (int h = 1; h >= 0; --h) {
+            while (mitad[h] != 0) {
+                const int j = (63 - std::countl_zero(mitad[h])) / 8;
+                if (std::memcmp(q + h * 8 + j, t.data(), k) == 0) {
+                    return q + h * 8 + j;
+                }
+                mitad[h] &= ~(std::uint64_t{0xFF} << (j * 8));
+            }
+        }
+    }
+    while (inicios > 0) {
+        --inicios;
+        if (std::memcmp(p + inicios, t.data(), k) == 0) {
+            return p + inicios;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace tessary::detalle

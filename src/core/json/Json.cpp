@@ -1,5 +1,7 @@
 #include "core/json/Json.hpp"
 
+#include "core/json/Atajo.hpp"
+
 #include "core/text/Utf8.hpp"
 
 #include <simdjson.h>
@@ -312,6 +314,8 @@ std::optional<std::string> sinSurrogadosSueltos(std::string_view texto) {
 struct Decodificador::Estado {
     simdjson::dom::parser parser;
     std::string reparado;
+    detalle::Atajo atajo;
+    bool conAtajo = true;
 
     std::expected<simdjson::dom::object, ErrorJson> objeto(std::string_view texto,
                                                            bool conRelleno) {
@@ -339,11 +343,17 @@ struct Decodificador::Estado {
 };
 
 Decodificador::Decodificador() : estado_(std::make_unique<Estado>()) {}
+Decodificador::Decodificador(bool conAtajo) : Decodificador() {
+    estado_->conAtajo = conAtajo;
+}
 Decodificador::~Decodificador() = default;
 
 std::expected<void, ErrorJson> Decodificador::leer(std::string_view texto, bool conRelleno,
                                                    std::span<const Pedido> pedidos,
                                                    std::span<Valor> valores) {
+    if (estado_->conAtajo && estado_->atajo.leer(texto, pedidos, valores)) {
+        return {};
+    }
     auto obj = estado_->objeto(texto, conRelleno);
     if (!obj) {
         return std::unexpected(std::move(obj.error()));

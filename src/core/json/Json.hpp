@@ -48,6 +48,8 @@ struct ErrorJson {
 class Decodificador {
 public:
     Decodificador();
+    // `conAtajo` false: every document goes through the parser (to compare).
+    explicit Decodificador(bool conAtajo);
     ~Decodificador();
     Decodificador(const Decodificador&) = delete;
     Decodificador& operator=(const Decodificador&) = delete;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace tessary::json {
@@ -148,6 +149,86 @@ TEST(Json, AMemberThatMayBeMissingIsNotOneThatMayBeNull) {
     r = d.leer(R"({"id":null})", false, pedidos);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().descripcion, "valueNotFound \"id\": expected a string, found null");
+}
+
+// Most documents are read without the parser's document; whatever is read so
+// must be what the parser reads, and whatever the shortcut is not sure of is
+// the parser's to decide, errors included.
+TEST(Json, TheShortcutReadsWhatTheParserReads) {
+    constexpr std::array<Pedido, 4> pedidos{{
+        {"s", Clase::texto},
+        {"n", Clase::numero, true},
+        {"i", Clase::entero32, true},
+        {"b", Clase::booleano, false, true},
+    }};
+    const std::string casos[] = {
+        R"({"s":"plain","n":1760000000002,"i":-7,"b":true})",
+        R"( {"b":false,"s":"q\"\\\/\b\f\n\r\t\u00e9\u20ac\u0000","x":[1,{"y":[]},"z"]} )",
+        R"({"s":"a","n":1500.75,"n":0.1,"i":2147483647})",
+        R"({"s":"a","n":123456789012345678})",
+        R"({"s":"a","n":1234567890123456789})", // long: the parser's
+        R"({"s":"a","n":1e3})",                 // exponent: the parser's
+        R"({"s":"a","n":-0})",
+        R"({"s":"a","n":-0.0,"i":7.0})",
+        R"({"s":"a","i":2147483648})",
+        R"({"s":"a","i":1.5})",
+        R"({"s":"a","n":01})",
+        R"({"s":"a","n":1.})",
+        R"({"s":"a","n":-})",
+        R"({"s":"a","n":.5})",
+        R"({"s":"\ud83d\ude00"})",
+        R"({"s":"\ud83d"})",
+        R"({"\u0073":"escaped key"})",
+        R"({"s":null})",
+        R"({"s":"a","n":null,"b":null})",
+        R"({"s":"a","x":tru})",
+        R"({"s":"a","x":truex})",
+        R"({"s":"a","x":nul})",
+        R"({"s":"a" "n":1})",
+        R"({"s":"a",})",
+        R"({"s":"a"}x)",
+        R"({"s":"a"} {})",
+        R"({"s":"a","x":[1,2}})",
+        R"({"s":"a","x":{"k" 1}})",
+        R"({"s":"a","x":"\x"})",
+        R"({"s":"a","x":"\u12G4"})",
+        R"({"s":[]})",
+        R"({"s":{}})",
+        R"([{"s":"a"}])",
+        "{\"s\":\"tab\tinside\"}",
+        "{\"s\":\"nul\0inside\"}",
+        "{\"s\":\"caf\xC3\xA9\"}",
+        "{\"s\":\"a\",\"x\":\"\xC3\"}",
+        "{\"s\":\"a\",\"x\":\"\xED\xA0\x80\"}",
+        "\xEF\xBB\xBF{\"s\":\"a\"}",
+        "\t\r\n{\"s\":\"a\"}\r\n",
+        std::string(70, '[') + std::string(70, ']'),
+        "{\"s\":\"a\",\"x\":" + std::string(70, '[') + std::string(70, ']') + "}",
+        "{\"s\":\"a\",\"x\":" + std::string(2000, '[') + std::string(2000, ']') + "}",
+        "",
+        "{",
+        "{\"s\":\"a",
+        R"({"s":"a\)",
+    };
+    Decodificador conAtajo;
+    Decodificador soloParser(false);
+    for (const std::string& c : casos) {
+        std::array<Valor, 4> a{};
+        std::array<Valor, 4> b{};
+        const auto ra = conAtajo.leer(c, false, pedidos, a);
+        const auto rb = soloParser.leer(c, false, pedidos, b);
+        ASSERT_EQ(ra.has_value(), rb.has_value()) << c;
+        if (!ra) {
+            EXPECT_EQ(ra.error().descripcion, rb.error().descripcion) << c;
+            continue;
+        }
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i], b[i]) << c << " member " << i;
+            if (const auto* x = std::get_if<double>(&a[i])) {
+                EXPECT_EQ(std::signbit(*x), std::signbit(std::get<double>(b[i]))) << c;
+            }
+        }
+    }
 }
 
 TEST(Json, WritesStringLiterals) {

@@ -1,0 +1,32 @@
+#pragma once
+// Internal to the JSON module: a reader for the common document that takes the
+// members asked for without building the parser's document, several times
+// faster on lines of a few hundred bytes. It accepts exactly what the parser
+// accepts where it answers, and gives up wherever it is not sure (an exponent,
+// a long number, a surrogate escape, an escaped key, deep nesting, any fault):
+// then the parser decides, with its exact error texts.
+
+#include "core/json/Json.hpp"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tessary::json::detalle {
+
+class Atajo {
+public:
+    // True when `texto` is one valid JSON object with every required member
+    // of the right class: `valores` then holds what the parser gives. Texts
+    // point into `texto` or into this reader, until its next call.
+    bool leer(std::string_view texto, std::span<const Pedido> pedidos, std::span<Valor> valores);
+
+private:
+    bool texto(const char*& p, bool decodificar, std::string_view& valor);
+    bool saltarValor(const char*& p, int profundidad);
+
+    const char* fin_ = nullptr;
+    std::string buf_; // decoded texts that held escapes; never reallocated within one call
+};
+
+} // namespace tessary::json::detalle
