@@ -116,12 +116,17 @@ inline const char* buscarAgujaAtras(const char* p, const char* fin, const Aguja&
     };
     const V va = V{} + static_cast<unsigned char>(t[ia]);
     const V vb = V{} + static_cast<unsigned char>(t[ib]);
-    // Candidates start at [p, p + inicios); taken 16 at a time from the end.
-    std::size_t inicios = n - k + 1;
-    while (inicios >= 16) {
-        inicios -= 16;
-        const char* q = p + inicios;
-        const auto m = (cargar(q + ia) == va) & (cargar(q + ib) == vb);
+    const auto mascara = [&](const char* q) {
+        return (cargar(q + ia) == va) & (cargar(q + ib) == vb);
+    };
+    const auto vacia = [](const auto& m) {
+        std::uint64_t mitad[2];
+        std::memcpy(mitad, &m, sizeof mitad);
+        return (mitad[0] | mitad[1]) == 0;
+    };
+    // The last of 16 candidates from q, or nullptr.
+    const auto probar = [&](const char* q) -> const char* {
+        const auto m = mascara(q);
         std::uint64_t mitad[2];
         std::memcpy(mitad, &m, sizeof mitad);
         for (int h = 1; h >= 0; --h) {
@@ -132,6 +137,27 @@ inline const char* buscarAgujaAtras(const char* p, const char* fin, const Aguja&
                 }
                 mitad[h] &= ~(std::uint64_t{0xFF} << (j * 8));
             }
+        }
+        return nullptr;
+    };
+    // Candidates start at [p, p + inicios); taken 64, then 16, at a time from the end.
+    std::size_t inicios = n - k + 1;
+    while (inicios >= 64) {
+        inicios -= 64;
+        const char* q = p + inicios;
+        if (vacia((mascara(q) | mascara(q + 16)) | (mascara(q + 32) | mascara(q + 48)))) {
+            continue;
+        }
+        for (int s = 48; s >= 0; s -= 16) {
+            if (const char* r = probar(q + s)) {
+                return r;
+            }
+        }
+    }
+    while (inicios >= 16) {
+        inicios -= 16;
+        if (const char* r = probar(p + inicios)) {
+            return r;
         }
     }
     while (inicios > 0) {

@@ -35,6 +35,7 @@ constexpr std::size_t lineaMaxima = std::size_t{64} << 20;
 // Texts this long are kept apart in a fold and moved, not copied, into the result.
 constexpr std::size_t textoGrande = std::size_t{1} << 20;
 constexpr std::size_t pagina = 4096;
+constexpr std::size_t hilosMaximos = 8;
 
 bool esBlanca(std::string_view linea) {
     for (char c : linea) {
@@ -531,8 +532,10 @@ public:
 
     std::unique_ptr<Trozo> libre() {
         if (libres_.empty()) {
+            // A run is cut once it holds trozoBytes_: room for that, the block
+            // that took it there and the line left over, so that it seldom grows.
             auto t = std::make_unique<Trozo>();
-            t->reservar(trozoBytes_ + HistoryStore::bloqueBytes);
+            t->reservar(trozoBytes_ + 2 * HistoryStore::bloqueBytes + pagina);
             return t;
         }
         auto t = std::move(libres_.back());
@@ -689,7 +692,7 @@ Instante instanteDesdeMilisegundos(double ms) {
 }
 
 std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string& ruta) {
-    return cargar(ruta, detalle::hilosDisponibles(), trozoBytes);
+    return cargar(ruta, 0, trozoBytes);
 }
 
 std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string& ruta,
@@ -707,13 +710,18 @@ std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string&
                        "Could not open " + ruta + ": " + archivos::descripcion(archivo.error())});
     }
     trozo = std::max<std::size_t>(trozo, 1);
-    // No more threads than runs the file makes, as it stands now: starting
-    // threads for a small file costs more than they save. A file that grows
-    // meanwhile is still read whole.
+    // No more threads than runs the file makes, as it stands now (one that
+    // grows meanwhile is still read whole). Left to choose, one per 16 runs,
+    // at most 8: the reader, which reads and joins in file order, keeps up
+    // with about 7 others, and more only cost CPU time (bench/RESULTS.md).
+    const bool elegir = hilos == 0;
+    if (elegir) {
+        hilos = std::min<unsigned>(detalle::hilosDisponibles(), hilosMaximos);
+    }
     struct stat st {};
     if (::fstat(archivo->get(), &st) == 0 && st.st_size >= 0) {
         const auto runs = static_cast<std::size_t>(st.st_size) / trozo + 1;
-        hilos = static_cast<unsigned>(std::min<std::size_t>(hilos, runs));
+        hilos = static_cast<unsigned>(std::min<std::size_t>(hilos, elegir ? runs / 16 + 1 : runs));
     }
     Total total;
     Tuberia tuberia(hilos, trozo);
