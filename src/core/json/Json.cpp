@@ -421,8 +421,16 @@ void escribirTexto(std::string& salida, std::string_view entrada) {
     }
     static constexpr char hex[] = "0123456789abcdef";
     salida += '"';
-    for (char c : entrada) {
+    // Runs of bytes that need no escape are copied whole.
+    std::size_t desde = 0;
+    for (std::size_t i = 0; i < entrada.size(); ++i) {
+        const char c = entrada[i];
         const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && c != '"' && c != '\\') {
+            continue;
+        }
+        salida.append(entrada, desde, i - desde);
+        desde = i + 1;
         switch (c) {
         case '"':
             salida += "\\\"";
@@ -446,15 +454,12 @@ void escribirTexto(std::string& salida, std::string_view entrada) {
             salida += "\\f";
             break;
         default:
-            if (u < 0x20) {
-                salida += "\\u00";
-                salida += hex[u >> 4];
-                salida += hex[u & 0xF];
-            } else {
-                salida += c;
-            }
+            salida += "\\u00";
+            salida += hex[u >> 4];
+            salida += hex[u & 0xF];
         }
     }
+    salida.append(entrada, desde);
     salida += '"';
 }
 
