@@ -126,8 +126,9 @@ bool literal(const char*& p, const char* fin, std::string_view palabra) {
     return true;
 }
 
-// A number by the JSON grammar, short and without exponent; `entero` when it
-// has no fraction. What follows it is checked by the caller's grammar.
+// A number by the JSON grammar, of few digits, within a double's range;
+// `entero` when it has neither fraction nor exponent. What follows it is
+// checked by the caller's grammar.
 bool numero(const char*& p, const char* fin, bool& entero, std::string_view& texto) {
     const char* inicio = p;
     if (*p == '-') {
@@ -165,8 +166,25 @@ bool numero(const char*& p, const char* fin, bool& entero, std::string_view& tex
             ++digitos;
         }
     }
-    if ((p < fin && (*p == 'e' || *p == 'E')) || digitos > digitosMaximos) {
+    if (digitos > digitosMaximos) {
         return false;
+    }
+    if (p < fin && (*p == 'e' || *p == 'E')) {
+        ++p;
+        entero = false;
+        if (p < fin && (*p == '+' || *p == '-')) {
+            ++p;
+        }
+        int exponente = 0;
+        while (p < fin && esDigito(*p)) {
+            ++p;
+            ++exponente;
+        }
+        // Out of a double's range (or too close to its edges to be sure) is the parser's.
+        double v = 0;
+        if (exponente == 0 || exponente > 3 || std::from_chars(inicio, p, v).ec != std::errc{}) {
+            return false;
+        }
     }
     texto = std::string_view(inicio, static_cast<std::size_t>(p - inicio));
     return true;

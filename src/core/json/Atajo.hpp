@@ -2,9 +2,9 @@
 // Internal to the JSON module: a reader for the common document that takes the
 // members asked for without building the parser's document, several times
 // faster on lines of a few hundred bytes. It accepts exactly what the parser
-// accepts where it answers, and gives up wherever it is not sure (an exponent,
-// a long number, a surrogate escape, an escaped key, deep nesting, any fault):
-// then the parser decides, with its exact error texts.
+// accepts where it answers, and gives up wherever it is not sure (a number near
+// the edge of its range, a long number, a surrogate escape, an escaped key, deep nesting, any
+// fault): then the parser decides, with its exact error texts.
 
 #include "core/json/Json.hpp"
 
