@@ -91,19 +91,6 @@ const char* finDeTramo(const char* p, const char* fin) {
     return p;
 }
 
-int hex(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 void anadirUtf8(std::string& s, std::uint32_t cp) {
     if (cp < 0x80) {
         s += static_cast<char>(cp);
@@ -254,7 +241,7 @@ bool Atajo::texto(const char*& p, bool decodificar, std::string_view& valor) {
             }
             std::uint32_t cp = 0;
             for (int i = 2; i < 6; ++i) {
-                const int d = hex(q[i]);
+                const int d = valorHex(q[i]);
                 if (d < 0) {
                     return false;
                 }
@@ -293,6 +280,24 @@ bool Atajo::texto(const char*& p, bool decodificar, std::string_view& valor) {
         }
         q = r;
     }
+}
+
+// After a member or an element: past the comma (and white space), or the
+// closing bracket (`cerrado`); false for anything else.
+bool Atajo::separador(const char*& p, char cierre, bool& cerrado) {
+    saltarBlancos(p, fin_);
+    if (p == fin_) {
+        return false;
+    }
+    cerrado = *p == cierre;
+    if (*p != ',' && !cerrado) {
+        return false;
+    }
+    ++p;
+    if (!cerrado) {
+        saltarBlancos(p, fin_);
+    }
+    return true;
 }
 
 bool Atajo::saltarValor(const char*& p, int profundidad) {
@@ -339,23 +344,13 @@ bool Atajo::saltarValor(const char*& p, int profundidad) {
                 ++p;
                 saltarBlancos(p, fin_);
             }
-            if (!saltarValor(p, profundidad + 1)) {
+            bool cerrado = false;
+            if (!saltarValor(p, profundidad + 1) || !separador(p, cierre, cerrado)) {
                 return false;
             }
-            saltarBlancos(p, fin_);
-            if (p == fin_) {
-                return false;
-            }
-            if (*p == ',') {
-                ++p;
-                saltarBlancos(p, fin_);
-                continue;
-            }
-            if (*p == cierre) {
-                ++p;
+            if (cerrado) {
                 return true;
             }
-            return false;
         }
     }
     default: {
@@ -461,20 +456,13 @@ bool Atajo::leer(std::string_view t, std::span<const Pedido> pedidos, std::span<
                     }
                 }
             }
-            saltarBlancos(p, fin_);
-            if (p == fin_) {
+            bool cerrado = false;
+            if (!separador(p, '}', cerrado)) {
                 return false;
             }
-            if (*p == ',') {
-                ++p;
-                saltarBlancos(p, fin_);
-                continue;
-            }
-            if (*p == '}') {
-                ++p;
+            if (cerrado) {
                 break;
             }
-            return false;
         }
     }
     saltarBlancos(p, fin_);

@@ -14,6 +14,20 @@
 
 namespace tessary::json::detalle {
 
+// A hexadecimal digit's value, or -1.
+inline int valorHex(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
 class Atajo {
 public:
     // True when `texto` is one valid JSON object with every required member
@@ -23,6 +37,7 @@ public:
 
 private:
     bool texto(const char*& p, bool decodificar, std::string_view& valor);
+    bool separador(const char*& p, char cierre, bool& cerrado);
     bool saltarValor(const char*& p, int profundidad);
 
     const char* fin_ = nullptr;

@@ -239,19 +239,6 @@ std::expected<Valor, ErrorJson> convertir(const Pedido& p, element e) {
     return std::unexpected(ErrorJson{discordancia(p.clave, p.clase, nombreDeTipo(t))});
 }
 
-int valorHex(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The code unit of a \uXXXX escape at texto[i] (the backslash), or -1.
 int escapeU(std::string_view texto, std::size_t i) {
     if (i + 6 > texto.size() || texto[i] != '\\' || texto[i + 1] != 'u') {
@@ -259,7 +246,7 @@ int escapeU(std::string_view texto, std::size_t i) {
     }
     int v = 0;
     for (std::size_t k = i + 2; k < i + 6; ++k) {
-        const int d = valorHex(texto[k]);
+        const int d = detalle::valorHex(texto[k]);
         if (d < 0) {
             return -1;
         }
