@@ -9,11 +9,13 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessary::json::detalle {
 
 namespace {
-
-static_assert(std::endian::native == std::endian::little, "byte order of the match masks");
 
 // Nesting past this is left to the parser (its own limit is 1024).
 constexpr int profundidadMaxima = 64;
@@ -36,59 +38,30 @@ void saltarBlancos(const char*& p, const char* fin) {
     }
 }
 
-// The first '"', '\\' or control byte in [p, fin), or fin. Most of a document's
-// bytes are inside strings: 64 of them are tested at a time.
-const char* finDeTramo(const char* p, const char* fin) {
-    // GCC and Clang vector extensions: SSE2 on x86-64, NEON on ARM.
-    using V = unsigned char __attribute__((vector_size(16)));
-    const V comillas = V{} + '"';
-    const V barra = V{} + '\\';
-    const V control = V{} + 0x20;
-    const auto marcas = [&](const char* q) {
-        V v;
-        std::memcpy(&v, q, sizeof v);
-        return (v == comillas) | (v == barra) | (v < control);
-    };
-    const auto primera = [](const auto& m) -> int {
-        std::uint64_t bajo;
-        std::uint64_t alto;
-        std::memcpy(&bajo, &m, 8);
-        std::memcpy(&alto, reinterpret_cast<const char*>(&m) + 8, 8);
-        if (bajo != 0) {
-            return std::countr_zero(bajo) / 8;
-        }
-        if (alto != 0) {
-            return 8 + std::countr_zero(alto) / 8;
-        }
-        return -1;
-    };
-    // The span between two escapes is often short: its first 16 bytes first.
-    if (fin - p >= 16) {
-        if (const int i = primera(marcas(p)); i >= 0) {
-            return p + i;
-        }
-        p += 16;
+// Bit i set for each '"', '\\' or control byte at q[i], for the 64 bytes from q.
+std::uint64_t marcas64(const char* q) {
+#if defined(__SSE2__)
+    const __m128i comillas = _mm_set1_epi8('"');
+    const __m128i barra = _mm_set1_epi8('\\');
+    const __m128i tope = _mm_set1_epi8(0x1F);
+    std::uint64_t r = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * i));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, tope), v); // v <= 0x1F
+        const __m128i m = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, comillas), _mm_cmpeq_epi8(v, barra)), control);
+        r |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(m)) & 0xFFFF)
+             << (16 * i);
     }
-    for (; fin - p >= 64; p += 64) {
-        const auto m = (marcas(p) | marcas(p + 16)) | (marcas(p + 32) | marcas(p + 48));
-        if (primera(m) < 0) {
-            continue;
-        }
-        for (int s = 0; s < 64; s += 16) {
-            if (const int i = primera(marcas(p + s)); i >= 0) {
-                return p + s + i;
-            }
-        }
+    return r;
+#else
+    std::uint64_t r = 0;
+    for (int i = 0; i < 64; ++i) {
+        const auto c = static_cast<unsigned char>(q[i]);
+        r |= static_cast<std::uint64_t>(c == '"' || c == '\\' || c < 0x20) << i;
     }
-    for (; fin - p >= 16; p += 16) {
-        if (const int i = primera(marcas(p)); i >= 0) {
-            return p + i;
-        }
-    }
-    while (p < fin && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20) {
-        ++p;
-    }
-    return p;
+    return r;
+#endif
 }
 
 void anadirUtf8(std::string& s, std::uint32_t cp) {
@@ -189,10 +162,36 @@ struct Hallado {
 
 } // namespace
 
+// The first '"', '\\' or control byte at or after q, or fin_. Most of a
+// document's bytes are inside strings: they are classified 64 at a time, and
+// the classes of the block at hand are kept while the reading moves through it
+// (it only moves forward within a call).
+[[gnu::always_inline]] inline const char* Atajo::marca(const char* q) {
+    for (;;) {
+        const auto desde = static_cast<std::size_t>(q - base_);
+        if (desde >= bloque_ + 64 || desde < bloque_) {
+            bloque_ = desde / 64 * 64;
+            if (static_cast<std::size_t>(fin_ - base_) - bloque_ < 64) {
+                bloque_ = sinBloque;
+                while (q < fin_ && *q != '"' && *q != '\\' &&
+                       static_cast<unsigned char>(*q) >= 0x20) {
+                    ++q;
+                }
+                return q;
+            }
+            mascara_ = marcas64(base_ + bloque_);
+        }
+        if (const std::uint64_t m = mascara_ >> (desde - bloque_); m != 0) {
+            return q + std::countr_zero(m);
+        }
+        q = base_ + bloque_ + 64;
+    }
+}
+
 // After the opening quote; on success p is past the closing one.
 bool Atajo::texto(const char*& p, bool decodificar, std::string_view& valor) {
     const char* inicio = p;
-    const char* q = finDeTramo(p, fin_);
+    const char* q = marca(p);
     if (q == fin_ || static_cast<unsigned char>(*q) < 0x20) {
         return false;
     }
@@ -266,7 +265,7 @@ bool Atajo::texto(const char*& p, bool decodificar, std::string_view& valor) {
             }
             q += 2;
         }
-        const char* r = finDeTramo(q, fin_);
+        const char* r = marca(q);
         if (r == fin_ || static_cast<unsigned char>(*r) < 0x20) {
             return false;
         }
@@ -370,7 +369,9 @@ bool Atajo::leer(std::string_view t, std::span<const Pedido> pedidos, std::span<
     }
     buf_.clear();
     const char* p = t.data();
+    base_ = p;
     fin_ = p + t.size();
+    bloque_ = sinBloque;
     saltarBlancos(p, fin_);
     if (p == fin_ || *p != '{') {
         return false;
@@ -388,7 +389,7 @@ bool Atajo::leer(std::string_view t, std::span<const Pedido> pedidos, std::span<
             }
             ++p;
             const char* k = p;
-            const char* q = finDeTramo(p, fin_);
+            const char* q = marca(p);
             if (q == fin_ || *q != '"') {
                 return false; // an escaped key, or a fault
             }

@@ -8,6 +8,7 @@
 
 #include "core/json/Json.hpp"
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,7 +41,13 @@ private:
     bool separador(const char*& p, char cierre, bool& cerrado);
     bool saltarValor(const char*& p, int profundidad);
 
+    const char* marca(const char* q);
+
+    static constexpr std::size_t sinBloque = std::size_t{1} << 62;
+    const char* base_ = nullptr;
     const char* fin_ = nullptr;
+    std::size_t bloque_ = sinBloque; // the offset of the 64 bytes classified in mascara_
+    std::uint64_t mascara_ = 0;
     std::string buf_; // decoded texts that held escapes; never reallocated within one call
 };
 
