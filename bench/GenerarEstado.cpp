@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -47,6 +48,31 @@ struct Parametros {
     double retitulos = 0.03;             // chance that a prompt brings a new AI title
     std::uint64_t maximoSalida = 500000; // the longest tool output, kept twice on its line
     unsigned hilos = 0;
+    // The history's order: "time" (as typed, sessions running at the same time
+    // interleaved), "random" (every line anywhere) or "runs" (each session's lines together).
+    std::string ordenHistory = "time";
+    std::size_t soloHistory = 0;       // sessions with history and no transcript (0: a tenth)
+    bool historyCorta = false;         // short prompts (100 to 600 bytes a line), few pastes
+    bool soloCabeza = false;           // title and cwd only in the head window, long lines after it
+    std::uint64_t lineaLarga = 400000; // the median of those long lines
+
+    // Only what differs from the first presets' defaults, so that their stamps stay.
+    std::string extras() const {
+        std::string d;
+        if (ordenHistory != "time") {
+            d += " order=" + ordenHistory;
+        }
+        if (soloHistory > 0) {
+            d += " history-only=" + std::to_string(soloHistory);
+        }
+        if (historyCorta) {
+            d += " short-history";
+        }
+        if (soloCabeza) {
+            d += " head-only long-lines=" + std::to_string(lineaLarga);
+        }
+        return d;
+    }
 
     std::string descripcion() const {
         std::string d = "preset=" + preset + " seed=" + std::to_string(semilla) +
@@ -61,7 +87,7 @@ struct Parametros {
         }
         return d + " duplicates=" + std::to_string(duplicados) +
                " retitles=" + std::to_string(retitulos) +
-               " tool-output=" + std::to_string(maximoSalida) + " version=3";
+               " tool-output=" + std::to_string(maximoSalida) + extras() + " version=3";
     }
 };
 
@@ -89,6 +115,49 @@ std::optional<Parametros> preset(std::string_view nombre) {
         p.maximoBytes = 200000;
         p.maximoSalida = 8000;
         p.duplicados = 2;
+        return p;
+    }
+    if (nombre == "interleaved" || nombre == "runs") {
+        // Per-line costs: many short history lines of thousands of sessions,
+        // every line anywhere, or each session's lines together.
+        p.proyectos = 150;
+        p.transcripciones = 2000;
+        p.lineasHistory = 100000;
+        p.vivas = 20;
+        p.gigantes = {250u << 20, 250u << 20};
+        p.soloHistory = 5000;
+        p.historyCorta = true;
+        p.ordenHistory = nombre == "interleaved" ? "random" : "runs";
+        return p;
+    }
+    if (nombre == "tiny") {
+        // Per-file costs: 20,000 transcripts of 1 to 4 KB, hundreds of live-session files.
+        p.proyectos = 200;
+        p.transcripciones = 20000;
+        p.lineasHistory = 60000;
+        p.vivas = 400;
+        p.medianaBytes = 2500;
+        p.sigmaBytes = 0.4;
+        p.minimoBytes = 1024;
+        p.maximoBytes = 4096;
+        p.maximoSalida = 600;
+        p.historyCorta = true;
+        return p;
+    }
+    if (nombre == "windows") {
+        // Both windows read: title and cwd only near the start, lines of
+        // hundreds of kilobytes after them, so that the tail starts inside one.
+        p.proyectos = 40;
+        p.transcripciones = 800;
+        p.lineasHistory = 20000;
+        p.vivas = 10;
+        p.medianaBytes = 900000;
+        p.sigmaBytes = 0.5;
+        p.minimoBytes = 300000;
+        p.maximoBytes = 3u << 20;
+        p.soloCabeza = true;
+        p.maximoSalida = 20000;
+        p.historyCorta = true;
         return p;
     }
     if (nombre == "pair") {
@@ -197,7 +266,8 @@ public:
     Escritor(const Sesion& s, const Proyecto& p, const Reserva& r, const Parametros& param,
              Azar& azar, Salida& out)
         : s_(s), p_(p), r_(r), azar_(azar), out_(out), b_(out.buf), cwd_(p.cwd),
-          retitulos_(param.retitulos), maximoSalida_(param.maximoSalida), t_(s.inicio) {
+          retitulos_(param.retitulos), maximoSalida_(param.maximoSalida),
+          soloCabeza_(param.soloCabeza), lineaLarga_(param.lineaLarga), t_(s.inicio) {
         version_ = "1.0." + std::to_string(20 + azar_.hasta(60));
         rama_ = azar_.moneda(0.6) ? "main" : "feature/" + std::string(r_.palabra(azar_));
         for (char& c : rama_) {
@@ -235,6 +305,15 @@ public:
             asistente();
             if (s_.conTitulo) {
                 titulo();
+            }
+            if (soloCabeza_) {
+                for (int i = 0; i < 20; ++i) {
+                    siguiente();
+                }
+                while (out_.posicion() < s_.bytes) {
+                    largaSinCwd();
+                    out_.quizaVaciar();
+                }
             }
             while (out_.posicion() < s_.bytes) {
                 siguiente();
@@ -431,6 +510,13 @@ private:
         b_ += "\"},\"isSnapshotUpdate\":false}\n";
     }
 
+    // A long record without cwd or title, as queued input is.
+    void largaSinCwd() {
+        b_ += "{\"type\":\"queue-operation\",\"operation\":\"enqueue\",\"content\":\"";
+        r_.escapado(b_, azar_, azar_.lognormal(lineaLarga_, 0.5, 65536, 2u << 20));
+        b_ += "\"}\n";
+    }
+
     void resumen() {
         inicioLinea();
         b_ += "{\"type\":\"summary\",\"summary\":\"";
@@ -457,6 +543,8 @@ private:
     std::string cwd_;
     double retitulos_;
     std::uint64_t maximoSalida_;
+    bool soloCabeza_;
+    std::uint64_t lineaLarga_;
     std::string version_;
     std::string rama_;
     std::string padre_;
@@ -560,7 +648,8 @@ Plan planear(const Parametros& p, const Reserva& reserva) {
     // Sessions the history remembers but whose transcript is gone; the oldest
     // of them were written before history lines carried a sessionId.
     if (p.lineasHistory > 0) {
-        const std::size_t extra = std::max<std::size_t>(1, total / 10);
+        const std::size_t extra =
+            p.soloHistory > 0 ? p.soloHistory : std::max<std::size_t>(1, total / 10);
         for (std::size_t i = 0; i < extra; ++i) {
             Sesion s;
             s.id = azar.uuid();
@@ -617,6 +706,21 @@ void escribirHistory(const Parametros& p, const Plan& plan, const Reserva& reser
     // Appended as typed; a few arrive out of order, as after a clock change.
     std::stable_sort(lineas.begin(), lineas.end(),
                      [](const Linea& a, const Linea& b) { return a.t < b.t; });
+    if (p.ordenHistory == "random") {
+        for (std::size_t i = lineas.size(); i > 1; --i) {
+            std::swap(lineas[i - 1], lineas[azar.hasta(i)]);
+        }
+    } else if (p.ordenHistory == "runs") {
+        // Each session's lines together, the sessions by their first prompt.
+        std::vector<std::int64_t> primera(plan.sesiones.size(),
+                                          std::numeric_limits<std::int64_t>::max());
+        for (const Linea& l : lineas) {
+            primera[l.sesion] = std::min(primera[l.sesion], l.t);
+        }
+        std::stable_sort(lineas.begin(), lineas.end(), [&](const Linea& a, const Linea& b) {
+            return std::pair(primera[a.sesion], a.sesion) < std::pair(primera[b.sesion], b.sesion);
+        });
+    }
     for (std::size_t i = 0; i + 1 < lineas.size(); i += 997) {
         std::swap(lineas[i], lineas[i + 1]);
     }
@@ -628,7 +732,13 @@ void escribirHistory(const Parametros& p, const Plan& plan, const Reserva& reser
         b += "{\"display\":\"";
         const double u = azar.uniforme();
         std::size_t pegado = 0;
-        if (u < 0.80) {
+        if (p.historyCorta) {
+            // 100 to 600 bytes a line, a few pastes of some kilobytes.
+            reserva.escapado(b, azar, azar.lognormal(330, 0.45, 1, 3000));
+            if (u < 0.02) {
+                pegado = azar.lognormal(1500, 0.5, 500, 3000);
+            }
+        } else if (u < 0.80) {
             reserva.escapado(b, azar, azar.lognormal(80, 1.0, 1, 2000));
         } else if (u < 0.95) {
             reserva.escapado(b, azar, azar.lognormal(1500, 0.8, 200, 20000));
@@ -894,14 +1004,16 @@ void multiplicar(const Parametros& p, const std::string& dir, std::size_t n) {
 }
 
 void uso() {
-    std::fprintf(stderr,
-                 "usage: tessary-bench-state --preset heavy|small|pair --out DIR [--seed N]\n"
-                 "         [--projects N] [--transcripts N] [--history N] [--live N]\n"
-                 "         [--median BYTES] [--max BYTES] [--huge BYTES,BYTES...] [--threads N]\n"
-                 "       tessary-bench-state --describe PRESET [options]   (prints the stamp)\n"
-                 "Writes history.jsonl, projects/, sessions/, windows.tsv and .complete in DIR.\n"
-                 "The pair preset writes two states, DIR/t500mb and DIR/t300kb, each of one\n"
-                 "transcript under 64 names (hard links).\n");
+    std::fprintf(
+        stderr,
+        "usage: tessary-bench-state --preset heavy|small|interleaved|runs|tiny|windows|pair\n"
+        "         --out DIR [--seed N]\n"
+        "         [--projects N] [--transcripts N] [--history N] [--live N]\n"
+        "         [--median BYTES] [--max BYTES] [--huge BYTES,BYTES...] [--threads N]\n"
+        "       tessary-bench-state --describe PRESET [options]   (prints the stamp)\n"
+        "Writes history.jsonl, projects/, sessions/, windows.tsv and .complete in DIR.\n"
+        "The pair preset writes two states, DIR/t500mb and DIR/t300kb, each of one\n"
+        "transcript under 64 names (hard links).\n");
 }
 
 std::vector<std::uint64_t> lista(std::string_view s) {

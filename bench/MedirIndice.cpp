@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -295,6 +297,20 @@ std::string comprobarLecturas(const Estado& e, const std::vector<Ventanas>& plan
     return {};
 }
 
+// One run of `tessary-cli list --json` as a user runs it: a process of its
+// own, over the state, its output written to a file. Wall time, and the CPU
+// time (user + system) of the whole process.
+struct Corrida {
+    double ms = 0;
+    double cpuMs = 0;
+};
+
+struct Escala {
+    int cpus = 0;
+    double indice = 0;
+    Corrida cli;
+};
+
 struct Fila {
     std::string estado;
     std::size_t transcripciones = 0, sesiones = 0, errores = 0, cabezas = 0;
@@ -305,6 +321,8 @@ struct Fila {
     double indice = 0, history = 0, escaneo = 0, vivas = 0;
     std::string lecturas;
     std::optional<std::array<std::size_t, 4>> memoria;
+    Corrida cli;
+    std::vector<Escala> escala; // on 1, 2, 4 and every CPU
 };
 
 std::string carpetaDelPrograma() {
@@ -348,6 +366,73 @@ std::optional<std::array<std::size_t, 4>> medirMemoria(const Estado& e) {
     }
     return v;
 }
+
+std::string cli;     // the tessary-cli to run; empty: not measured
+bool escalar = true; // also on 1, 2, 4 and every CPU
+
+Corrida correrCli(const Estado& e) {
+    const std::string salida = e.dir + "/../cli-out";
+    std::vector<std::string> entorno{"CLAUDE_CONFIG_DIR=" + e.dir, "HOME=" + e.dir + "/../home",
+                                     "XDG_CONFIG_HOME=" + e.dir + "/../home/.config",
+                                     "LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
+    std::vector<char*> env;
+    for (auto& v : entorno) {
+        env.push_back(v.data());
+    }
+    env.push_back(nullptr);
+    posix_spawn_file_actions_t acciones;
+    posix_spawn_file_actions_init(&acciones);
+    posix_spawn_file_actions_addopen(&acciones, 1, (salida + ".json").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&acciones, 2, (salida + ".err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string programa = cli;
+    char lista[] = "list";
+    char json[] = "--json";
+    char* args[] = {programa.data(), lista, json, nullptr};
+    const auto t0 = Reloj::now();
+    pid_t pid = 0;
+    const int r = ::posix_spawn(&pid, programa.c_str(), &acciones, nullptr, args, env.data());
+    posix_spawn_file_actions_destroy(&acciones);
+    if (r != 0) {
+        throw std::runtime_error("cannot run " + cli + ": " + std::strerror(r));
+    }
+    int estado = 0;
+    rusage uso{};
+    ::wait4(pid, &estado, 0, &uso);
+    Corrida c;
+    c.ms = msDesde(t0);
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    c.cpuMs = ms(uso.ru_utime) + ms(uso.ru_stime);
+    if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) {
+        throw std::runtime_error(cli + " list --json failed on " + e.dir);
+    }
+    return c;
+}
+
+Corrida medirCli(const Estado& e, int repeticiones) {
+    correrCli(e); // unmeasured
+    std::vector<double> ms, cpu;
+    for (int i = 0; i < repeticiones; ++i) {
+        const Corrida c = correrCli(e);
+        ms.push_back(c.ms);
+        cpu.push_back(c.cpuMs);
+    }
+    return Corrida{mediana(ms), mediana(cpu)};
+}
+
+// The CPUs this process started with, to give back after a run on fewer.
+class Cpus {
+public:
+    Cpus() { ::sched_getaffinity(0, sizeof original_, &original_); }
+    ~Cpus() { restaurar(); }
+    void restaurar() { ::sched_setaffinity(0, sizeof original_, &original_); }
+
+private:
+    cpu_set_t original_{};
+};
 
 Fila medirEstado(const std::string& nombre, const std::string& dir, int repeticiones) {
     const Estado e{dir};
@@ -398,6 +483,34 @@ Fila medirEstado(const std::string& nombre, const std::string& dir, int repetici
     f.escaneo = mediana(t);
     f.vivas = mediana(v);
     f.memoria = medirMemoria(e);
+    const int todas = cpusDisponibles();
+    if (!cli.empty()) {
+        f.cli = medirCli(e, std::max(5, repeticiones / 2));
+    }
+    if (escalar) {
+        Cpus cpus;
+        for (const int n : {1, 2, 4, todas}) {
+            if (n > todas || (!f.escala.empty() && f.escala.back().cpus == n)) {
+                continue;
+            }
+            limitarCpus(n);
+            Escala x;
+            x.cpus = n;
+            std::vector<double> ms;
+            SessionIndex::construir(e.history(), e.proyectos(), e.vivas(), e.raiz());
+            for (int i = 0; i < std::max(5, repeticiones / 2); ++i) {
+                const auto t0 = Reloj::now();
+                SessionIndex::construir(e.history(), e.proyectos(), e.vivas(), e.raiz());
+                ms.push_back(msDesde(t0));
+            }
+            x.indice = mediana(ms);
+            if (!cli.empty()) {
+                x.cli = medirCli(e, std::max(5, repeticiones / 2));
+            }
+            cpus.restaurar();
+            f.escala.push_back(x);
+        }
+    }
     return f;
 }
 
@@ -571,18 +684,26 @@ std::string cpuModelo() {
 void uso() {
     std::fprintf(
         stderr,
-        "usage: tessary-bench [--data DIR] [--reps N] [--cpus N] [--only heavy,small,pair,filter]\n"
-        "DIR holds the states written by tessary-bench-state (default build/bench-data):\n"
-        "DIR/heavy, DIR/small, DIR/pair. --cpus N runs everything on N CPUs only.\n");
+        "usage: tessary-bench [--data DIR] [--reps N] [--cpus N] [--cli PATH] [--no-scaling]\n"
+        "         [--only heavy,small,interleaved,runs,tiny,windows,pair,filter]\n"
+        "DIR holds the states written by tessary-bench-state (default build/bench-data),\n"
+        "one directory per state. --cpus N runs everything on N CPUs only; --cli PATH\n"
+        "also times PATH list --json as a process of its own on each state.\n");
 }
+
+constexpr const char* estados[] = {"heavy", "small", "interleaved", "runs", "tiny", "windows"};
 
 int principal(int argc, char** argv) {
     std::string datos = "build/bench-data";
     int repeticiones = 9;
     int cpus = 0;
-    std::string solo = "heavy,small,pair,filter";
+    std::string solo = "heavy,small,interleaved,runs,tiny,windows,pair,filter";
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
+        if (a == "--no-scaling") {
+            escalar = false;
+            continue;
+        }
         if (i + 1 >= argc) {
             uso();
             return 2;
@@ -595,6 +716,8 @@ int principal(int argc, char** argv) {
             cpus = std::atoi(argv[++i]);
         } else if (a == "--only") {
             solo = argv[++i];
+        } else if (a == "--cli") {
+            cli = argv[++i];
         } else {
             uso();
             return 2;
@@ -607,19 +730,23 @@ int principal(int argc, char** argv) {
         std::fprintf(stderr, "tessary-bench: cannot restrict to %d CPUs\n", cpus);
         return 1;
     }
-    std::printf("Tessary index benchmark: %s, %d CPUs in use, warm cache, median of %d runs\n\n",
-                cpuModelo().c_str(), cpusDisponibles(), repeticiones);
+    double carga[3] = {0, 0, 0};
+    ::getloadavg(carga, 3);
+    std::printf("Tessary index benchmark: %s, %d CPUs in use, warm cache, median of %d runs "
+                "(load average %.1f at the start)\n\n",
+                cpuModelo().c_str(), cpusDisponibles(), repeticiones, carga[0]);
 
     std::vector<Fila> filas;
-    for (const char* nombre : {"heavy", "small"}) {
+    for (const char* nombre : estados) {
         if (quiere(nombre)) {
             filas.push_back(medirEstado(nombre, datos + "/" + nombre, repeticiones));
         }
     }
     if (!filas.empty()) {
-        std::printf("%-6s %11s %9s %10s %9s %9s %7s %12s %12s %9s  %s\n", "state", "transcripts",
-                    "sessions", "floor read", "floor ms", "index ms", "ratio", "RSS-result",
-                    "heap-result", "result", "reads");
+        std::printf("%-11s %11s %8s %10s %8s %8s %6s %8s %6s %8s %6s %10s %10s %8s  %s\n", "state",
+                    "transcripts", "sessions", "floor read", "floor ms", "index ms", "ratio",
+                    "CLI ms", "ratio", "CLI CPU", "ratio", "RSS-result", "heap-result", "result",
+                    "reads");
         for (const Fila& f : filas) {
             std::string rss = "n/a", heap = "n/a", res = "n/a";
             if (f.memoria) {
@@ -632,30 +759,48 @@ int principal(int argc, char** argv) {
             const std::string lecturas =
                 f.lecturas.empty() ? "as expected, " + std::to_string(f.cabezas) + " head windows"
                                    : "DIFFER: " + f.lecturas;
-            std::printf("%-6s %11zu %9zu %10s %9.1f %9.1f %7.2f %12s %12s %9s  %s\n",
+            std::printf("%-11s %11zu %8zu %10s %8.1f %8.1f %6.2f %8.1f %6.2f %8.1f %6.2f %10s "
+                        "%10s %8s  %s\n",
                         f.estado.c_str(), f.transcripciones, f.sesiones,
                         mb(static_cast<double>(f.bytesSuelo)).c_str(), f.sueloTotal, f.indice,
-                        f.indice / f.sueloTotal, rss.c_str(), heap.c_str(), res.c_str(),
+                        f.indice / f.sueloTotal, f.cli.ms, f.cli.ms / f.sueloTotal, f.cli.cpuMs,
+                        f.cli.cpuMs / f.sueloTotal, rss.c_str(), heap.c_str(), res.c_str(),
                         lecturas.c_str());
         }
+        std::printf("\n(ratio: to the floor; CLI: tessary-cli list --json as a process, output "
+                    "written to a file; CLI CPU: its user + system time)\n");
         std::printf("\nwhere the time goes (ms; each part of the index run alone; the last "
                     "column, the floor's reads spread over %d threads, is for comparison)\n",
                     cpusDisponibles());
-        std::printf("%-6s %14s %14s %18s %18s %11s %11s %15s\n", "state", "history floor",
+        std::printf("%-11s %14s %14s %18s %18s %11s %11s %15s\n", "state", "history floor",
                     "history index", "transcripts floor", "transcripts index", "live floor",
                     "live index", "floor threaded");
         for (const Fila& f : filas) {
-            std::printf("%-6s %14.1f %14.1f %18.1f %18.1f %11.2f %11.2f %15.1f\n", f.estado.c_str(),
-                        f.suelo.history, f.history, f.suelo.transcripciones, f.escaneo,
-                        f.suelo.vivas, f.vivas, f.sueloParalelo);
+            std::printf("%-11s %14.1f %14.1f %18.1f %18.1f %11.2f %11.2f %15.1f\n",
+                        f.estado.c_str(), f.suelo.history, f.history, f.suelo.transcripciones,
+                        f.escaneo, f.suelo.vivas, f.vivas, f.sueloParalelo);
         }
-        std::printf("\nmemory (bytes, from tessary-bench-memory in a process of its own)\n");
-        std::printf("%-6s %14s %14s %14s %14s\n", "state", "heap peak", "result (heap)",
+        if (escalar) {
+            std::printf("\nby CPUs (ms; index: construir in this process; CLI: wall and CPU "
+                        "time of the process)\n");
+            std::printf("%-11s %5s %9s %9s %9s %7s %7s\n", "state", "CPUs", "index", "CLI",
+                        "CLI CPU", "index/f", "CLI/f");
+            for (const Fila& f : filas) {
+                for (const Escala& x : f.escala) {
+                    std::printf("%-11s %5d %9.1f %9.1f %9.1f %7.2f %7.2f\n", f.estado.c_str(),
+                                x.cpus, x.indice, x.cli.ms, x.cli.cpuMs, x.indice / f.sueloTotal,
+                                x.cli.ms / f.sueloTotal);
+                }
+            }
+        }
+        std::printf("\nmemory (bytes, from tessary-bench-memory in a process of its own; the "
+                    "heap counts operator new only, the RSS growth everything)\n");
+        std::printf("%-11s %14s %14s %14s %14s\n", "state", "heap peak", "result (heap)",
                     "result (walk)", "max RSS growth");
         for (const Fila& f : filas) {
             if (f.memoria) {
                 const auto [pico, resultado, rss, caminado] = *f.memoria;
-                std::printf("%-6s %14zu %14zu %14zu %14zu\n", f.estado.c_str(), pico, resultado,
+                std::printf("%-11s %14zu %14zu %14zu %14zu\n", f.estado.c_str(), pico, resultado,
                             caminado, rss);
             }
         }

@@ -33,7 +33,7 @@ HistoryResult modelo(std::string_view contenido, const std::string& ruta) {
         {"display", json::Clase::texto},
         {"timestamp", json::Clase::numero},
         {"project", json::Clase::texto},
-        {"sessionId", json::Clase::texto},
+        {"sessionId", json::Clase::texto, false, true},
     }};
     json::Decodificador dec;
     HistoryResult r;
@@ -61,9 +61,14 @@ HistoryResult modelo(std::string_view contenido, const std::string& ruta) {
         const std::string display(std::get<std::string_view>((*v)[0]));
         const Instante t = instanteDesdeMilisegundos(std::get<double>((*v)[1]));
         const std::string project(std::get<std::string_view>((*v)[2]));
-        const std::string id(std::get<std::string_view>((*v)[3]));
-        if (id.empty() || project.empty()) {
+        // A line without sessionId (older versions wrote them) belongs to no session.
+        const bool sinId = std::holds_alternative<std::monostate>((*v)[3]);
+        const std::string id(sinId ? std::string_view{} : std::get<std::string_view>((*v)[3]));
+        if ((!sinId && id.empty()) || project.empty()) {
             ilegible("empty sessionId or project");
+            continue;
+        }
+        if (sinId) {
             continue;
         }
         auto it = r.entradas.find(id);

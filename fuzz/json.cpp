@@ -1,6 +1,7 @@
 // The JSON module: any bytes decoded with and without padding (the padding
-// filled with bytes of the input, which must not matter), the members listed,
-// and every text written back as JSON reading as the same text.
+// filled with bytes of the input, which must not matter) and with and without
+// the shortcut past the parser, the members listed, and every text written
+// back as JSON reading as the same text.
 //
 // Input: byte 0 picks the classes asked of the members "a" to "d" and which
 // are optional. The rest is the document.
@@ -75,6 +76,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
     const auto r1 =
         reusado.leer(std::string_view(relleno.data(), doc.size()), true, pedidos, conRelleno);
     const auto r2 = dec.leer(doc, false, pedidos, sinRelleno);
+
+    // The shortcut that skips the parser's document answers as the parser does.
+    static json::Decodificador soloParser(false);
+    std::array<json::Valor, 4> delParser{};
+    const auto r3 = soloParser.leer(doc, false, pedidos, delParser);
+    fuzz::exigir(r3.has_value() == r2.has_value(), "the shortcut accepts what the parser does");
+    if (r3) {
+        for (std::size_t i = 0; i < pedidos.size(); ++i) {
+            fuzz::exigir(mismoValor(delParser[i], sinRelleno[i]),
+                         "the shortcut gives the parser's values");
+        }
+    } else {
+        fuzz::exigir(r3.error().descripcion == r2.error().descripcion,
+                     "the shortcut leaves the errors to the parser");
+    }
     fuzz::exigir(r1.has_value() == r2.has_value(), "padding does not change success");
     if (!r1) {
         fuzz::exigir(r1.error().descripcion == r2.error().descripcion,

@@ -22,6 +22,33 @@ struct Aguja {
     std::size_t b = 0; // 0: the last byte
 };
 
+// GCC and Clang vector extensions: SSE2 on x86-64, NEON on ARM.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+// The two bytes of a needle of k > 1 bytes tested first, at 16 places at once.
+struct PruebaDeAguja {
+    std::size_t ia;
+    std::size_t ib;
+    Bytes16 va;
+    Bytes16 vb;
+
+    PruebaDeAguja(const Aguja& aguja, std::size_t k) noexcept
+        : ia(aguja.a < k ? aguja.a : 0),
+          ib(aguja.b > 0 && aguja.b < k && aguja.b != ia ? aguja.b : k - 1),
+          va(Bytes16{} + static_cast<unsigned char>(aguja.texto[ia])),
+          vb(Bytes16{} + static_cast<unsigned char>(aguja.texto[ib])) {}
+
+    static Bytes16 cargar(const char* q) noexcept {
+        Bytes16 v;
+        std::memcpy(&v, q, sizeof v);
+        return v;
+    }
+    // 0xFF at each of the 16 places from q where both bytes match.
+    auto mascara(const char* q) const noexcept {
+        return (cargar(q + ia) == va) & (cargar(q + ib) == vb);
+    }
+};
+
 // The first occurrence of the needle in [p, fin), or nullptr.
 inline const char* buscarAguja(const char* p, const char* fin, const Aguja& aguja) noexcept {
     const std::string_view t = aguja.texto;
@@ -35,20 +62,8 @@ inline const char* buscarAguja(const char* p, const char* fin, const Aguja& aguj
     if (k == 1) {
         return static_cast<const char*>(std::memchr(p, t[0], static_cast<std::size_t>(fin - p)));
     }
-    const std::size_t ia = aguja.a < k ? aguja.a : 0;
-    const std::size_t ib = aguja.b > 0 && aguja.b < k && aguja.b != ia ? aguja.b : k - 1;
-    // GCC and Clang vector extensions: SSE2 on x86-64, NEON on ARM.
-    using V = unsigned char __attribute__((vector_size(16)));
-    const auto cargar = [](const char* q) {
-        V v;
-        std::memcpy(&v, q, sizeof v);
-        return v;
-    };
-    const V va = V{} + static_cast<unsigned char>(t[ia]);
-    const V vb = V{} + static_cast<unsigned char>(t[ib]);
-    const auto mascara = [&](const char* q) {
-        return (cargar(q + ia) == va) & (cargar(q + ib) == vb);
-    };
+    const PruebaDeAguja prueba(aguja, k);
+    const auto mascara = [&](const char* q) { return prueba.mascara(q); };
     const auto mitades = [](const auto& m, std::uint64_t& bajo, std::uint64_t& alto) {
         std::memcpy(&bajo, &m, 8);
         std::memcpy(&alto, reinterpret_cast<const char*>(&m) + 8, 8);
@@ -93,6 +108,66 @@ inline const char* buscarAguja(const char* p, const char* fin, const Aguja& aguj
     for (; p <= ultimoInicio; ++p) {
         if (std::memcmp(p, t.data(), k) == 0) {
             return p;
+        }
+    }
+    return nullptr;
+}
+
+// The last occurrence of the needle in [p, fin), or nullptr.
+inline const char* buscarAgujaAtras(const char* p, const char* fin, const Aguja& aguja) noexcept {
+    const std::string_view t = aguja.texto;
+    const std::size_t k = t.size();
+    const auto n = static_cast<std::size_t>(fin - p);
+    if (k == 0 || n < k) {
+        return k == 0 ? fin : nullptr;
+    }
+    const PruebaDeAguja prueba(aguja, k);
+    const auto mascara = [&](const char* q) { return prueba.mascara(q); };
+    const auto vacia = [](const auto& m) {
+        std::uint64_t mitad[2];
+        std::memcpy(mitad, &m, sizeof mitad);
+        return (mitad[0] | mitad[1]) == 0;
+    };
+    // The last of 16 candidates from q, or nullptr.
+    const auto probar = [&](const char* q) -> const char* {
+        const auto m = mascara(q);
+        std::uint64_t mitad[2];
+        std::memcpy(mitad, &m, sizeof mitad);
+        for (int h = 1; h >= 0; --h) {
+            while (mitad[h] != 0) {
+                const int j = (63 - std::countl_zero(mitad[h])) / 8;
+                if (std::memcmp(q + h * 8 + j, t.data(), k) == 0) {
+                    return q + h * 8 + j;
+                }
+                mitad[h] &= ~(std::uint64_t{0xFF} << (j * 8));
+            }
+        }
+        return nullptr;
+    };
+    // Candidates start at [p, p + inicios); taken 64, then 16, at a time from the end.
+    std::size_t inicios = n - k + 1;
+    while (inicios >= 64) {
+        inicios -= 64;
+        const char* q = p + inicios;
+        if (vacia((mascara(q) | mascara(q + 16)) | (mascara(q + 32) | mascara(q + 48)))) {
+            continue;
+        }
+        for (int s = 48; s >= 0; s -= 16) {
+            if (const char* r = probar(q + s)) {
+                return r;
+            }
+        }
+    }
+    while (inicios >= 16) {
+        inicios -= 16;
+        if (const char* r = probar(p + inicios)) {
+            return r;
+        }
+    }
+    while (inicios > 0) {
+        --inicios;
+        if (std::memcmp(p + inicios, t.data(), k) == 0) {
+            return p + inicios;
         }
     }
     return nullptr;

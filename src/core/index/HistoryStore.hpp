@@ -38,8 +38,9 @@ struct HistoryStore {
 
     // Fails only when the file is missing, cannot be opened or a read fails.
     static std::expected<HistoryResult, IndexError> cargar(const std::string& ruta);
-    // The same, the lines decoded by at most `hilos` threads in runs of about
-    // `trozo` bytes; the result depends on neither.
+    // The same, the lines decoded by at most `hilos` threads (0: as many as
+    // the file's size makes worth it) in runs of about `trozo` bytes; the
+    // result depends on neither.
     static std::expected<HistoryResult, IndexError> cargar(const std::string& ruta, unsigned hilos,
                                                            std::size_t trozo);
 };

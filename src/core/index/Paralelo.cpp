@@ -6,6 +6,11 @@
 
 namespace tessary::detalle {
 
+std::atomic<int>& hilosRechazados() {
+    static std::atomic<int> n{0};
+    return n;
+}
+
 unsigned hilosDisponibles(unsigned tope) {
     unsigned n = 0;
 #if defined(__linux__)

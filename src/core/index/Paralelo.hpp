@@ -7,13 +7,36 @@
 #include <cstddef>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tessary::detalle {
 
 // The CPUs this process may run on, at most `tope`; at least 1.
 unsigned hilosDisponibles(unsigned tope = 16);
+
+// How many of the next threads asked for are refused as if the system had no
+// room for them; only tests set it.
+std::atomic<int>& hilosRechazados();
+
+// A thread running f, or none (not joinable) when the system cannot start one:
+// the caller then does the work with the threads it has.
+template <typename F>
+std::thread intentarHilo(F&& f) {
+    auto& rechazados = hilosRechazados();
+    for (int n = rechazados.load(std::memory_order_relaxed); n > 0;) {
+        if (rechazados.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) {
+            return {};
+        }
+    }
+    try {
+        return std::thread(std::forward<F>(f));
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
 
 // Runs f(i, hilo) for every i in [0, n) on up to `hilos` threads, the caller
 // being one of them, and returns when all are done. `hilo` in [0, hilos) tells
@@ -51,7 +74,11 @@ void enParalelo(std::size_t n, unsigned hilos, F&& f) {
     std::vector<std::thread> otros;
     otros.reserve(hilos - 1);
     for (unsigned h = 1; h < hilos; ++h) {
-        otros.emplace_back(trabajar, h);
+        std::thread t = intentarHilo([&trabajar, h] { trabajar(h); });
+        if (!t.joinable()) {
+            break; // fewer threads share the same work
+        }
+        otros.push_back(std::move(t));
     }
     trabajar(0);
     for (auto& t : otros) {

@@ -235,16 +235,15 @@ IndexResult SessionIndex::construirPorDefecto() {
 IndexResult SessionIndex::construir(const std::string& history, const std::string& transcripciones,
                                     const std::string& sesionesVivas, const std::string& raiz) {
     // The history is read on threads of its own while the transcripts and the
-    // live sessions are read here. The history is the longer work: it gets
-    // every CPU, the transcripts half of them, and once those are read the
-    // history has them all. (Measured on 15 and on 2 CPUs: bench/RESULTS.md.)
+    // live sessions are read here, on half the CPUs; each takes no more
+    // threads than its work makes worth it. (Measured: bench/RESULTS.md.)
     // The errors are gathered afterwards, in the sources' order.
     const unsigned cpus = detalle::hilosDisponibles();
     std::optional<std::expected<HistoryResult, IndexError>> h;
     std::exception_ptr fallo;
     const auto leerHistory = [&] {
         try {
-            h = HistoryStore::cargar(history, cpus, HistoryStore::trozoBytes);
+            h = HistoryStore::cargar(history);
         } catch (...) {
             fallo = std::current_exception();
         }
@@ -252,14 +251,28 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
     ResultadoDeEscaneo escaneo;
     LiveProbeResult vivas;
     {
-        std::jthread aparte;
+        // Without a thread of its own (one CPU, or none could be started), the
+        // history is read here, after the others.
+        std::thread aparte;
         if (cpus > 1) {
-            aparte = std::jthread(leerHistory);
+            aparte = detalle::intentarHilo(leerHistory);
+        }
+        // Joined on every way out, an exception of the scan included.
+        struct Unir {
+            std::thread& t;
+            ~Unir() {
+                if (t.joinable()) {
+                    t.join();
+                }
+            }
+        } unir{aparte};
+        escaneo = TranscriptScanner::escanear(transcripciones, std::max(1u, cpus / 2));
+        vivas = LiveProbe::sondear(sesionesVivas);
+        if (aparte.joinable()) {
+            aparte.join();
         } else {
             leerHistory();
         }
-        escaneo = TranscriptScanner::escanear(transcripciones, std::max(1u, cpus / 2));
-        vivas = LiveProbe::sondear(sesionesVivas);
     }
     if (fallo) {
         std::rethrow_exception(fallo);

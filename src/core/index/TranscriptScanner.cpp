@@ -62,23 +62,40 @@ void recorrerPiezasCon(const Ventana& v, const detalle::Aguja& aguja, F&& f) {
     }
 }
 
-// `mayor`: the longest piece decoded so far.
+// `mayor`: the longest piece decoded so far. The last title is sought from
+// the end: the first qualifying record met backwards is the last one forwards.
 std::optional<std::string> tituloEn(const Ventana& v, json::Decodificador& dec,
                                     std::size_t& mayor) {
     static constexpr std::array<json::Pedido, 2> pedidos{{
         {"type", json::Clase::texto},
         {"aiTitle", json::Clase::texto},
     }};
-    std::optional<std::string> titulo;
-    recorrerPiezasCon(v, agujaAITitle, [&](std::string_view pieza) {
-        mayor = std::max(mayor, pieza.size());
-        auto r = dec.leer(pieza, v.conRelleno, pedidos);
-        if (r && std::get<std::string_view>((*r)[0]) == "ai-title") {
-            titulo = std::string(std::get<std::string_view>((*r)[1]));
+    const char* inicio = v.bytes.data();
+    const char* fin = inicio + v.bytes.size();
+    const char* hasta = fin; // no needle ends past this
+    for (;;) {
+        const char* hallada = detalle::buscarAgujaAtras(inicio, hasta, agujaAITitle);
+        if (hallada == nullptr) {
+            return std::nullopt;
         }
-        return false;
-    });
-    return titulo;
+        const char* desde = hallada;
+        while (desde > inicio && desde[-1] != '\n') {
+            --desde;
+        }
+        const auto* lf = static_cast<const char*>(std::memchr(hallada, '\n', fin - hallada));
+        const std::string_view pieza(desde, (lf ? lf : fin) - desde);
+        if (!(desde == inicio && v.empiezaPartida)) {
+            mayor = std::max(mayor, pieza.size());
+            auto r = dec.leer(pieza, v.conRelleno, pedidos);
+            if (r && std::get<std::string_view>((*r)[0]) == "ai-title") {
+                return std::string(std::get<std::string_view>((*r)[1]));
+            }
+        }
+        if (desde == inicio) {
+            return std::nullopt;
+        }
+        hasta = desde - 1; // the line feed before this piece
+    }
 }
 
 std::optional<std::string> cwdEn(const Ventana& v, json::Decodificador& dec, std::size_t& mayor) {

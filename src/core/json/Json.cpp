@@ -1,5 +1,7 @@
 #include "core/json/Json.hpp"
 
+#include "core/json/Atajo.hpp"
+
 #include "core/text/Utf8.hpp"
 
 #include <simdjson.h>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <optional>
 
 namespace tessary::json::detalle {
 // Names the stack of the reader that locates errors (see below).
@@ -236,10 +239,70 @@ std::expected<Valor, ErrorJson> convertir(const Pedido& p, element e) {
     return std::unexpected(ErrorJson{discordancia(p.clave, p.clase, nombreDeTipo(t))});
 }
 
+// The code unit of a \uXXXX escape at texto[i] (the backslash), or -1.
+int escapeU(std::string_view texto, std::size_t i) {
+    if (i + 6 > texto.size() || texto[i] != '\\' || texto[i + 1] != 'u') {
+        return -1;
+    }
+    int v = 0;
+    for (std::size_t k = i + 2; k < i + 6; ++k) {
+        const int d = detalle::valorHex(texto[k]);
+        if (d < 0) {
+            return -1;
+        }
+        v = v * 16 + d;
+    }
+    return v;
+}
+
+// `texto` with every lone surrogate escape inside a string replaced by
+// the escape of U+FFFD (the same length, so positions in error texts stay right), or
+// nothing when it has none. JavaScript writes one for a string cut inside a
+// surrogate pair; the parser rejects it.
+std::optional<std::string> sinSurrogadosSueltos(std::string_view texto) {
+    std::optional<std::string> r;
+    bool enTexto = false;
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        const char c = texto[i];
+        if (!enTexto) {
+            enTexto = c == '"';
+            continue;
+        }
+        if (c == '"') {
+            enTexto = false;
+            continue;
+        }
+        if (c != '\\') {
+            continue;
+        }
+        const int u = escapeU(texto, i);
+        if (u < 0xD800 || u > 0xDFFF) {
+            ++i; // the escaped character
+            continue;
+        }
+        if (u <= 0xDBFF) {
+            const int baja = escapeU(texto, i + 6);
+            if (baja >= 0xDC00 && baja <= 0xDFFF) {
+                i += 11; // a whole pair
+                continue;
+            }
+        }
+        if (!r) {
+            r.emplace(texto);
+        }
+        r->replace(i, 6, "\\ufffd");
+        i += 5;
+    }
+    return r;
+}
+
 } // namespace
 
 struct Decodificador::Estado {
     simdjson::dom::parser parser;
+    std::string reparado;
+    detalle::Atajo atajo;
+    bool conAtajo = true;
 
     std::expected<simdjson::dom::object, ErrorJson> objeto(std::string_view texto,
                                                            bool conRelleno) {
@@ -247,6 +310,13 @@ struct Decodificador::Estado {
             parser = simdjson::dom::parser{};
         }
         auto doc = parser.parse(texto.data(), texto.size(), !conRelleno);
+        if (doc.error() == simdjson::STRING_ERROR) {
+            if (auto otro = sinSurrogadosSueltos(texto)) {
+                reparado = std::move(*otro);
+                texto = reparado;
+                doc = parser.parse(reparado.data(), reparado.size(), true);
+            }
+        }
         if (doc.error()) {
             return std::unexpected(ErrorJson{textoDeError(texto, doc.error())});
         }
@@ -260,11 +330,17 @@ struct Decodificador::Estado {
 };
 
 Decodificador::Decodificador() : estado_(std::make_unique<Estado>()) {}
+Decodificador::Decodificador(bool conAtajo) : Decodificador() {
+    estado_->conAtajo = conAtajo;
+}
 Decodificador::~Decodificador() = default;
 
 std::expected<void, ErrorJson> Decodificador::leer(std::string_view texto, bool conRelleno,
                                                    std::span<const Pedido> pedidos,
                                                    std::span<Valor> valores) {
+    if (estado_->conAtajo && estado_->atajo.leer(texto, pedidos, valores)) {
+        return {};
+    }
     auto obj = estado_->objeto(texto, conRelleno);
     if (!obj) {
         return std::unexpected(std::move(obj.error()));
@@ -284,7 +360,7 @@ std::expected<void, ErrorJson> Decodificador::leer(std::string_view texto, bool 
     }
     for (std::size_t i = 0; i < n && i < valores.size(); ++i) {
         if (!visto[i]) {
-            if (!pedidos[i].opcional) {
+            if (!pedidos[i].opcional && !pedidos[i].puedeFaltar) {
                 return std::unexpected(ErrorJson{"keyNotFound " + conComillas(pedidos[i].clave)});
             }
             valores[i] = Valor{};
@@ -332,8 +408,16 @@ void escribirTexto(std::string& salida, std::string_view entrada) {
     }
     static constexpr char hex[] = "0123456789abcdef";
     salida += '"';
-    for (char c : entrada) {
+    // Runs of bytes that need no escape are copied whole.
+    std::size_t desde = 0;
+    for (std::size_t i = 0; i < entrada.size(); ++i) {
+        const char c = entrada[i];
         const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && c != '"' && c != '\\') {
+            continue;
+        }
+        salida.append(entrada, desde, i - desde);
+        desde = i + 1;
         switch (c) {
         case '"':
             salida += "\\\"";
@@ -357,15 +441,12 @@ void escribirTexto(std::string& salida, std::string_view entrada) {
             salida += "\\f";
             break;
         default:
-            if (u < 0x20) {
-                salida += "\\u00";
-                salida += hex[u >> 4];
-                salida += hex[u & 0xF];
-            } else {
-                salida += c;
-            }
+            salida += "\\u00";
+            salida += hex[u >> 4];
+            salida += hex[u & 0xF];
         }
     }
+    salida.append(entrada, desde);
     salida += '"';
 }
 

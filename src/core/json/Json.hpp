@@ -24,7 +24,8 @@ enum class Clase { texto, numero, entero32, booleano };
 struct Pedido {
     std::string_view clave;
     Clase clase;
-    bool opcional = false; // a missing or null optional member gives an absent value
+    bool opcional = false;    // a missing or null optional member gives an absent value
+    bool puedeFaltar = false; // a missing member gives an absent value; null is still an error
 };
 
 // monostate: an optional member that is missing or null.
@@ -47,13 +48,16 @@ struct ErrorJson {
 class Decodificador {
 public:
     Decodificador();
+    // `conAtajo` false: every document goes through the parser (to compare).
+    explicit Decodificador(bool conAtajo);
     ~Decodificador();
     Decodificador(const Decodificador&) = delete;
     Decodificador& operator=(const Decodificador&) = delete;
 
     // Decodes `texto` as exactly one JSON object (white space may follow) and
     // fills valores[i] with the member pedidos[i].clave. With duplicate keys
-    // the last one counts. When `conRelleno` is true, `relleno` bytes after
+    // the last one counts. A lone surrogate escape (a string cut inside a pair
+    // by JavaScript) decodes as U+FFFD. When `conRelleno` is true, `relleno` bytes after
     // the text are readable and the text is parsed where it lies.
     std::expected<void, ErrorJson> leer(std::string_view texto, bool conRelleno,
                                         std::span<const Pedido> pedidos, std::span<Valor> valores);

@@ -74,13 +74,30 @@ std::optional<std::size_t> finDeGraficos(std::string_view texto, std::size_t n) 
 }
 
 std::string truncarGraficos(std::string_view texto, std::size_t n) {
-    const auto fin = finDeGraficos(texto, n);
-    if (!fin) {
-        return std::string(texto);
+    std::string r;
+    std::size_t desde = 0;
+    std::size_t cuenta = 0;
+    bool mas = false;
+    recorrerGraficos(texto, [&](std::size_t fin) {
+        if (cuenta == n) {
+            mas = true;
+            return false;
+        }
+        // A cluster may join any number of marks; past the cap the rest of it
+        // is dropped, so that a text cut to n clusters stays small.
+        std::size_t hasta = desde;
+        for (std::size_t puntos = 0; hasta < fin && puntos < puntosPorGrafico; ++puntos) {
+            hasta += leerPunto(texto, hasta).bytes;
+        }
+        r.append(texto, desde, hasta - desde);
+        desde = fin;
+        ++cuenta;
+        return true;
+    });
+    if (mas) {
+        r += "\u2026";
     }
-    std::string truncado(texto.substr(0, *fin));
-    truncado += "\u2026";
-    return truncado;
+    return r;
 }
 
 namespace {

@@ -15,8 +15,12 @@ std::size_t contarGraficos(std::string_view texto) noexcept;
 // n clusters; std::nullopt when it has n or fewer.
 std::optional<std::size_t> finDeGraficos(std::string_view texto, std::size_t n) noexcept;
 
+// The most code points of one cluster that truncarGraficos keeps.
+inline constexpr std::size_t puntosPorGrafico = 32;
+
 // The first n clusters followed by "…" when the text has more than n
-// clusters; otherwise the text unchanged.
+// clusters; otherwise the text unchanged. Of a cluster longer than
+// puntosPorGrafico code points, only its first ones are kept.
 std::string truncarGraficos(std::string_view texto, std::size_t n);
 
 // The columns a terminal gives the text: per cluster, the widest of its code

@@ -39,9 +39,9 @@ TEST(Aguja, FindsTheFirstOccurrence) {
     }
 }
 
-// Against std::string_view::find on texts of a small alphabet, where partial
+// Against std::string_view::find and rfind on texts of a small alphabet, where partial
 // matches abound, with every choice of the two bytes tested first.
-TEST(Aguja, AgreesWithFindEverywhere) {
+TEST(Aguja, AgreesWithFindAndRfindEverywhere) {
     std::mt19937 azar(12345);
     for (int caso = 0; caso < 20000; ++caso) {
         std::string pajar(azar() % 300, 'a');
@@ -56,6 +56,14 @@ TEST(Aguja, AgreesWithFindEverywhere) {
         const Aguja a{aguja, azar() % 7, azar() % 7};
         ASSERT_EQ(buscar(pajar, a, desde), std::string_view(pajar).find(aguja, desde))
             << pajar << " / " << aguja << " from " << desde;
+        // And the last one, in [desde, end).
+        const char* r =
+            detalle::buscarAgujaAtras(pajar.data() + desde, pajar.data() + pajar.size(), a);
+        const std::size_t ultima = std::string_view(pajar).substr(desde).rfind(aguja);
+        ASSERT_EQ(r == nullptr ? std::string_view::npos
+                               : static_cast<std::size_t>(r - pajar.data()) - desde,
+                  ultima)
+            << pajar << " / " << aguja << " backwards from " << desde;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "core/index/HistoryStore.hpp"
+#include "core/index/Paralelo.hpp"
 #include "core/platform/Archivos.hpp"
 
 #include "support/Temporal.hpp"
@@ -68,6 +69,18 @@ TEST(HistoryStore, CountsLinesTheWayTheSummaryTellsThem) {
          5,
          "line 1: typeMismatch \"timestamp\": expected a number, found a string \xC2\xB7 line 2: "
          "keyNotFound \"display\" \xC2\xB7 line 3: empty sessionId or project"},
+        // Older versions wrote no sessionId: such a line is no session's and no
+        // fault, but counts in the numbers; a sessionId that is there must be a
+        // string that is not empty.
+        {"{\"display\":\"old\",\"timestamp\":1,\"project\":\"/p\"}\n" + ok + "\n" +
+             "{\"display\":\"x\",\"timestamp\":1,\"project\":\"/p\",\"sessionId\":null}\n"
+             "{\"display\":\"x\",\"timestamp\":1,\"project\":\"/p\",\"sessionId\":7}\n"
+             "{\"display\":\"old\",\"timestamp\":1,\"project\":\"\"}\n"
+             "{\"display\":1,\"timestamp\":1,\"project\":\"/p\"}\n",
+         4,
+         "line 3: valueNotFound \"sessionId\": expected a string, found null \xC2\xB7 line 4: "
+         "typeMismatch \"sessionId\": expected a string, found a number \xC2\xB7 line 5: empty "
+         "sessionId or project"},
     };
     for (const auto& c : casos) {
         DirectorioTemporal dir;
@@ -150,8 +163,59 @@ TEST(HistoryStore, ConvertsFractionalAndExtremeTimestamps) {
              "{\"display\":\"\",\"timestamp\":1e300,\"project\":\"/p\",\"sessionId\":\"b\"}\n"
              "{\"display\":\"\",\"timestamp\":-1e300,\"project\":\"/p\",\"sessionId\":\"c\"}\n");
     EXPECT_EQ(r.entradas.at("a").primerTimestamp, Instante(std::chrono::microseconds(1500750)));
+    // Every whole millisecond is exact, where a product by 10^6 in doubles is not.
+    for (const std::int64_t ms : {1760000000002LL, 1760000000001LL, 4102444799999LL, -1LL}) {
+        DirectorioTemporal otro;
+        const HistoryResult uno = cargar(otro, linea("s", ms, "x"));
+        EXPECT_EQ(uno.entradas.at("s").primerTimestamp, enMilisegundos(ms)) << ms;
+    }
     EXPECT_EQ(r.entradas.at("b").primerTimestamp, Instante::max());
     EXPECT_EQ(r.entradas.at("c").primerTimestamp, Instante::min());
+}
+
+// A line over 64 MiB is counted, not decoded nor held whole; one of 64 MiB is decoded.
+TEST(HistoryStore, CountsALineOver64MiBUnreadableWithoutDecodingIt) {
+    constexpr std::size_t limite = std::size_t{64} << 20;
+    const std::string justo = linea("b", 2, std::string(limite - linea("b", 2, "").size(), 'j'));
+    ASSERT_EQ(justo.size(), limite);
+    // Past the limit a block before its line feed, so that its bytes are dropped as they come.
+    const std::string largo = justo + std::string(3 * HistoryStore::bloqueBytes, ' ');
+    for (const bool alFinal : {false, true}) {
+        DirectorioTemporal dir;
+        std::string contenido = linea("a", 1, "x") + "\n" + justo + "\n" + largo;
+        contenido += alFinal ? "" : "\n{oops\n" + linea("c", 3, "z") + "\n";
+        const HistoryResult r = cargar(dir, contenido);
+        EXPECT_EQ(r.entradas.size(), alFinal ? 2u : 3u);
+        EXPECT_EQ(r.entradas.at("b").primerPrompt.size(), justo.size() - linea("b", 2, "").size());
+        ASSERT_EQ(r.errores.size(), 1u);
+        const std::string lineas = alFinal ? "3" : "5";
+        EXPECT_EQ(r.errores[0].mensaje,
+                  (alFinal ? "1 of " : "2 of ") + lineas + " lines are unreadable in " +
+                      (dir / "history.jsonl") + ". line 3: longer than 64 MiB" +
+                      (alFinal ? ""
+                               : " \xC2\xB7 line 4: invalid JSON at byte 1: missing a name "
+                                 "for object member"));
+    }
+}
+
+// A thread the system refuses is done without: fewer threads, or the caller alone.
+TEST(HistoryStore, FoldsAlikeWhenThreadsCannotBeStarted) {
+    DirectorioTemporal dir;
+    std::string contenido;
+    for (int i = 0; i < 2000; ++i) {
+        contenido +=
+            linea(std::to_string(i % 37), (i * 7919) % 300, "p" + std::to_string(i)) + "\n";
+    }
+    const std::string ruta = dir.escribir("history.jsonl", contenido);
+    const auto uno = HistoryStore::cargar(ruta, 1, 1);
+    ASSERT_TRUE(uno);
+    for (const int rechazados : {1, 2, 100}) {
+        detalle::hilosRechazados() = rechazados;
+        const auto r = HistoryStore::cargar(ruta, 3, 4096);
+        detalle::hilosRechazados() = 0;
+        ASSERT_TRUE(r);
+        EXPECT_EQ(*r, *uno) << rechazados << " refused";
+    }
 }
 
 TEST(HistoryStore, FailsWholeWhenTheFileCannotBeRead) {

@@ -1,4 +1,5 @@
 #include "core/index/TranscriptScanner.hpp"
+#include "core/index/Paralelo.hpp"
 #include "core/platform/Archivos.hpp"
 
 #include "support/Registros.hpp"
@@ -229,6 +230,14 @@ TEST(TranscriptScanner, ScansAlikeWithAnyNumberOfThreads) {
         const ResultadoDeEscaneo r = TranscriptScanner::escanear(dir.ruta(), hilos);
         EXPECT_EQ(r.transcripciones, uno.transcripciones) << hilos << " threads";
         EXPECT_EQ(r.errores, uno.errores) << hilos << " threads";
+    }
+    // Threads the system refuses are done without.
+    for (const int rechazados : {1, 100}) {
+        detalle::hilosRechazados() = rechazados;
+        const ResultadoDeEscaneo r = TranscriptScanner::escanear(dir.ruta(), 4);
+        detalle::hilosRechazados() = 0;
+        EXPECT_EQ(r.transcripciones, uno.transcripciones) << rechazados << " refused";
+        EXPECT_EQ(r.errores, uno.errores) << rechazados << " refused";
     }
 }
 

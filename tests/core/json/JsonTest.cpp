@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace tessary::json {
@@ -108,6 +109,133 @@ TEST(Json, ListsMembersKeepingOtherValuesAsJson) {
     EXPECT_EQ(std::get<Crudo>((*r)[2].second).json, R"([1,{"d":null}])");
     EXPECT_EQ(std::get<Crudo>((*r)[3].second).json, "2");
     EXPECT_FALSE(d.miembros("[]"));
+}
+
+// JavaScript writes a lone surrogate escape for a string cut inside a pair: it
+// reads as U+FFFD, wherever it is, and the rest of the document as usual.
+TEST(Json, ReadsALoneSurrogateAsTheReplacementCharacter) {
+    const std::pair<std::string, std::string> casos[] = {
+        {R"("\ud83d")", "\xEF\xBF\xBD"},
+        {R"("cut \ud83d")", "cut \xEF\xBF\xBD"},
+        {R"("\udc00x")", "\xEF\xBF\xBDx"},
+        {R"("\ud83d\ud83d\ude00")", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+        {R"("\ud83d\u0041")", "\xEF\xBF\xBD"
+                              "A"},
+        {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
+        {R"("\\ud83d")", "\\ud83d"}, // an escaped backslash, then text
+    };
+    Decodificador d;
+    for (const auto& [literal, esperado] : casos) {
+        const std::string texto = R"({"pid":1,"x":"\udfff","cwd":)" + literal + "}";
+        auto r = d.leer(texto, false, pedidosVivos);
+        ASSERT_TRUE(r) << texto << ": " << r.error().descripcion;
+        EXPECT_EQ(std::get<std::string_view>((*r)[1]), esperado) << texto;
+        auto m = d.miembros(texto);
+        ASSERT_TRUE(m) << texto;
+        EXPECT_EQ(std::get<std::string>((*m)[2].second), esperado) << texto;
+    }
+    // Another fault of the same document is still told, at its place.
+    auto r = d.leer(R"({"pid":1,"cwd":"\ud83d",})", false, pedidosVivos);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().descripcion, "invalid JSON at byte 24: missing a name for object member");
+}
+
+TEST(Json, AMemberThatMayBeMissingIsNotOneThatMayBeNull) {
+    constexpr std::array<Pedido, 1> pedidos{{{"id", Clase::texto, false, true}}};
+    Decodificador d;
+    auto r = d.leer(R"({"other":1})", false, pedidos);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>((*r)[0]));
+    r = d.leer(R"({"id":null})", false, pedidos);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().descripcion, "valueNotFound \"id\": expected a string, found null");
+}
+
+// Most documents are read without the parser's document; whatever is read so
+// must be what the parser reads, and whatever the shortcut is not sure of is
+// the parser's to decide, errors included.
+TEST(Json, TheShortcutReadsWhatTheParserReads) {
+    constexpr std::array<Pedido, 4> pedidos{{
+        {"s", Clase::texto},
+        {"n", Clase::numero, true},
+        {"i", Clase::entero32, true},
+        {"b", Clase::booleano, false, true},
+    }};
+    const std::string casos[] = {
+        R"({"s":"plain","n":1760000000002,"i":-7,"b":true})",
+        R"( {"b":false,"s":"q\"\\\/\b\f\n\r\t\u00e9\u20ac\u0000","x":[1,{"y":[]},"z"]} )",
+        R"({"s":"a","n":1500.75,"n":0.1,"i":2147483647})",
+        R"({"s":"a","n":123456789012345678})",
+        R"({"s":"a","n":1234567890123456789})", // long: the parser's
+        R"({"s":"a","n":1e3,"i":1e3})",
+        R"({"s":"a","n":-2.5E-7,"x":[1e+308,4.9e-324]})",
+        R"({"s":"a","x":1e309})",
+        R"({"s":"a","x":1e-400})",
+        R"({"s":"a","x":1e0001})",
+        R"({"s":"a","x":1e})",
+        R"({"s":"a","x":1e+})",
+        R"({"s":"a","x":1.5e3.2})",
+        R"({"s":"a","n":-0})",
+        R"({"s":"a","n":-0.0,"i":7.0})",
+        R"({"s":"a","i":2147483648})",
+        R"({"s":"a","i":1.5})",
+        R"({"s":"a","n":01})",
+        R"({"s":"a","n":1.})",
+        R"({"s":"a","n":-})",
+        R"({"s":"a","n":.5})",
+        R"({"s":"\ud83d\ude00"})",
+        R"({"s":"\ud83d"})",
+        R"({"\u0073":"escaped key"})",
+        R"({"s":null})",
+        R"({"s":"a","n":null,"b":null})",
+        R"({"s":"a","x":tru})",
+        R"({"s":"a","x":truex})",
+        R"({"s":"a","x":nul})",
+        R"({"s":"a" "n":1})",
+        R"({"s":"a",})",
+        R"({"s":"a"}x)",
+        R"({"s":"a"} {})",
+        R"({"s":"a","x":[1,2}})",
+        R"({"s":"a","x":{"k" 1}})",
+        R"({"s":"a","x":"\x"})",
+        R"({"s":"a","x":"\u12G4"})",
+        R"({"s":[]})",
+        R"({"s":{}})",
+        R"([{"s":"a"}])",
+        "{\"s\":\"tab\tinside\"}",
+        "{\"s\":\"nul\0inside\"}",
+        "{\"s\":\"caf\xC3\xA9\"}",
+        "{\"s\":\"a\",\"x\":\"\xC3\"}",
+        "{\"s\":\"a\",\"x\":\"\xED\xA0\x80\"}",
+        "\xEF\xBB\xBF{\"s\":\"a\"}",
+        "\t\r\n{\"s\":\"a\"}\r\n",
+        std::string(70, '[') + std::string(70, ']'),
+        "{\"s\":\"a\",\"x\":" + std::string(70, '[') + std::string(70, ']') + "}",
+        "{\"s\":\"a\",\"x\":" + std::string(2000, '[') + std::string(2000, ']') + "}",
+        "",
+        "{",
+        "{\"s\":\"a",
+        R"({"s":"a\)",
+    };
+    Decodificador conAtajo;
+    Decodificador soloParser(false);
+    for (const std::string& c : casos) {
+        std::array<Valor, 4> a{};
+        std::array<Valor, 4> b{};
+        const auto ra = conAtajo.leer(c, false, pedidos, a);
+        const auto rb = soloParser.leer(c, false, pedidos, b);
+        ASSERT_EQ(ra.has_value(), rb.has_value()) << c;
+        if (!ra) {
+            EXPECT_EQ(ra.error().descripcion, rb.error().descripcion) << c;
+            continue;
+        }
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i], b[i]) << c << " member " << i;
+            if (const auto* x = std::get_if<double>(&a[i])) {
+                EXPECT_EQ(std::signbit(*x), std::signbit(std::get<double>(b[i]))) << c;
+            }
+        }
+    }
 }
 
 TEST(Json, WritesStringLiterals) {

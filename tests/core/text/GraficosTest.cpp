@@ -89,5 +89,17 @@ TEST(Graficos, TruncarA80) {
     EXPECT_EQ(truncarGraficos("", 0), "");
 }
 
+// One cluster can join any number of marks: what it carries into a cut text is capped.
+TEST(Graficos, TruncarAcotaLoQueLlevaUnGrafico) {
+    const std::string marcas = repetir("\u0301", 200000);
+    const std::string cortado = truncarGraficos("a" + marcas + "b", 80);
+    EXPECT_EQ(cortado, "a" + repetir("\u0301", puntosPorGrafico - 1) + "b");
+    EXPECT_EQ(truncarGraficos(repetir("a" + marcas, 2), 1),
+              "a" + repetir("\u0301", puntosPorGrafico - 1) + "\u2026");
+    // A cluster within the cap is kept whole: a family of seven code points.
+    const std::string familia = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+    EXPECT_EQ(truncarGraficos(familia + "x", 1), familia + "\u2026");
+}
+
 } // namespace
 } // namespace tessary::texto
