@@ -108,15 +108,26 @@ class Escritorio:
             numero += trozo
         os.close(leer)
         self.env["DISPLAY"] = ":" + numero.decode().strip()
+        # xprop answers 0 also when the property is missing: wait for its value,
+        # or clients started meanwhile meet a window manager still starting.
         self.lanzar(["openbox"])
-        esperar(lambda: self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), "openbox")
+        esperar(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
+                "openbox")
         if bandeja:
             self.arrancarBandeja()
 
     def arrancarBandeja(self):
-        self.lanzar(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                     "--height", "24", "--SetDockType", "true", "--expand", "true"])
-        esperar(lambda: self.x("xdotool", "search", "--class", "trayer"), "trayer")
+        # trayer (GTK) now and then fails to open a display that has just come
+        # up on a loaded machine; it is started again rather than waited for.
+        for _ in range(5):
+            p = self.lanzar(["trayer", "--edge", "top", "--align", "right", "--widthtype",
+                             "request", "--height", "24", "--SetDockType", "true", "--expand",
+                             "true"])
+            visto = esperar(lambda: p.poll() is not None or
+                            self.x("xdotool", "search", "--class", "trayer"), "trayer")
+            if p.poll() is None and visto is not True:
+                return
+        raise AssertionError("trayer exited at every start")
 
     def ventanas(self):
         """tessary's visible windows, with their geometry."""
