@@ -1,10 +1,13 @@
 #pragma once
-// What the benchmark and its memory probe share: where a generated state's
-// three sources are, and the CPUs the process may use.
+// What the benchmarks share: where a generated state's three sources are, the
+// CPUs the process may use, and the few statistics they print.
 
 #include <sched.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <vector>
 
 namespace tessary::bench {
 
@@ -43,6 +46,25 @@ inline int cpusDisponibles() {
         return 1;
     }
     return CPU_COUNT(&actual);
+}
+
+using Reloj = std::chrono::steady_clock;
+
+inline double msDesde(Reloj::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Reloj::now() - t0).count();
+}
+
+inline double mediana(std::vector<double> v) {
+    if (v.empty()) {
+        return 0;
+    }
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+inline double maximo(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
 }
 
 } // namespace tessary::bench

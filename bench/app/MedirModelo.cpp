@@ -31,25 +31,6 @@
 namespace tessary::bench {
 namespace {
 
-using Reloj = std::chrono::steady_clock;
-
-double msDesde(Reloj::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Reloj::now() - t0).count();
-}
-
-double mediana(std::vector<double> v) {
-    if (v.empty()) {
-        return 0;
-    }
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double maximo(const std::vector<double>& v) {
-    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
-}
-
 // Sessions of a heavy user: a title, a directory and a last prompt of the
 // generator's words, accented ones among them.
 IndexResult sesiones(std::size_t n) {

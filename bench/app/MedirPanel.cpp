@@ -23,17 +23,6 @@
 namespace tessary::bench {
 namespace {
 
-using Reloj = std::chrono::steady_clock;
-
-double msDesde(Reloj::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Reloj::now() - t0).count();
-}
-
-double mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // A heavy user's sessions: titles, directories and prompts from a vocabulary
 // with accented words, so that folding has work to do.
 IndexResult sesiones(std::size_t n) {
@@ -184,7 +173,7 @@ int principal(int argc, char** argv) {
     std::printf("panel with %zu sessions, %s platform, %d CPUs, %d runs\n", cuantas,
                 qPrintable(QGuiApplication::platformName()), cpusDisponibles(), repeticiones);
     std::printf("  show -> first frame painted    median %7.2f ms   max %7.2f ms   (limit 50 ms)\n",
-                mediana(mostrar), *std::max_element(mostrar.begin(), mostrar.end()));
+                mediana(mostrar), maximo(mostrar));
     std::printf("  keystroke -> list repainted    median %7.2f ms   max %7.2f ms   (limit 16 ms;"
                 " worst while typing \"%s\")\n",
                 mediana(tecla), peor, peorConsulta.c_str());
