@@ -243,6 +243,27 @@ TEST(Panel, ThousandsOfProblemsKeepTheBandSmall) {
     EXPECT_GT(p.panel->lista().height(), PanelView::alto / 2);
 }
 
+TEST(Panel, ThousandsOfProblemsNeverHideWhyNothingOpens) {
+    // The terminal's and the last opening's errors come after every index
+    // problem: folded with them, the answer to "why did Return do nothing?"
+    // would be line 3002 of a box the user has to open.
+    PanelDePrueba p;
+    p.escenario.instaladas = {};
+    std::vector<IndexError> errores;
+    for (int i = 0; i < 3000; ++i) {
+        errores.push_back({IndexSource::transcripts, "cannot read " + std::to_string(i)});
+    }
+    p.cargar(sesionesDeEjemplo(3, hogar()), errores);
+    QTest::keyClick(&p.panel->campo(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(p.modelo().errorDeTerminal());
+    const QStringList lineas = p.panel->banda().lineas();
+    ASSERT_EQ(lineas.size(), BandaDeAvisos::lineasVisibles);
+    EXPECT_TRUE(lineas.front().startsWith(QStringLiteral("Copied: ")));
+    EXPECT_EQ(lineas[1].toStdString(), "transcripts: cannot read 0");
+    EXPECT_EQ(lineas[2].toStdString(), "\u2026 and 2999 more");
+    EXPECT_EQ(lineas.back().toStdString(), *p.modelo().errorDeTerminal());
+}
+
 TEST(Panel, FooterTerminalNameColour) {
     struct Caso {
         std::set<std::string> instaladas;
