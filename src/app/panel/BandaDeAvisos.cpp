@@ -2,6 +2,7 @@
 
 #include "app/look/Estilo.hpp"
 #include "app/look/Fuentes.hpp"
+#include "app/look/Mostrable.hpp"
 #include "app/panel/Etiqueta.hpp"
 
 #include <QEvent>
@@ -18,8 +19,9 @@ namespace {
 
 constexpr int lineasEnElTooltip = 40;
 
+// Messages quote file names and texts read from files.
 QString qs(const std::string& texto) {
-    return QString::fromStdString(texto);
+    return mostrable(texto);
 }
 
 } // namespace
