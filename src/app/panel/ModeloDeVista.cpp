@@ -10,6 +10,10 @@
 #include <QThread>
 #include <QThreadPool>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -75,6 +79,18 @@ void cederAlHiloPrincipal() {
     // Per thread on Linux, and inherited by the threads it creates.
     static constexpr int amabilidad = 10;
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), amabilidad);
+#endif
+}
+
+// The previous result and the build's scratch were freed on several threads'
+// heaps; glibc keeps those pages (about as much again as a large index holds)
+// unless asked. Asked off the main thread, at the workers' priority.
+void devolverMemoriaLibre() {
+#ifdef __GLIBC__
+    fondo().start([] {
+        cederAlHiloPrincipal();
+        ::malloc_trim(0);
+    });
 #endif
 }
 
@@ -298,7 +314,11 @@ void ModeloDeVista::refrescar() {
             p->buscador = std::make_shared<const BuscadorDeSesiones>(p->resultado.sesiones);
             return p;
         },
-        [this](std::shared_ptr<Preparado> p) { publicar(std::move(*p)); });
+        [this](std::shared_ptr<Preparado> p) {
+            publicar(std::move(*p));
+            p.reset();
+            devolverMemoriaLibre();
+        });
 }
 
 void ModeloDeVista::publicar(Preparado preparado) {
