@@ -343,7 +343,8 @@ void ModeloDeVista::resolverTerminal() {
 
 void ModeloDeVista::abrirSeleccionada() {
     const auto sesion = seleccionada();
-    if (!sesion) {
+    if (!sesion || enApertura_.contains(sesion->id())) {
+        // (A second Return before the terminal is up would resume it twice.)
         return;
     }
     setErrorDeApertura(std::nullopt);
@@ -358,7 +359,7 @@ void ModeloDeVista::abrirSeleccionada() {
         setErrorDeTerminal(std::nullopt);
     }
     if (auto* correr = std::get_if<DecisionDeApertura::Correr>(&decision.caso)) {
-        ejecutar(std::move(correr->comandos));
+        ejecutar(sesion->id(), std::move(correr->comandos));
     } else if (auto* aviso = std::get_if<DecisionDeApertura::Aviso>(&decision.caso)) {
         setAvisoDeApertura(std::move(aviso->texto));
     } else {
@@ -366,13 +367,15 @@ void ModeloDeVista::abrirSeleccionada() {
     }
 }
 
-void ModeloDeVista::ejecutar(std::vector<ComandoDeApertura> comandos) {
+void ModeloDeVista::ejecutar(std::string id, std::vector<ComandoDeApertura> comandos) {
+    enApertura_.insert(id);
     // The messages of this run are in the language of the moment the user opened.
     enSegundoPlano<std::optional<std::string>>(
         this,
         [comandos = std::move(comandos), ejecutor = entorno_.ejecutorDeApertura,
          textos = idioma().textos()] { return ejecutarComandos(comandos, *ejecutor, textos); },
-        [this](std::optional<std::string> fallo) {
+        [this, id = std::move(id)](std::optional<std::string> fallo) {
+            enApertura_.erase(id);
             if (fallo) {
                 setErrorDeApertura(std::move(fallo));
             } else {
