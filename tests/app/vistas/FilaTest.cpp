@@ -103,6 +103,7 @@ TEST(Fila, TextFromFilesCannotDriveTheDrawing) {
         {"c1 \u009B2J", "c1 \uFFFD2J"},
         {"\u202Eevil \u2066iso\u2069", "\uFFFDevil \uFFFDiso\uFFFD"},
         {"tab\there", "tab here"},
+        {"multi\nline\r\ntitle\u0085end", "multi line  title end"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.titulo);
