@@ -108,7 +108,6 @@ void Delegado::clickEnLaBarra(Qt::KeyboardModifiers modificadores) {
 }
 
 void Delegado::mostrar(bool desdeLaBandeja) {
-    const QSize tamano = ventana_->size();
     const QRect icono = icono_ != nullptr ? icono_->geometry() : QRect();
     std::optional<QPoint> puntero;
     if (desdeLaBandeja) {
@@ -118,6 +117,10 @@ void Delegado::mostrar(bool desdeLaBandeja) {
                               : puntero                           ? *puntero
                                                                   : QCursor::pos();
     const QScreen* pantalla = pantallaEn(referencia);
+    if (pantalla != nullptr) {
+        ventana_->caberEn(pantalla->availableGeometry().height());
+    }
+    const QSize tamano = ventana_->size();
     const QRect disponible =
         pantalla != nullptr ? pantalla->availableGeometry() : QRect(QPoint(0, 0), tamano);
     ventana_->mostrarEn(colocarPanel(tamano, icono, puntero, disponible));

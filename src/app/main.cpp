@@ -10,9 +10,12 @@
 #include "app/settings/ModeloDeAjustes.hpp"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -31,6 +34,41 @@ void elegirPlataforma() {
     }
 }
 
+std::unique_ptr<QCommandLineParser> opcionesDeLinea() {
+    auto r = std::make_unique<QCommandLineParser>();
+    r->setApplicationDescription(QStringLiteral(
+        "The tray application of Tessary. A second launch shows the running one's panel."));
+    r->addHelpOption();
+    r->addVersionOption();
+    return r;
+}
+
+// `tessary --version` and `--help` answer, even without a display, and never
+// raise the running panel.
+bool respondioSinPantalla(int argc, char** argv) {
+    QStringList argumentos;
+    for (int i = 0; i < argc; ++i) {
+        argumentos << QString::fromLocal8Bit(argv[i]);
+    }
+    auto opciones = opcionesDeLinea();
+    if (!opciones->parse(argumentos)) {
+        return false; // judged again once Qt has taken its own options
+    }
+    if (opciones->isSet(QStringLiteral("version"))) {
+        std::printf("%s %s\n", tessary::app::nombreDeAplicacion().toLocal8Bit().constData(),
+                    tessary::app::versionDeAplicacion().toLocal8Bit().constData());
+        return true;
+    }
+    if (opciones->isSet(QStringLiteral("help"))) {
+        // (Without an application object Qt cannot name the program itself.)
+        const QString ayuda = opciones->helpText().replace(
+            QStringLiteral("<executable_name>"), QFileInfo(argumentos.front()).fileName());
+        std::printf("%s", ayuda.toLocal8Bit().constData());
+        return true;
+    }
+    return false;
+}
+
 void decir(const QString& mensaje) {
     std::fprintf(stderr, "tessary: %s\n", mensaje.toLocal8Bit().constData());
 }
@@ -40,12 +78,21 @@ void decir(const QString& mensaje) {
 int main(int argc, char** argv) {
     using namespace tessary;
     using namespace tessary::app;
+    if (respondioSinPantalla(argc, argv)) {
+        return EXIT_SUCCESS;
+    }
     elegirPlataforma();
     QApplication::setApplicationName(nombreDeAplicacion());
     QApplication::setApplicationVersion(versionDeAplicacion());
     QApplication::setDesktopFileName(idDeAplicacion());
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication aplicacion(argc, argv);
+    {
+        // An unknown option is an error, not a launch (Qt's own options are
+        // gone from the arguments by now).
+        auto opciones = opcionesDeLinea();
+        opciones->process(aplicacion);
+    }
 
     const auto ruta = InstanciaUnica::rutaDelSocket();
     if (!ruta) {

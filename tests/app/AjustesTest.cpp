@@ -372,6 +372,20 @@ TEST(VentanaDeAjustes, AboutShowsTheVersionAndOpensTheWebAddress) {
     EXPECT_EQ(abiertas[0], direccion);
 }
 
+TEST(VentanaDeAjustes, AWebAddressNoBrowserCanOpenSaysSo) {
+    // (Debian without a desktop: xdg-open finds no browser and Qt only warns.)
+    EntornoDeAjustes e;
+    VentanaAjustes& v = e.mostrar();
+    v.findChild<VistaAjustes*>()->setAbridorDeEnlaces([](const QUrl&) { return false; });
+    QTest::mouseClick(&e.hijo<FilaDeSeccion>("seccion.about"), Qt::LeftButton);
+    QTest::mouseClick(&e.hijo<BotonPequeno>("web"), Qt::LeftButton);
+    auto& banda = e.hijo<QWidget>("banda");
+    ASSERT_TRUE(seVe(banda));
+    EXPECT_EQ(banda.findChild<QLabel*>()->text(),
+              "Could not open " + VistaAjustes::direccionWeb().toString() +
+                  " in a web browser: the desktop has no browser for it.");
+}
+
 TEST(VentanaDeAjustes, EveryControlIsNamedAndOperableByAssistiveTechnology) {
     EntornoDeAjustes e({"a", "g"});
     VentanaAjustes& v = e.mostrar();

@@ -217,17 +217,41 @@ TEST(ModeloDeVistaApertura, MessagesKeepTheLanguageTheyWereMadeIn) {
 
 TEST(ModeloDeVistaApertura, OpeningsMayOverlapAndEachAppliesItsOwnOutcome) {
     Escenario e;
-    Panel p(e, "claude:abc");
+    PanelCargado p(
+        e, {{sesion("Dead one", "/home/u/it's", "abc"), sesion("Other", "/home/u/o", "def")}, {}});
+    p.modelo.setSeleccion("claude:abc");
     e.apertura->responder(ResultadoDeEjecucion{5, "first"});
     e.apertura->compuerta.cerrar();
     p.modelo.abrirSeleccionada();
     ASSERT_TRUE(QTest::qWaitFor([&] { return e.apertura->llamadas().size() == 1; }, 10000));
-    p.modelo.abrirSeleccionada(); // not blocked by the first
+    p.modelo.setSeleccion("claude:def");
+    p.modelo.abrirSeleccionada(); // another session: not blocked by the first
     ASSERT_TRUE(QTest::qWaitFor([&] { return e.apertura->llamadas().size() == 2; }, 10000));
     e.apertura->compuerta.abrir();
     esperarEjecuciones(e, 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.modelo.errorDeApertura().has_value(); }, 10000));
     EXPECT_EQ(p.modelo.errorDeApertura(), "abrir:a.one exited with code 5: first");
+}
+
+TEST(ModeloDeVistaApertura, ASessionStillBeingOpenedIsNotResumedASecondTime) {
+    // Return pressed twice before the terminal is up would start two `claude -r`
+    // of one session, both writing its transcript.
+    Escenario e;
+    Panel p(e, "claude:abc");
+    e.apertura->responder(ResultadoDeEjecucion{3, "failed"});
+    e.apertura->compuerta.cerrar();
+    p.modelo.abrirSeleccionada();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.apertura->llamadas().size() == 1; }, 10000));
+    p.modelo.abrirSeleccionada();
+    QTest::qWait(50);
+    EXPECT_EQ(e.apertura->llamadas().size(), 1u);
+    e.apertura->compuerta.abrir();
+    esperarEjecuciones(e, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.modelo.errorDeApertura().has_value(); }, 10000));
+    // Once that opening has ended (here it failed), trying again runs again.
+    p.modelo.abrirSeleccionada();
+    esperarEjecuciones(e, 2);
+    EXPECT_EQ(e.apertura->llamadas().size(), 2u);
 }
 
 // The real runner and a real process, through an osascript stand-in, and the

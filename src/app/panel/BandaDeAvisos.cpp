@@ -2,6 +2,7 @@
 
 #include "app/look/Estilo.hpp"
 #include "app/look/Fuentes.hpp"
+#include "app/look/Mostrable.hpp"
 #include "app/panel/Etiqueta.hpp"
 
 #include <QEvent>
@@ -10,14 +11,17 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tessary::app {
 
 namespace {
 
 constexpr int lineasEnElTooltip = 40;
 
+// Messages quote file names and texts read from files.
 QString qs(const std::string& texto) {
-    return QString::fromStdString(texto);
+    return mostrable(texto);
 }
 
 } // namespace
@@ -61,7 +65,8 @@ BandaDeAvisos::BandaDeAvisos(QWidget* parent) : QWidget(parent) {
 }
 
 void BandaDeAvisos::mostrar(const std::optional<std::string>& aviso,
-                            const std::vector<std::string>& errores, Idioma idioma) {
+                            const std::vector<std::string>& errores, Idioma idioma,
+                            std::size_t finales) {
     completas_.clear();
     hayErrores_ = !errores.empty();
     struct Linea {
@@ -83,8 +88,14 @@ void BandaDeAvisos::mostrar(const std::optional<std::string>& aviso,
     for (const auto& l : todas) {
         completas_ << l.texto;
     }
+    // Folding: the notice and the last `finales` errors stay; the first of the
+    // rest fill what is left, and the others become "… and N more".
     const bool sobran = int(todas.size()) > lineasVisibles;
-    const int directas = sobran ? lineasVisibles - 1 : int(todas.size());
+    const int fijasAlFinal = int(std::min(finales, errores.size()));
+    const int directas =
+        sobran ? std::max(aviso ? 1 : 0, lineasVisibles - 1 - fijasAlFinal) : int(todas.size());
+    const int primeraFinal = int(todas.size()) - fijasAlFinal;
+    const int plegadas = primeraFinal - directas;
     QStringList consejo = completas_.mid(0, lineasEnElTooltip);
     if (completas_.size() > lineasEnElTooltip) {
         consejo << yMas(completas_.size() - lineasEnElTooltip, idioma);
@@ -92,8 +103,15 @@ void BandaDeAvisos::mostrar(const std::optional<std::string>& aviso,
     mas_ = nullptr;
     for (int i = 0; i < lineasVisibles; ++i) {
         Etiqueta* e = etiquetas_[std::size_t(i)];
+        // The line of `todas` this label shows, if any.
+        int cual = -1;
         if (i < directas) {
-            const Linea& l = todas[std::size_t(i)];
+            cual = i;
+        } else if (sobran && i > directas && i - directas - 1 < fijasAlFinal) {
+            cual = primeraFinal + (i - directas - 1);
+        }
+        if (cual >= 0) {
+            const Linea& l = todas[std::size_t(cual)];
             e->setText(l.texto);
             e->setFont(fuenteFija(11, l.esError ? QFont::Medium : QFont::Normal));
             e->setColor(l.esError ? Estilo::error() : Estilo::texto());
@@ -104,7 +122,7 @@ void BandaDeAvisos::mostrar(const std::optional<std::string>& aviso,
             e->removeEventFilter(this);
             e->show();
         } else if (i == directas && sobran) {
-            e->setText(yMas(qsizetype(todas.size()) - directas, idioma));
+            e->setText(yMas(plegadas, idioma));
             e->setFont(fuenteFija(11, QFont::Medium));
             e->setColor(hayErrores_ ? Estilo::error() : Estilo::texto());
             e->setAccessibleDescription(QStringLiteral("more"));

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,9 +29,11 @@ public:
 
     explicit BandaDeAvisos(QWidget* parent = nullptr);
 
-    // Hidden when there is neither a notice nor an error.
+    // Hidden when there is neither a notice nor an error. The last `finales`
+    // errors are never folded away (the terminal's and the last opening's: what
+    // the user just did went wrong there).
     void mostrar(const std::optional<std::string>& aviso, const std::vector<std::string>& errores,
-                 Idioma idioma);
+                 Idioma idioma, std::size_t finales = 0);
 
     bool hayErrores() const { return hayErrores_; }
     // The shown lines' texts, in order (the "… and N more" line included).

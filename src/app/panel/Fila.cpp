@@ -2,6 +2,7 @@
 
 #include "app/look/Estilo.hpp"
 #include "app/look/Fuentes.hpp"
+#include "app/look/Mostrable.hpp"
 #include "app/look/TextoLegible.hpp"
 #include "app/panel/ModeloDeLista.hpp"
 #include "core/platform/Hogar.hpp"
@@ -36,8 +37,9 @@ constexpr qreal trasLaFlecha = 4;
 constexpr qreal interlineadoDelPrompt = 1.5;
 const QString flechaDelPrompt = QStringLiteral("\u21B3");
 
+// Every text here may come from a file.
 QString qs(std::string_view texto) {
-    return QString::fromUtf8(texto.data(), qsizetype(texto.size()));
+    return mostrable(texto);
 }
 
 bool tieneUltimoPrompt(const Session& sesion) {

@@ -1,5 +1,7 @@
 #include "app/panel/ModeloDeLista.hpp"
 
+#include "app/look/Mostrable.hpp"
+
 #include "core/platform/Hogar.hpp"
 #include "core/text/Presentacion.hpp"
 
@@ -7,8 +9,9 @@ namespace tessary::app {
 
 namespace {
 
+// Every text here may come from a file.
 QString qs(std::string_view texto) {
-    return QString::fromUtf8(texto.data(), qsizetype(texto.size()));
+    return mostrable(texto);
 }
 
 const std::string& home() {

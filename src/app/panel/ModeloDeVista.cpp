@@ -10,6 +10,10 @@
 #include <QThread>
 #include <QThreadPool>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -75,6 +79,18 @@ void cederAlHiloPrincipal() {
     // Per thread on Linux, and inherited by the threads it creates.
     static constexpr int amabilidad = 10;
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), amabilidad);
+#endif
+}
+
+// The previous result and the build's scratch were freed on several threads'
+// heaps; glibc keeps those pages (about as much again as a large index holds)
+// unless asked. Asked off the main thread, at the workers' priority.
+void devolverMemoriaLibre() {
+#ifdef __GLIBC__
+    fondo().start([] {
+        cederAlHiloPrincipal();
+        ::malloc_trim(0);
+    });
 #endif
 }
 
@@ -298,7 +314,11 @@ void ModeloDeVista::refrescar() {
             p->buscador = std::make_shared<const BuscadorDeSesiones>(p->resultado.sesiones);
             return p;
         },
-        [this](std::shared_ptr<Preparado> p) { publicar(std::move(*p)); });
+        [this](std::shared_ptr<Preparado> p) {
+            publicar(std::move(*p));
+            p.reset();
+            devolverMemoriaLibre();
+        });
 }
 
 void ModeloDeVista::publicar(Preparado preparado) {
@@ -323,7 +343,8 @@ void ModeloDeVista::resolverTerminal() {
 
 void ModeloDeVista::abrirSeleccionada() {
     const auto sesion = seleccionada();
-    if (!sesion) {
+    if (!sesion || enApertura_.contains(sesion->id())) {
+        // (A second Return before the terminal is up would resume it twice.)
         return;
     }
     setErrorDeApertura(std::nullopt);
@@ -338,7 +359,7 @@ void ModeloDeVista::abrirSeleccionada() {
         setErrorDeTerminal(std::nullopt);
     }
     if (auto* correr = std::get_if<DecisionDeApertura::Correr>(&decision.caso)) {
-        ejecutar(std::move(correr->comandos));
+        ejecutar(sesion->id(), std::move(correr->comandos));
     } else if (auto* aviso = std::get_if<DecisionDeApertura::Aviso>(&decision.caso)) {
         setAvisoDeApertura(std::move(aviso->texto));
     } else {
@@ -346,13 +367,15 @@ void ModeloDeVista::abrirSeleccionada() {
     }
 }
 
-void ModeloDeVista::ejecutar(std::vector<ComandoDeApertura> comandos) {
+void ModeloDeVista::ejecutar(std::string id, std::vector<ComandoDeApertura> comandos) {
+    enApertura_.insert(id);
     // The messages of this run are in the language of the moment the user opened.
     enSegundoPlano<std::optional<std::string>>(
         this,
         [comandos = std::move(comandos), ejecutor = entorno_.ejecutorDeApertura,
          textos = idioma().textos()] { return ejecutarComandos(comandos, *ejecutor, textos); },
-        [this](std::optional<std::string> fallo) {
+        [this, id = std::move(id)](std::optional<std::string> fallo) {
+            enApertura_.erase(id);
             if (fallo) {
                 setErrorDeApertura(std::move(fallo));
             } else {

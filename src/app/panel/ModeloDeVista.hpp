@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,7 +128,8 @@ private:
     void corregirSeleccion();
     // A new result always counts as a change of the visible list.
     void recalcularVisibles(bool nuevoResultado);
-    void ejecutar(std::vector<ComandoDeApertura> comandos);
+    // Runs the commands that open the session `id`.
+    void ejecutar(std::string id, std::vector<ComandoDeApertura> comandos);
 
     void setResultado(Preparado preparado);
     void setErrorDeApertura(std::optional<std::string> texto);
@@ -148,6 +150,8 @@ private:
     bool refrescando_ = false;
     std::optional<TerminalResuelta> terminal_;
     std::optional<std::string> errorDeTerminal_;
+    // The sessions whose opening commands are still running.
+    std::set<std::string> enApertura_;
 };
 
 } // namespace tessary::app

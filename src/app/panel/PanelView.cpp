@@ -243,8 +243,10 @@ void PanelView::actualizarLineaVacia() {
 }
 
 void PanelView::actualizarBanda() {
+    const std::size_t finales =
+        (modelo_->errorDeTerminal() ? 1u : 0u) + (modelo_->errorDeApertura() ? 1u : 0u);
     banda_->mostrar(modelo_->avisoDeApertura(), modelo_->mensajesDeError(),
-                    modelo_->idioma().idioma());
+                    modelo_->idioma().idioma(), finales);
 }
 
 void PanelView::actualizarTerminal() {

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tessary::app {
 
 namespace {
@@ -54,6 +56,12 @@ void VentanaDelPanel::mostrarEn(QPoint esquina) {
     }
     raise();
     activateWindow();
+}
+
+void VentanaDelPanel::caberEn(int altoDisponible) {
+    const int alto = std::clamp(altoDisponible, altoMinimo, int(PanelView::alto));
+    panel_->setFixedSize(PanelView::ancho, alto);
+    setFixedSize(PanelView::ancho, alto);
 }
 
 bool VentanaDelPanel::seOcultoHaceUnInstante() const {

@@ -1,5 +1,5 @@
 #pragma once
-// The panel's own top-level window: exactly the 440 × 560 card, frameless,
+// The panel's own top-level window: the 440 × 560 card, frameless,
 // kept off the taskbar, with keyboard focus whenever it is shown; it hides
 // when another window becomes active.
 
@@ -21,6 +21,11 @@ public:
 
     // Shows the window with its top-left at `esquina`, in front and focused.
     void mostrarEn(QPoint esquina);
+    // The card is 560 high where the screen has room; on a shorter one (a high
+    // scale factor on a small screen) it takes the height there is, so that the
+    // footer stays on the screen, and only the list gets shorter.
+    void caberEn(int altoDisponible);
+    static constexpr int altoMinimo = 240;
     // Whether it hid itself (another window took the focus) in the last few
     // hundred milliseconds: a tray click that caused that hide means "close".
     bool seOcultoHaceUnInstante() const;

@@ -261,7 +261,16 @@ QWidget* VistaAjustes::construirAcercaDe() {
         // A build setting, but only ever handed to the browser.
         if (direccion.scheme() == QLatin1String("https") ||
             direccion.scheme() == QLatin1String("http")) {
-            abrirEnlace_(direccion);
+            if (!abrirEnlace_(direccion)) {
+                const std::string d = direccion.toString().toStdString();
+                falloAlGuardar_ =
+                    idioma_.textos().idioma == Idioma::es
+                        ? "No se pudo abrir " + d +
+                              " en un navegador: el escritorio no tiene ninguno para ella."
+                        : "Could not open " + d +
+                              " in a web browser: the desktop has no browser for it.";
+                refrescar();
+            }
         }
     });
     l->addWidget(web_, 0, Qt::AlignLeft);

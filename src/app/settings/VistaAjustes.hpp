@@ -70,8 +70,9 @@ private:
     std::function<void()> cerrar_;
     AbridorDeEnlaces abrirEnlace_;
     GuardarEleccion guardarEleccion_;
-    // A failure to store the terminal choice: the model knows nothing of it,
-    // so the band shows it until the next load or choice.
+    // A failure of the window's own doing (storing the terminal choice, opening
+    // the web address): the model knows nothing of it, so the band shows it
+    // until the next load or choice.
     std::optional<std::string> falloAlGuardar_;
 
     std::vector<FilaDeSeccion*> filas_;

@@ -89,6 +89,31 @@ TEST(Fila, Texts) {
     EXPECT_TRUE(conteoDePrompts(s, en).isEmpty());
 }
 
+TEST(Fila, TextFromFilesCannotDriveTheDrawing) {
+    // Escape sequences would draw as boxes; a bidirectional override would
+    // turn the rest of the title around.
+    struct Caso {
+        const char* titulo;
+        const char* mostrado;
+    };
+    const Caso casos[] = {
+        {"plain caf\u00E9 \u05E9\u05DC\u05D5\u05DD", "plain caf\u00E9 \u05E9\u05DC\u05D5\u05DD"},
+        {"red \x1b[31mtext", "red \uFFFD[31mtext"},
+        {"bell\a del\x7f", "bell\uFFFD del\uFFFD"},
+        {"c1 \u009B2J", "c1 \uFFFD2J"},
+        {"\u202Eevil \u2066iso\u2069", "\uFFFDevil \uFFFDiso\uFFFD"},
+        {"tab\there", "tab here"},
+        {"multi\nline\r\ntitle\u0085end", "multi line  title end"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.titulo);
+        const Session s = prueba::sesion(c.titulo, std::string("/srv/") + c.titulo, "id");
+        EXPECT_EQ(tituloMostrado(s).toStdString(), c.mostrado);
+        EXPECT_EQ(lineaDeRuta(s, Textos(Idioma::en), "/home/dev").toStdString(),
+                  std::string("/srv/") + c.mostrado);
+    }
+}
+
 TEST(Fila, TooltipsOfTheTitle) {
     prueba::Escenario escenario;
     Session ai = prueba::sesion("Refactor the index", "/x", "a");

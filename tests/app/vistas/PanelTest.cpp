@@ -7,6 +7,7 @@
 #include "app/panel/BandaDeAvisos.hpp"
 #include "app/panel/Botones.hpp"
 #include "app/panel/Etiqueta.hpp"
+#include "app/panel/VentanaDelPanel.hpp"
 #include "app/panel/VistaDeLista.hpp"
 
 #include "core/platform/Hogar.hpp"
@@ -241,6 +242,53 @@ TEST(Panel, ThousandsOfProblemsKeepTheBandSmall) {
     EXPECT_LT(banda.height(), PanelView::alto / 4);
     // The list still has room for several rows.
     EXPECT_GT(p.panel->lista().height(), PanelView::alto / 2);
+}
+
+TEST(Panel, ThousandsOfProblemsNeverHideWhyNothingOpens) {
+    // The terminal's and the last opening's errors come after every index
+    // problem: folded with them, the answer to "why did Return do nothing?"
+    // would be line 3002 of a box the user has to open.
+    PanelDePrueba p;
+    p.escenario.instaladas = {};
+    std::vector<IndexError> errores;
+    for (int i = 0; i < 3000; ++i) {
+        errores.push_back({IndexSource::transcripts, "cannot read " + std::to_string(i)});
+    }
+    p.cargar(sesionesDeEjemplo(3, hogar()), errores);
+    QTest::keyClick(&p.panel->campo(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(p.modelo().errorDeTerminal());
+    const QStringList lineas = p.panel->banda().lineas();
+    ASSERT_EQ(lineas.size(), BandaDeAvisos::lineasVisibles);
+    EXPECT_TRUE(lineas.front().startsWith(QStringLiteral("Copied: ")));
+    EXPECT_EQ(lineas[1].toStdString(), "transcripts: cannot read 0");
+    EXPECT_EQ(lineas[2].toStdString(), "\u2026 and 2999 more");
+    EXPECT_EQ(lineas.back().toStdString(), *p.modelo().errorDeTerminal());
+}
+
+TEST(Panel, AScreenShorterThanTheCardKeepsTheFooterOnIt) {
+    // 1280 × 800 at a scale of 1.5 leaves 533 pixels: Settings and Quit were
+    // below the screen's edge.
+    prueba::Escenario escenario;
+    EstadoDelPanel estado;
+    VentanaDelPanel ventana(estado, escenario.entorno());
+    struct Caso {
+        int disponible;
+        int alto;
+    };
+    for (const Caso c : {Caso{1052, 560}, Caso{560, 560}, Caso{100, VentanaDelPanel::altoMinimo},
+                         Caso{509, 509}}) {
+        SCOPED_TRACE(c.disponible);
+        ventana.caberEn(c.disponible);
+        EXPECT_EQ(ventana.size(), QSize(PanelView::ancho, c.alto));
+        EXPECT_EQ(ventana.panel().size(), ventana.size());
+    }
+    ventana.show();
+    QCoreApplication::processEvents();
+    BotonPlano& salir = ventana.panel().botonSalir();
+    const QRect enLaVentana(salir.mapTo(&ventana, QPoint(0, 0)), salir.size());
+    EXPECT_TRUE(salir.isVisible());
+    EXPECT_LE(enLaVentana.bottom(), 509);
+    EXPECT_GT(ventana.panel().lista().height(), 100);
 }
 
 TEST(Panel, FooterTerminalNameColour) {

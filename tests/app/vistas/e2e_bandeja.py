@@ -253,6 +253,20 @@ def principal(tessary):
 
         e.x("xdotool", "key", "Escape")
         esperar(lambda: e.panel() is None, "Escape")
+        version = subprocess.run([tessary, "--version"], env=e.env, timeout=10,
+                                 capture_output=True, text=True)
+        assert version.returncode == 0 and version.stdout.startswith("Tessary "), version
+        mala = subprocess.run([tessary, "--no-such-option"], env=e.env, timeout=10,
+                              capture_output=True, text=True)
+        assert mala.returncode != 0 and "no-such-option" in mala.stderr, mala
+        time.sleep(0.5)
+        assert e.panel() is None, "an option raised the panel"
+        print("ok: --version answers and a wrong option fails, neither shows the panel")
+        e.x("xdotool", "mousemove", str(ix + iw // 2), str(iy + ih // 2), "click", "1")
+        esperar(e.panel, "the panel after a tray click")
+
+        e.x("xdotool", "key", "Escape")
+        esperar(lambda: e.panel() is None, "Escape")
         e.x("xdotool", "mousemove", str(ix + iw // 2), str(iy + ih // 2), "click", "3")
         esperar(e.menu, "the context menu on a right click")
         e.x("xdotool", "key", "Escape")
