@@ -123,6 +123,15 @@ std::expected<InstanciaUnica::Arranque, QString> InstanciaUnica::arrancar(int es
 }
 
 std::expected<InstanciaUnica::Arranque, QString> InstanciaUnica::escuchar() {
+    // Only a socket left by a crashed run is removed: anything else at that
+    // path is somebody's, and is named instead.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(ruta_).constData(), &st) == 0 && !S_ISSOCK(st.st_mode)) {
+        return std::unexpected(
+            QStringLiteral("%1 is in the way: it is not Tessary's socket but a %2; move it away")
+                .arg(ruta_,
+                     S_ISDIR(st.st_mode) ? QStringLiteral("directory") : QStringLiteral("file")));
+    }
     QLocalServer::removeServer(ruta_);
     servidor_ = new QLocalServer(this);
     servidor_->setSocketOptions(QLocalServer::UserAccessOption);

@@ -5,6 +5,7 @@
 #include "app/InstanciaUnica.hpp"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -90,6 +91,31 @@ TEST_F(Instancia, AStaleSocketDoesNotBlockTheNextStart) {
 
     InstanciaUnica nueva(ruta());
     EXPECT_EQ(nueva.arrancar(), InstanciaUnica::Arranque::primera);
+}
+
+// Whatever else stands at the socket's path is left alone and named.
+TEST_F(Instancia, SomethingElseAtTheSocketsPathIsNamedNotRemoved) {
+    for (const bool directorio : {true, false}) {
+        if (directorio) {
+            ASSERT_TRUE(QDir().mkdir(ruta()));
+        } else {
+            QFile archivo(ruta());
+            ASSERT_TRUE(archivo.open(QIODevice::WriteOnly));
+            archivo.write("kept");
+        }
+        InstanciaUnica nueva(ruta());
+        const auto r = nueva.arrancar();
+        ASSERT_FALSE(r.has_value());
+        EXPECT_TRUE(r.error().contains(directorio ? QStringLiteral("a directory")
+                                                  : QStringLiteral("a file")))
+            << r.error().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(ruta()));
+        if (directorio) {
+            ASSERT_TRUE(QDir().rmdir(ruta()));
+        } else {
+            ASSERT_TRUE(QFile::remove(ruta()));
+        }
+    }
 }
 
 TEST_F(Instancia, TheSocketIsPrivate) {
