@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace tessary::json {
@@ -41,6 +42,13 @@ TEST(Json, DescribesWhatIsWrong) {
         {R"({"pid":1,"cwd":"/a"} {})",
          "invalid JSON at byte 21: the document root must not be followed by other values"},
         {"", "invalid JSON at byte 0: the document is empty"},
+        {std::string(12, '\0'), "invalid JSON at byte 0: a NUL byte, which is not JSON"},
+        {std::string("  \0{}", 5), "invalid JSON at byte 2: a NUL byte, which is not JSON"},
+        // A number beyond the parser's range does not hide another fault.
+        {R"({"pid":1,"cwd":"/a","x":123456789012345678901234567,})",
+         "invalid JSON at byte 52: missing a name for object member"},
+        {R"({"pid":1,"cwd":"/a","x":-1e400,})",
+         "invalid JSON at byte 24: number too big to be stored in double"},
     };
     Decodificador d;
     for (const auto& c : casos) {
@@ -66,6 +74,38 @@ TEST(Json, RejectsWhatIsNotExactlyOneValidDocument) {
         auto r = d.leer(c, false, pedidosVivos);
         ASSERT_FALSE(r) << c;
         EXPECT_TRUE(r.error().descripcion.starts_with("invalid JSON")) << r.error().descripcion;
+    }
+}
+
+// Valid JSON whose numbers the parser cannot hold (beyond 64 bits, beyond a
+// double) reads as the nearest double, the largest finite one past the range;
+// nothing else in the document changes, and a broken number stays broken.
+TEST(Json, ReadsNumbersBeyondTheParsersRange) {
+    constexpr std::array<Pedido, 2> pedidos{{{"t", Clase::numero}, {"s", Clase::texto}}};
+    const std::pair<std::string, double> casos[] = {
+        {"12345678901234567890123456", 1.2345678901234568e25},
+        {"-12345678901234567890123456", -1.2345678901234568e25},
+        {"18446744073709551616", 18446744073709551616.0},
+        {"18446744073709551615", 18446744073709551615.0}, // still within 64 bits
+        {"1e400", std::numeric_limits<double>::max()},
+        {"-0.5E+999", -std::numeric_limits<double>::max()},
+        {"1" + std::string(400, '0'), std::numeric_limits<double>::max()},
+        {"0.0001e-400", 0.0},
+    };
+    Decodificador d;
+    for (const auto& [numero, esperado] : casos) {
+        const std::string texto =
+            R"({"a":[1,99999999999999999999999],"s":"1e400 \"9e999\"","t":)" + numero + "}";
+        auto r = d.leer(texto, false, pedidos);
+        ASSERT_TRUE(r) << texto << ": " << r.error().descripcion;
+        EXPECT_EQ(std::get<double>((*r)[0]), esperado) << numero;
+        EXPECT_EQ(std::get<std::string_view>((*r)[1]), "1e400 \"9e999\"") << numero;
+        EXPECT_TRUE(d.miembros(texto)) << texto;
+    }
+    for (const std::string mal : {"01e400", "1e400.", "-", "1.e400", "123456789012345678901234x"}) {
+        auto r = d.leer(R"({"s":"","t":)" + mal + "}", false, pedidos);
+        ASSERT_FALSE(r) << mal;
+        EXPECT_TRUE(r.error().descripcion.starts_with("invalid JSON at byte ")) << mal;
     }
 }
 
