@@ -129,14 +129,26 @@ std::string falloEnJson(std::string_view fuente, std::string_view mensaje,
     return s;
 }
 
-std::string resultadoEnJson(const std::vector<Session>& sesiones,
-                            const std::vector<IndexError>& errores) {
-    std::string s = "{\"sesiones\":";
-    lista(s, sesiones, &escribirSesion);
-    s += ",\"errores\":";
+void resultadoEnJson(const std::vector<Session>& sesiones, const std::vector<IndexError>& errores,
+                     const std::function<void(std::string_view)>& escribir) {
+    constexpr std::size_t trozo = 256 * 1024;
+    std::string s;
+    s.reserve(trozo + 4096);
+    s = "{\"sesiones\":[";
+    for (std::size_t i = 0; i < sesiones.size(); ++i) {
+        if (i > 0) {
+            s += ',';
+        }
+        escribirSesion(s, sesiones[i]);
+        if (s.size() >= trozo) {
+            escribir(s);
+            s.clear();
+        }
+    }
+    s += "],\"errores\":";
     lista(s, errores, &escribirError);
     s += "}\n";
-    return s;
+    escribir(s);
 }
 
 } // namespace tessary::cli

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
@@ -562,17 +563,42 @@ Decodificador::miembros(std::string_view texto) {
     return r;
 }
 
+namespace {
+
+// Whether none of the 8 bytes of `b` needs an escape in a JSON string: no
+// control character, no '"', no '\\'. Bytes from 0x80 up never do.
+bool sinEscapes(std::uint64_t b) {
+    constexpr std::uint64_t unos = 0x0101010101010101ULL;
+    constexpr std::uint64_t altos = 0x8080808080808080ULL;
+    const auto tieneCero = [](std::uint64_t v) { return ((v - unos) & ~v & altos) != 0; };
+    const bool control = ((b - unos * 0x20) & ~b & altos) != 0;
+    return !control && !tieneCero(b ^ (unos * '"')) && !tieneCero(b ^ (unos * '\\'));
+}
+
+} // namespace
+
 void escribirTexto(std::string& salida, std::string_view entrada) {
     std::string reparado;
-    if (!texto::esUtf8Valido(entrada)) {
+    if (!simdjson::validate_utf8(entrada.data(), entrada.size())) {
         reparado = texto::reemplazarInvalidos(entrada);
         entrada = reparado;
     }
     static constexpr char hex[] = "0123456789abcdef";
     salida += '"';
-    // Runs of bytes that need no escape are copied whole.
+    // Runs of bytes that need no escape are copied whole, found eight at a time.
     std::size_t desde = 0;
     for (std::size_t i = 0; i < entrada.size(); ++i) {
+        while (i + 8 <= entrada.size()) {
+            std::uint64_t bloque;
+            std::memcpy(&bloque, entrada.data() + i, sizeof bloque);
+            if (!sinEscapes(bloque)) {
+                break;
+            }
+            i += 8;
+        }
+        if (i >= entrada.size()) {
+            break;
+        }
         const char c = entrada[i];
         const auto u = static_cast<unsigned char>(c);
         if (u >= 0x20 && c != '"' && c != '\\') {

@@ -285,6 +285,17 @@ TEST(Json, WritesStringLiterals) {
         {"\n\t\r\b\f\x01\x1f", R"("\n\t\r\b\f\u0001\u001f")"},
         {"caf\xC3\xA9 \xE2\x80\xA8", "\"caf\xC3\xA9 \xE2\x80\xA8\""},
         {"bad\xFF", "\"bad\xEF\xBF\xBD\""},
+        // Ill-formed sequences: overlong, a surrogate, above U+10FFFF, cut.
+        {"ab\xC0\xAF"
+         "cdefghij",
+         "\"ab\xEF\xBF\xBD\xEF\xBF\xBD"
+         "cdefghij\""},
+        {"abcdefgh\xED\xA0\x80", "\"abcdefgh\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"\xF4\x90\x80\x80"
+         "abcdefgh",
+         "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+         "abcdefgh\""},
+        {"abcdefghijk\xE2\x82", "\"abcdefghijk\xEF\xBF\xBD\""},
     };
     for (const auto& [entrada, esperado] : casos) {
         std::string s;
@@ -294,6 +305,33 @@ TEST(Json, WritesStringLiterals) {
         Decodificador d;
         auto r = d.miembros("{\"k\":" + s + "}");
         ASSERT_TRUE(r) << s;
+    }
+}
+
+// Runs without escapes are skipped several bytes at a time: every byte that
+// needs an escape, and its neighbours that do not, at every place of a text
+// longer than two such runs.
+TEST(Json, EscapesEveryByteWhereverItLies) {
+    std::string bytes;
+    for (int b = 0; b < 0x20; ++b) {
+        bytes += static_cast<char>(b);
+    }
+    bytes += " !\"#[\\]\x7f";
+    for (const char b : bytes) {
+        std::string uno;
+        escribirTexto(uno, std::string(1, b));
+        ASSERT_GE(uno.size(), 3u);
+        const std::string escapado = uno.substr(1, uno.size() - 2);
+        for (std::size_t lugar = 0; lugar < 19; ++lugar) {
+            std::string entrada(19, 'a');
+            entrada[lugar] = b;
+            entrada += "\xC3\xA9";
+            std::string s;
+            escribirTexto(s, entrada);
+            EXPECT_EQ(s, "\"" + std::string(lugar, 'a') + escapado + std::string(18 - lugar, 'a') +
+                             "\xC3\xA9\"")
+                << static_cast<int>(b) << " at " << lugar;
+        }
     }
 }
 
