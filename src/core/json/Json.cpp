@@ -581,18 +581,7 @@ void escribirTexto(std::string& salida, std::string_view entrada) {
     std::string reparado;
     // Most texts are ASCII, which is valid as it is; the validator's setup
     // costs more than such a short text.
-    std::size_t ascii = 0;
-    while (ascii + 8 <= entrada.size()) {
-        std::uint64_t bloque;
-        std::memcpy(&bloque, entrada.data() + ascii, sizeof bloque);
-        if ((bloque & 0x8080808080808080ULL) != 0) {
-            break;
-        }
-        ascii += 8;
-    }
-    while (ascii < entrada.size() && static_cast<unsigned char>(entrada[ascii]) < 0x80) {
-        ++ascii;
-    }
+    const std::size_t ascii = texto::finDeAscii(entrada);
     if (ascii < entrada.size() &&
         !simdjson::validate_utf8(entrada.data() + ascii, entrada.size() - ascii)) {
         reparado = texto::reemplazarInvalidos(entrada);
