@@ -16,6 +16,7 @@
 #include "core/text/UnaLinea.hpp"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessary::cli {
@@ -112,11 +113,12 @@ int comandoList(Argumentos args) {
         consulta += ' ';
     }
 
-    const IndexResult r = SessionIndex::construirPorDefecto();
+    IndexResult r = SessionIndex::construirPorDefecto();
     const std::string home = directorioPersonal();
-    const std::vector<Session> visibles = filtrarConIdYHogar(r.sesiones, consulta, home);
+    const std::vector<Session> visibles = filtrarConIdYHogar(std::move(r.sesiones), consulta, home);
     if (leidas->tiene("--json")) {
-        escribirTodo(stdout, resultadoEnJson(visibles, r.errores));
+        resultadoEnJson(visibles, r.errores,
+                        [](std::string_view trozo) { escribirTodo(stdout, trozo); });
         return 0;
     }
     const bool colores = usarColores(stdout);

@@ -13,16 +13,39 @@ std::string instanteIso(Instante t) {
     const auto dia = floor<days>(ms);
     const year_month_day fecha{dia};
     const hh_mm_ss hora{ms - dia};
-    char buf[48];
-    std::snprintf(buf, sizeof buf,
-                  "%04d-%02u-%02u"
-                  "T%02d:%02d:%02d.%03dZ",
-                  static_cast<int>(fecha.year()), static_cast<unsigned>(fecha.month()),
-                  static_cast<unsigned>(fecha.day()), static_cast<int>(hora.hours().count()),
-                  static_cast<int>(hora.minutes().count()),
-                  static_cast<int>(hora.seconds().count()),
-                  static_cast<int>(hora.subseconds().count()));
-    return buf;
+    // Written digit by digit: this runs once per session listed.
+    char buf[32];
+    char* p = buf;
+    const auto cifras = [&p](long long v, int ancho) {
+        char* fin = p + ancho;
+        for (char* q = fin; q > p;) {
+            *--q = static_cast<char>('0' + v % 10);
+            v /= 10;
+        }
+        p = fin;
+    };
+    const auto signo = [&p](char c) { *p++ = c; };
+    const int anio = static_cast<int>(fecha.year());
+    if (anio < 0 || anio > 9999) {
+        // Beyond four digits (not with this clock's range): as printf has it.
+        p += std::snprintf(buf, sizeof buf, "%04d", anio);
+    } else {
+        cifras(anio, 4);
+    }
+    signo('-');
+    cifras(static_cast<unsigned>(fecha.month()), 2);
+    signo('-');
+    cifras(static_cast<unsigned>(fecha.day()), 2);
+    signo('T');
+    cifras(hora.hours().count(), 2);
+    signo(':');
+    cifras(hora.minutes().count(), 2);
+    signo(':');
+    cifras(hora.seconds().count(), 2);
+    signo('.');
+    cifras(hora.subseconds().count(), 3);
+    signo('Z');
+    return std::string(buf, p);
 }
 
 namespace {
@@ -129,14 +152,26 @@ std::string falloEnJson(std::string_view fuente, std::string_view mensaje,
     return s;
 }
 
-std::string resultadoEnJson(const std::vector<Session>& sesiones,
-                            const std::vector<IndexError>& errores) {
-    std::string s = "{\"sesiones\":";
-    lista(s, sesiones, &escribirSesion);
-    s += ",\"errores\":";
+void resultadoEnJson(const std::vector<Session>& sesiones, const std::vector<IndexError>& errores,
+                     const std::function<void(std::string_view)>& escribir) {
+    constexpr std::size_t trozo = 256 * 1024;
+    std::string s;
+    s.reserve(trozo + 4096);
+    s = "{\"sesiones\":[";
+    for (std::size_t i = 0; i < sesiones.size(); ++i) {
+        if (i > 0) {
+            s += ',';
+        }
+        escribirSesion(s, sesiones[i]);
+        if (s.size() >= trozo) {
+            escribir(s);
+            s.clear();
+        }
+    }
+    s += "],\"errores\":";
     lista(s, errores, &escribirError);
     s += "}\n";
-    return s;
+    escribir(s);
 }
 
 } // namespace tessary::cli

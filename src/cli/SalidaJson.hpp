@@ -3,6 +3,7 @@
 
 #include "core/index/Modelo.hpp"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,9 @@ void escribirError(std::string& salida, const IndexError& e);
 std::string falloEnJson(std::string_view fuente, std::string_view mensaje,
                         const std::vector<Session>& candidatos = {},
                         const std::vector<IndexError>& errores = {});
-std::string resultadoEnJson(const std::vector<Session>& sesiones,
-                            const std::vector<IndexError>& errores);
+// {"sesiones":[...],"errores":[...]} and a line feed, handed to `escribir` in
+// pieces of about 256 KiB as it is made: a long list is never held whole.
+void resultadoEnJson(const std::vector<Session>& sesiones, const std::vector<IndexError>& errores,
+                     const std::function<void(std::string_view)>& escribir);
 
 } // namespace tessary::cli

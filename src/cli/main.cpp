@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace tessary::cli {
 
 namespace {
@@ -93,6 +97,13 @@ int correr(Argumentos args) {
 
 int main(int argc, char** argv) {
     using namespace tessary::cli;
+#ifdef __GLIBC__
+    // A short-lived process whose reading threads each grow a heap of their
+    // own: by default every few pages of growth cost an mprotect call, under
+    // the lock that page faults also take (some 6,000 calls for 20,000
+    // transcripts). Growing by 32 MiB at a time costs address space, not memory.
+    ::mallopt(M_TOP_PAD, 32 << 20);
+#endif
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     return terminarSalida(correr(args));
 }

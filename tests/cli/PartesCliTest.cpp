@@ -2,6 +2,7 @@
 // the command line's wider search.
 
 #include "Linea.hpp"
+#include "SalidaJson.hpp"
 #include "Terminal.hpp"
 
 #include "core/index/Filtro.hpp"
@@ -155,6 +156,22 @@ TEST(BusquedaCli, IdsAndTheHomeFormOnlyOnTheCommandLine) {
         EXPECT_EQ(buscador.filtrar(c.consulta).size(), c.enElPanel ? 1u : 0u) << c.consulta;
         EXPECT_EQ(filtrarConIdYHogar(sesiones, c.consulta, home).size(), c.enLaCli ? 1u : 0u)
             << c.consulta;
+    }
+}
+
+// Times as list --json prints them, to the millisecond, toward the past; the
+// clock's two ends included.
+TEST(SalidaJsonCli, WritesTimesAsUtcMilliseconds) {
+    using std::chrono::milliseconds;
+    const std::pair<Instante, std::string_view> casos[] = {
+        {Instante{}, "1970-01-01T00:00:00.000Z"},
+        {Instante(milliseconds(1760000000002)), "2025-10-09T08:53:20.002Z"},
+        {Instante(std::chrono::microseconds(-1)), "1969-12-31T23:59:59.999Z"},
+        {Instante::max(), "2262-04-11T23:47:16.854Z"},
+        {Instante::min(), "1677-09-21T00:12:43.145Z"},
+    };
+    for (const auto& [t, esperado] : casos) {
+        EXPECT_EQ(cli::instanteIso(t), esperado);
     }
 }
 

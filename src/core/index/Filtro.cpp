@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace tessary {
 
@@ -136,22 +137,18 @@ std::vector<std::size_t> BuscadorDeSesiones::filtrar(std::string_view consulta) 
 
 namespace {
 
-// The sessions for which `coincide(sesion, plegador, palabras)` holds, in list order.
+// The sessions for which `coincide(sesion, plegador, palabras)` holds, in list
+// order, filtered where they lie: an empty query keeps them all without a copy.
 template <class Coincide>
-std::vector<Session> filtrarPor(const std::vector<Session>& sesiones, std::string_view consulta,
+std::vector<Session> filtrarPor(std::vector<Session> sesiones, std::string_view consulta,
                                 Coincide&& coincide) {
     const auto palabras = palabrasDeConsulta(consulta);
     if (palabras.empty()) {
         return sesiones;
     }
     texto::Plegador plegador;
-    std::vector<Session> r;
-    for (const Session& s : sesiones) {
-        if (coincide(s, plegador, palabras)) {
-            r.push_back(s);
-        }
-    }
-    return r;
+    std::erase_if(sesiones, [&](const Session& s) { return !coincide(s, plegador, palabras); });
+    return sesiones;
 }
 
 } // namespace
@@ -163,10 +160,10 @@ std::vector<Session> filtrar(const std::vector<Session>& sesiones, std::string_v
                       });
 }
 
-std::vector<Session> filtrarConIdYHogar(const std::vector<Session>& sesiones,
-                                        std::string_view consulta, std::string_view home) {
+std::vector<Session> filtrarConIdYHogar(std::vector<Session> sesiones, std::string_view consulta,
+                                        std::string_view home) {
     return filtrarPor(
-        sesiones, consulta,
+        std::move(sesiones), consulta,
         [home](const Session& s, texto::Plegador& plegador, const auto& palabras) {
             const std::string texto =
                 plegador.plegar(textoDeBusqueda(s) + ' ' + texto::abreviar(s.cwd, home));

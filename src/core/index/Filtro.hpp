@@ -38,7 +38,7 @@ std::vector<Session> filtrar(const std::vector<Session>& sesiones, std::string_v
 // sessionId, matched from its start only, and the directory abbreviated with
 // `home` (no trailing slash).
 // The panel does not search these.
-std::vector<Session> filtrarConIdYHogar(const std::vector<Session>& sesiones,
-                                        std::string_view consulta, std::string_view home);
+std::vector<Session> filtrarConIdYHogar(std::vector<Session> sesiones, std::string_view consulta,
+                                        std::string_view home);
 
 } // namespace tessary

@@ -13,6 +13,21 @@ namespace tessary {
 
 using Instante = std::chrono::system_clock::time_point;
 
+// A file time as an Instante. The clock's ticks (nanoseconds) end in 2262 and
+// begin in 1677; a time outside that range is the range's end it passed, as
+// the history's timestamps are, so it still sorts where it belongs.
+inline Instante instanteDesdeSegundos(std::int64_t segundos, std::int64_t nanos) {
+    using Rep = Instante::duration::rep;
+    constexpr Rep porSegundo = Instante::duration::period::den / Instante::duration::period::num;
+    static_assert(porSegundo > 0 && 1'000'000'000 % porSegundo == 0);
+    Rep ticks = 0;
+    if (__builtin_mul_overflow(segundos, porSegundo, &ticks) ||
+        __builtin_add_overflow(ticks, nanos / (1'000'000'000 / porSegundo), &ticks)) {
+        return segundos < 0 ? Instante::min() : Instante::max();
+    }
+    return Instante(Instante::duration(ticks));
+}
+
 enum class SessionKind { claude };
 enum class LiveState { dead, idle, busy };
 enum class TitleSource { aiTitle, derivedFromFirstPrompt };

@@ -134,11 +134,6 @@ bool esUuid(std::string_view s) {
     return true;
 }
 
-Instante instanteDe(const timespec& ts) {
-    return Instante(std::chrono::duration_cast<Instante::duration>(
-        std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
-}
-
 struct Directorio {
     DIR* d = nullptr;
     ~Directorio() {
@@ -300,13 +295,14 @@ std::vector<Hallazgo> listarProyecto(const std::string& proyecto, std::string_vi
                 {}});
             continue;
         }
-        hallados.push_back(Hallazgo{std::nullopt, Transcript{std::move(*sessionId),
-                                                             std::move(ruta),
-                                                             std::string(nombre),
-                                                             instanteDe(st.st_mtim),
-                                                             st.st_size,
-                                                             {},
-                                                             {}}});
+        hallados.push_back(Hallazgo{
+            std::nullopt, Transcript{std::move(*sessionId),
+                                     std::move(ruta),
+                                     std::string(nombre),
+                                     instanteDesdeSegundos(st.st_mtim.tv_sec, st.st_mtim.tv_nsec),
+                                     st.st_size,
+                                     {},
+                                     {}}});
     }
     return hallados;
 }

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
@@ -164,6 +165,14 @@ std::string textoDeError(std::string_view texto, simdjson::error_code codigo) {
     std::string detalle;
     if (r.IsError()) {
         posicion = r.Offset();
+        // The reader stops at a NUL byte as at the end of the text: with
+        // nothing before it, the text is not "empty", it holds a byte that
+        // is not JSON.
+        if (r.Code() == rapidjson::kParseErrorDocumentEmpty && posicion < texto.size() &&
+            texto[posicion] == '\0') {
+            return "invalid JSON at byte " + numeroEnTexto(posicion) +
+                   ": a NUL byte, which is not JSON";
+        }
         detalle = rapidjson::GetParseError_En(r.Code());
     } else if (flujo.Tell() < texto.size()) {
         // It stops at a NUL byte as if at the end; what follows is trailing content.
@@ -296,11 +305,154 @@ std::optional<std::string> sinSurrogadosSueltos(std::string_view texto) {
     return r;
 }
 
+// Whether the number `t` (valid by the grammar) is beyond what the parser
+// holds: an integer outside 64 bits, or a value beyond a double's range. Such
+// a number is valid JSON; the parser refuses it all the same.
+bool fueraDelParser(std::string_view t) {
+    const bool entero = t.find_first_of(".eE") == std::string_view::npos;
+    if (entero) {
+        std::int64_t i = 0;
+        std::uint64_t u = 0;
+        const char* fin = t.data() + t.size();
+        return std::from_chars(t.data(), fin, i).ec != std::errc{} &&
+               (t[0] == '-' || std::from_chars(t.data(), fin, u).ec != std::errc{});
+    }
+    double d = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), d);
+    if (r.ec != std::errc::result_out_of_range) {
+        return false;
+    }
+    // Out of range by overflow, not by underflow (which the parser reads as 0):
+    // the leading significant digit's power of ten is above zero.
+    const std::size_t e = t.find_first_of("eE");
+    const std::string_view mantisa = t.substr(0, e);
+    long long exponente = 0;
+    if (e != std::string_view::npos) {
+        std::string_view x = t.substr(e + 1);
+        const bool negativo = !x.empty() && x[0] == '-';
+        if (!x.empty() && (x[0] == '+' || x[0] == '-')) {
+            x.remove_prefix(1);
+        }
+        for (char c : x) {
+            exponente = std::min<long long>(exponente * 10 + (c - '0'), 1LL << 40);
+        }
+        exponente = negativo ? -exponente : exponente;
+    }
+    const std::size_t primera = mantisa.find_first_of("123456789");
+    if (primera == std::string_view::npos) {
+        return false; // zero
+    }
+    const std::size_t punto = std::min(mantisa.find('.'), mantisa.size());
+    const long long lugar = primera < punto ? static_cast<long long>(punto - primera - 1)
+                                            : -static_cast<long long>(primera - punto);
+    return exponente + lugar > 0;
+}
+
+// The nearest double to `t` (the largest finite one past the range), as a
+// text the parser reads as a double.
+std::string comoDouble(std::string_view t) {
+    double d = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), d);
+    if (r.ec != std::errc{}) {
+        d = std::numeric_limits<double>::max();
+    }
+    d = std::copysign(std::abs(d), t[0] == '-' ? -1.0 : 1.0);
+    char buf[64];
+    auto fin = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific).ptr;
+    return std::string(buf, fin);
+}
+
+// `texto` with each number the parser cannot hold written as the nearest
+// double, or nothing when it has none. Only a number is put where a number
+// was, so a text that was not JSON stays not JSON.
+std::optional<std::string> conNumerosDelParser(std::string_view texto) {
+    std::optional<std::string> r;
+    std::size_t copiado = 0;
+    for (std::size_t i = 0; i < texto.size();) {
+        const char c = texto[i];
+        if (c == '"') {
+            i = finDeTexto(texto, i);
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9')) {
+            ++i;
+            continue;
+        }
+        std::size_t fin = i;
+        while (fin < texto.size() &&
+               std::string_view("0123456789+-.eE").find(texto[fin]) != std::string_view::npos) {
+            ++fin;
+        }
+        const std::string_view n = texto.substr(i, fin - i);
+        if (esNumero(n) && fueraDelParser(n)) {
+            if (!r) {
+                r.emplace();
+                r->reserve(texto.size() + 32);
+            }
+            r->append(texto.substr(copiado, i - copiado));
+            r->append(comoDouble(n));
+            copiado = fin;
+        }
+        i = fin;
+    }
+    if (r) {
+        r->append(texto.substr(copiado));
+    }
+    return r;
+}
+
 } // namespace
+
+bool esNumero(std::string_view t) {
+    std::size_t i = 0;
+    const auto digitos = [&] {
+        const std::size_t desde = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+            ++i;
+        }
+        return i - desde;
+    };
+    if (i < t.size() && t[i] == '-') {
+        ++i;
+    }
+    if (i < t.size() && t[i] == '0') {
+        ++i;
+    } else if (digitos() == 0) {
+        return false;
+    }
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        if (digitos() == 0) {
+            return false;
+        }
+    }
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+            ++i;
+        }
+        if (digitos() == 0) {
+            return false;
+        }
+    }
+    return i == t.size();
+}
+
+std::size_t finDeTexto(std::string_view t, std::size_t i) {
+    for (++i; i < t.size(); ++i) {
+        if (t[i] == '\\') {
+            ++i;
+        } else if (t[i] == '"') {
+            return i + 1;
+        }
+    }
+    return t.size();
+}
 
 struct Decodificador::Estado {
     simdjson::dom::parser parser;
     std::string reparado;
+    std::string conNumeros;
     detalle::Atajo atajo;
     bool conAtajo = true;
 
@@ -317,7 +469,18 @@ struct Decodificador::Estado {
                 doc = parser.parse(reparado.data(), reparado.size(), true);
             }
         }
+        const simdjson::error_code codigo = doc.error();
+        if (codigo == simdjson::NUMBER_ERROR) {
+            if (auto otro = conNumerosDelParser(texto)) {
+                conNumeros = std::move(*otro);
+                doc = parser.parse(conNumeros.data(), conNumeros.size(), true);
+                if (doc.error()) {
+                    doc = simdjson::simdjson_result<element>(codigo);
+                }
+            }
+        }
         if (doc.error()) {
+            // Positions are those of the text as read (bar same-length repairs).
             return std::unexpected(ErrorJson{textoDeError(texto, doc.error())});
         }
         element raiz = doc.value_unsafe();
@@ -400,17 +563,46 @@ Decodificador::miembros(std::string_view texto) {
     return r;
 }
 
+namespace {
+
+// Whether none of the 8 bytes of `b` needs an escape in a JSON string: no
+// control character, no '"', no '\\'. Bytes from 0x80 up never do.
+bool sinEscapes(std::uint64_t b) {
+    constexpr std::uint64_t unos = 0x0101010101010101ULL;
+    constexpr std::uint64_t altos = 0x8080808080808080ULL;
+    const auto tieneCero = [](std::uint64_t v) { return ((v - unos) & ~v & altos) != 0; };
+    const bool control = ((b - unos * 0x20) & ~b & altos) != 0;
+    return !control && !tieneCero(b ^ (unos * '"')) && !tieneCero(b ^ (unos * '\\'));
+}
+
+} // namespace
+
 void escribirTexto(std::string& salida, std::string_view entrada) {
     std::string reparado;
-    if (!texto::esUtf8Valido(entrada)) {
+    // Most texts are ASCII, which is valid as it is; the validator's setup
+    // costs more than such a short text.
+    const std::size_t ascii = texto::finDeAscii(entrada);
+    if (ascii < entrada.size() &&
+        !simdjson::validate_utf8(entrada.data() + ascii, entrada.size() - ascii)) {
         reparado = texto::reemplazarInvalidos(entrada);
         entrada = reparado;
     }
     static constexpr char hex[] = "0123456789abcdef";
     salida += '"';
-    // Runs of bytes that need no escape are copied whole.
+    // Runs of bytes that need no escape are copied whole, found eight at a time.
     std::size_t desde = 0;
     for (std::size_t i = 0; i < entrada.size(); ++i) {
+        while (i + 8 <= entrada.size()) {
+            std::uint64_t bloque;
+            std::memcpy(&bloque, entrada.data() + i, sizeof bloque);
+            if (!sinEscapes(bloque)) {
+                break;
+            }
+            i += 8;
+        }
+        if (i >= entrada.size()) {
+            break;
+        }
         const char c = entrada[i];
         const auto u = static_cast<unsigned char>(c);
         if (u >= 0x20 && c != '"' && c != '\\') {

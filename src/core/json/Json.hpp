@@ -82,6 +82,12 @@ private:
     std::unique_ptr<Estado> estado_;
 };
 
+// JSON's number grammar, for the whole of `t`: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool esNumero(std::string_view t);
+// The end of the string literal that starts at t[i] (just past its closing
+// quote), or t.size() when it is not closed.
+std::size_t finDeTexto(std::string_view t, std::size_t i);
+
 // Appends `texto` as a JSON string literal; invalid UTF-8 becomes U+FFFD.
 void escribirTexto(std::string& salida, std::string_view texto);
 

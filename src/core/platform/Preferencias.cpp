@@ -182,85 +182,8 @@ struct Lectura {
     Miembros miembros;
 };
 
-// JSON's number grammar, for the whole of `t`: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
-bool esNumero(std::string_view t) {
-    std::size_t i = 0;
-    const auto digitos = [&] {
-        const std::size_t desde = i;
-        while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
-            ++i;
-        }
-        return i - desde;
-    };
-    if (i < t.size() && t[i] == '-') {
-        ++i;
-    }
-    if (i < t.size() && t[i] == '0') {
-        ++i;
-    } else if (digitos() == 0) {
-        return false;
-    }
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        if (digitos() == 0) {
-            return false;
-        }
-    }
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-        ++i;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
-            ++i;
-        }
-        if (digitos() == 0) {
-            return false;
-        }
-    }
-    return i == t.size();
-}
-
 bool esBlancoJson(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// The end of the string literal that starts at `i` (just past its closing quote).
-std::size_t finDeTexto(std::string_view t, std::size_t i) {
-    for (++i; i < t.size(); ++i) {
-        if (t[i] == '\\') {
-            ++i;
-        } else if (t[i] == '"') {
-            return i + 1;
-        }
-    }
-    return t.size();
-}
-
-// `texto` with every number outside strings written as 0. The decoder refuses
-// numbers beyond its range (an integer above 64 bits, 1e400), yet they are
-// valid JSON, and the file is only checked with it: what is kept is the text.
-std::string conNumerosPequenos(std::string_view texto) {
-    std::string r;
-    r.reserve(texto.size());
-    for (std::size_t i = 0; i < texto.size();) {
-        const char c = texto[i];
-        if (c == '"') {
-            const std::size_t fin = finDeTexto(texto, i);
-            r.append(texto.substr(i, fin - i));
-            i = fin;
-        } else if (c == '-' || (c >= '0' && c <= '9')) {
-            std::size_t fin = i;
-            while (fin < texto.size() &&
-                   std::string_view("0123456789+-.eE").find(texto[fin]) != std::string_view::npos) {
-                ++fin;
-            }
-            const std::string_view numero = texto.substr(i, fin - i);
-            r.append(esNumero(numero) ? std::string_view("0") : numero);
-            i = fin;
-        } else {
-            r += c;
-            ++i;
-        }
-    }
-    return r;
 }
 
 // Each top-level member's value, as written but without white space outside
@@ -280,7 +203,7 @@ std::vector<std::string> valoresEscritos(std::string_view t) {
         if (i >= t.size() || t[i] == '}') {
             return valores;
         }
-        i = finDeTexto(t, i); // the key
+        i = json::finDeTexto(t, i); // the key
         saltarBlancos();
         ++i; // :
         saltarBlancos();
@@ -289,7 +212,7 @@ std::vector<std::string> valoresEscritos(std::string_view t) {
         while (i < t.size()) {
             const char c = t[i];
             if (c == '"') {
-                const std::size_t fin = finDeTexto(t, i);
+                const std::size_t fin = json::finDeTexto(t, i);
                 valor.append(t.substr(i, fin - i));
                 i = fin;
                 if (profundidad == 0) {
@@ -354,7 +277,7 @@ std::expected<Lectura, std::string> cargar(const fs::path& archivo) {
         return lectura;
     }
     json::Decodificador decodificador;
-    auto miembros = decodificador.miembros(conNumerosPequenos(lectura.texto));
+    auto miembros = decodificador.miembros(lectura.texto);
     if (!miembros) {
         lectura.estado = Estado::corrupto;
         return lectura;

@@ -62,15 +62,8 @@ std::size_t secuenciaEn(std::string_view bytes, std::size_t i, std::size_t* subp
 std::size_t primerInvalido(std::string_view bytes, std::size_t desde) {
     std::size_t i = desde;
     while (i < bytes.size()) {
-        // Runs of ASCII are by far the common case: skip them eight at a time.
-        while (i + 8 <= bytes.size()) {
-            std::uint64_t bloque;
-            std::memcpy(&bloque, bytes.data() + i, sizeof bloque);
-            if ((bloque & 0x8080808080808080ULL) != 0) {
-                break;
-            }
-            i += 8;
-        }
+        // Runs of ASCII are by far the common case.
+        i = finDeAscii(bytes, i);
         if (i >= bytes.size()) {
             break;
         }
@@ -85,6 +78,22 @@ std::size_t primerInvalido(std::string_view bytes, std::size_t desde) {
 }
 
 } // namespace
+
+std::size_t finDeAscii(std::string_view bytes, std::size_t desde) {
+    std::size_t i = desde;
+    while (i + 8 <= bytes.size()) {
+        std::uint64_t bloque;
+        std::memcpy(&bloque, bytes.data() + i, sizeof bloque);
+        if ((bloque & 0x8080808080808080ULL) != 0) {
+            break;
+        }
+        i += 8;
+    }
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) {
+        ++i;
+    }
+    return i;
+}
 
 bool esUtf8Valido(std::string_view bytes) {
     return primerInvalido(bytes, 0) == bytes.size();

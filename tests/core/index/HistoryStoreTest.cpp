@@ -161,7 +161,15 @@ TEST(HistoryStore, ConvertsFractionalAndExtremeTimestamps) {
     const HistoryResult r = cargar(
         dir, "{\"display\":\"\",\"timestamp\":1500.75,\"project\":\"/p\",\"sessionId\":\"a\"}\n"
              "{\"display\":\"\",\"timestamp\":1e300,\"project\":\"/p\",\"sessionId\":\"b\"}\n"
-             "{\"display\":\"\",\"timestamp\":-1e300,\"project\":\"/p\",\"sessionId\":\"c\"}\n");
+             "{\"display\":\"\",\"timestamp\":-1e300,\"project\":\"/p\",\"sessionId\":\"c\"}\n"
+             // Valid JSON beyond what the parser holds: read, and clamped like the others.
+             "{\"display\":\"\",\"timestamp\":12345678901234567890123456,\"project\":\"/p\","
+             "\"sessionId\":\"d\"}\n"
+             "{\"display\":\"\",\"timestamp\":-1e400,\"project\":\"/p\",\"sessionId\":\"e\"}\n"
+             "{\"display\":\"\",\"timestamp\":5,\"project\":\"/p\",\"sessionId\":\"f\","
+             "\"pastedContents\":{\"1\":{\"id\":99999999999999999999999999}}}\n");
+    EXPECT_EQ(r.lineasIlegibles, 0);
+    EXPECT_TRUE(r.errores.empty());
     EXPECT_EQ(r.entradas.at("a").primerTimestamp, Instante(std::chrono::microseconds(1500750)));
     // Every whole millisecond is exact, where a product by 10^6 in doubles is not.
     for (const std::int64_t ms : {1760000000002LL, 1760000000001LL, 4102444799999LL, -1LL}) {
@@ -171,6 +179,9 @@ TEST(HistoryStore, ConvertsFractionalAndExtremeTimestamps) {
     }
     EXPECT_EQ(r.entradas.at("b").primerTimestamp, Instante::max());
     EXPECT_EQ(r.entradas.at("c").primerTimestamp, Instante::min());
+    EXPECT_EQ(r.entradas.at("d").primerTimestamp, Instante::max());
+    EXPECT_EQ(r.entradas.at("e").primerTimestamp, Instante::min());
+    EXPECT_EQ(r.entradas.at("f").primerTimestamp, enMilisegundos(5));
 }
 
 // A line over 64 MiB is counted, not decoded nor held whole; one of 64 MiB is decoded.

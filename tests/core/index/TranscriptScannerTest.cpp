@@ -9,6 +9,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <limits>
+#include <sys/stat.h>
+#include <tuple>
 #include <vector>
 
 namespace tessary {
@@ -250,6 +253,49 @@ TEST(TranscriptScanner, AnUnlistableRootGivesOneError) {
                              {IndexSource::transcripts,
                               "Could not list " + falta + ": No such file or directory"}}));
     EXPECT_TRUE(TranscriptScanner::escanear(dir.ruta()).errores.empty());
+}
+
+// The clock's ticks run out in 2262; a transcript written later (a clock set
+// ahead, an archive from such a machine) must still be the newest, not wrap
+// around to 1860 and sort as the oldest.
+TEST(TranscriptScanner, FileTimesPastTheClocksRangeSortAsTheNewest) {
+    DirectorioTemporal dir;
+    const auto lejos = dir.escribir("p/" + std::string(idA) + ".jsonl", conCwd("/a"));
+    const auto hoy = dir.escribir("p/" + std::string(idB) + ".jsonl", conCwd("/b"));
+    prueba::fijarMtime(lejos, 15'002'668'800); // 2445-06-01
+    prueba::fijarMtime(hoy, 1'760'000'000);
+    struct stat st {};
+    ASSERT_EQ(::stat(lejos.c_str(), &st), 0);
+    if (st.st_mtim.tv_sec < 10'000'000'000) {
+        GTEST_SKIP() << "this file system cannot store a time after 2262";
+    }
+    const ResultadoDeEscaneo r = TranscriptScanner::escanear(dir.ruta());
+    ASSERT_EQ(r.transcripciones.size(), 2u);
+    EXPECT_EQ(r.transcripciones[0].sessionId, idA);
+    EXPECT_EQ(r.transcripciones[0].mtime, Instante::max());
+    EXPECT_EQ(r.transcripciones[1].mtime, Instante(std::chrono::seconds(1'760'000'000)));
+}
+
+TEST(TranscriptScanner, FileTimesAreClampedToTheClocksRange) {
+    constexpr std::int64_t tope = std::numeric_limits<std::int64_t>::max();
+    const std::tuple<std::int64_t, std::int64_t, Instante> casos[] = {
+        {0, 0, Instante{}},
+        {1'760'000'000, 2,
+         Instante(std::chrono::seconds(1'760'000'000) + std::chrono::nanoseconds(2))},
+        {-1, 999'999'999, Instante(std::chrono::nanoseconds(-1))},
+        // The last second the clock holds, whole and past its last tick.
+        {9'223'372'036, 854'775'807, Instante::max()},
+        {9'223'372'036, 854'775'808, Instante::max()},
+        {9'223'372'037, 0, Instante::max()},
+        {15'002'668'800, 0, Instante::max()},
+        {tope, 999'999'999, Instante::max()},
+        {-9'223'372'037, 0, Instante::min()},
+        {-15'002'668'800, 0, Instante::min()},
+        {std::numeric_limits<std::int64_t>::min(), 0, Instante::min()},
+    };
+    for (const auto& [segundos, nanos, esperado] : casos) {
+        EXPECT_EQ(instanteDesdeSegundos(segundos, nanos), esperado) << segundos << " s " << nanos;
+    }
 }
 
 } // namespace

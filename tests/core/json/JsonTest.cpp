@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace tessary::json {
@@ -41,6 +42,13 @@ TEST(Json, DescribesWhatIsWrong) {
         {R"({"pid":1,"cwd":"/a"} {})",
          "invalid JSON at byte 21: the document root must not be followed by other values"},
         {"", "invalid JSON at byte 0: the document is empty"},
+        {std::string(12, '\0'), "invalid JSON at byte 0: a NUL byte, which is not JSON"},
+        {std::string("  \0{}", 5), "invalid JSON at byte 2: a NUL byte, which is not JSON"},
+        // A number beyond the parser's range does not hide another fault.
+        {R"({"pid":1,"cwd":"/a","x":123456789012345678901234567,})",
+         "invalid JSON at byte 52: missing a name for object member"},
+        {R"({"pid":1,"cwd":"/a","x":-1e400,})",
+         "invalid JSON at byte 24: number too big to be stored in double"},
     };
     Decodificador d;
     for (const auto& c : casos) {
@@ -66,6 +74,38 @@ TEST(Json, RejectsWhatIsNotExactlyOneValidDocument) {
         auto r = d.leer(c, false, pedidosVivos);
         ASSERT_FALSE(r) << c;
         EXPECT_TRUE(r.error().descripcion.starts_with("invalid JSON")) << r.error().descripcion;
+    }
+}
+
+// Valid JSON whose numbers the parser cannot hold (beyond 64 bits, beyond a
+// double) reads as the nearest double, the largest finite one past the range;
+// nothing else in the document changes, and a broken number stays broken.
+TEST(Json, ReadsNumbersBeyondTheParsersRange) {
+    constexpr std::array<Pedido, 2> pedidos{{{"t", Clase::numero}, {"s", Clase::texto}}};
+    const std::pair<std::string, double> casos[] = {
+        {"12345678901234567890123456", 1.2345678901234568e25},
+        {"-12345678901234567890123456", -1.2345678901234568e25},
+        {"18446744073709551616", 18446744073709551616.0},
+        {"18446744073709551615", 18446744073709551615.0}, // still within 64 bits
+        {"1e400", std::numeric_limits<double>::max()},
+        {"-0.5E+999", -std::numeric_limits<double>::max()},
+        {"1" + std::string(400, '0'), std::numeric_limits<double>::max()},
+        {"0.0001e-400", 0.0},
+    };
+    Decodificador d;
+    for (const auto& [numero, esperado] : casos) {
+        const std::string texto =
+            R"({"a":[1,99999999999999999999999],"s":"1e400 \"9e999\"","t":)" + numero + "}";
+        auto r = d.leer(texto, false, pedidos);
+        ASSERT_TRUE(r) << texto << ": " << r.error().descripcion;
+        EXPECT_EQ(std::get<double>((*r)[0]), esperado) << numero;
+        EXPECT_EQ(std::get<std::string_view>((*r)[1]), "1e400 \"9e999\"") << numero;
+        EXPECT_TRUE(d.miembros(texto)) << texto;
+    }
+    for (const std::string mal : {"01e400", "1e400.", "-", "1.e400", "123456789012345678901234x"}) {
+        auto r = d.leer(R"({"s":"","t":)" + mal + "}", false, pedidos);
+        ASSERT_FALSE(r) << mal;
+        EXPECT_TRUE(r.error().descripcion.starts_with("invalid JSON at byte ")) << mal;
     }
 }
 
@@ -245,6 +285,17 @@ TEST(Json, WritesStringLiterals) {
         {"\n\t\r\b\f\x01\x1f", R"("\n\t\r\b\f\u0001\u001f")"},
         {"caf\xC3\xA9 \xE2\x80\xA8", "\"caf\xC3\xA9 \xE2\x80\xA8\""},
         {"bad\xFF", "\"bad\xEF\xBF\xBD\""},
+        // Ill-formed sequences: overlong, a surrogate, above U+10FFFF, cut.
+        {"ab\xC0\xAF"
+         "cdefghij",
+         "\"ab\xEF\xBF\xBD\xEF\xBF\xBD"
+         "cdefghij\""},
+        {"abcdefgh\xED\xA0\x80", "\"abcdefgh\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"\xF4\x90\x80\x80"
+         "abcdefgh",
+         "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+         "abcdefgh\""},
+        {"abcdefghijk\xE2\x82", "\"abcdefghijk\xEF\xBF\xBD\""},
     };
     for (const auto& [entrada, esperado] : casos) {
         std::string s;
@@ -254,6 +305,33 @@ TEST(Json, WritesStringLiterals) {
         Decodificador d;
         auto r = d.miembros("{\"k\":" + s + "}");
         ASSERT_TRUE(r) << s;
+    }
+}
+
+// Runs without escapes are skipped several bytes at a time: every byte that
+// needs an escape, and its neighbours that do not, at every place of a text
+// longer than two such runs.
+TEST(Json, EscapesEveryByteWhereverItLies) {
+    std::string bytes;
+    for (int b = 0; b < 0x20; ++b) {
+        bytes += static_cast<char>(b);
+    }
+    bytes += " !\"#[\\]\x7f";
+    for (const char b : bytes) {
+        std::string uno;
+        escribirTexto(uno, std::string(1, b));
+        ASSERT_GE(uno.size(), 3u);
+        const std::string escapado = uno.substr(1, uno.size() - 2);
+        for (std::size_t lugar = 0; lugar < 19; ++lugar) {
+            std::string entrada(19, 'a');
+            entrada[lugar] = b;
+            entrada += "\xC3\xA9";
+            std::string s;
+            escribirTexto(s, entrada);
+            EXPECT_EQ(s, "\"" + std::string(lugar, 'a') + escapado + std::string(18 - lugar, 'a') +
+                             "\xC3\xA9\"")
+                << static_cast<int>(b) << " at " << lugar;
+        }
     }
 }
 
