@@ -41,30 +41,10 @@ sesionEnTmux() {
 U1=3f2a1c9e-8d4b-4e6f-9a7b-1c2d3e4f5a6b
 U2=5e1f0000-1111-4222-8333-444455556666
 
-# 0. Shell injection through a session's directory when the login shell is fish:
-# the plan's shell line quotes for POSIX shells, and fish reads \' inside single
-# quotes as an escape. The command run here only creates a file in $RAIZ.
-if [ -x /usr/bin/fish ]; then
-    estado fish; transcripcion $U1
-    python3 -c "import json,sys; print(json.dumps({'display':'x','timestamp':1760000000000,'project':'/tmp/x\\\\\'; touch $RAIZ/PWNED #','sessionId':sys.argv[1]}))" $U1 >"$C/history.jsonl"
-    linea=$(SHELL=/usr/bin/fish "$CLI" plan 3f2a --terminal xterm --json |
-        python3 -c 'import json,sys; print(json.load(sys.stdin)["comandos"][0]["args"][-1])')
-    (cd "$RAIZ" && HOME=$RAIZ/fish/home timeout 5 /usr/bin/fish -c "$linea" </dev/null >/dev/null 2>&1)
-    informar "a directory named /tmp/x\\'; touch PWNED # runs nothing under fish" \
-        "$([ -e "$RAIZ/PWNED" ] && echo "PWNED was created by: fish -c \"$linea\"")" "no PWNED file" \
-        "$([ -e "$RAIZ/PWNED" ] || echo 1)"
-fi
-
-# 0b. With tcsh as the login shell nothing resumes: tcsh refuses -l with -c.
-if [ -x /usr/bin/tcsh ]; then
-    estado tcsh; transcripcion $U1
-    printf '{"display":"p","timestamp":1760000000000,"project":"/tmp","sessionId":"%s"}\n' $U1 >"$C/history.jsonl"
-    args=$(SHELL=/usr/bin/tcsh "$CLI" plan 3f2a --terminal xterm --json |
-        python3 -c 'import json,sys; a=json.load(sys.stdin)["comandos"][0]["args"]; print(" ".join(a[1:4]))')
-    visto=$(HOME=$RAIZ/tcsh/home timeout 5 /usr/bin/tcsh -l -i -c true </dev/null 2>&1)
-    informar "the plan's shell line can run under tcsh" "xterm -e $args ...: tcsh says: $visto" "a line tcsh runs" \
-        "$(case "$args" in *"tcsh -l -i"*) ;; *) echo 1 ;; esac)"
-fi
+# 0 and 0b. Shell injection under fish and resuming under tcsh: the window now
+# runs /bin/sh with the directory as an argument of its own; every hostile
+# directory is run for real through bash, dash, zsh, fish and tcsh by the
+# opening tests (tests/core/opening), which replace the checks that stood here.
 
 # 0c. The launched terminal inherits the variables that name the caller's
 # terminal, pane and Claude Code (a stand-in xterm records its environment).
@@ -114,15 +94,17 @@ visto=$("$CLI" list 2>&1 >/dev/null)
 informar "a 26-digit timestamp is a number like any other" "$visto" "(nothing on stderr; the session listed, time clamped)" \
     "$([ -z "$visto" ] && echo 1)"
 
-# 6. A query of hexadecimal digits matches sessions by any part of their id.
+# 6. A query of hexadecimal digits matched sessions by any part of their id;
+# ids are now matched from their start, as they are typed.
 estado hexquery
 for i in $(seq 1 40); do
     id=$(python3 -c 'import uuid; print(uuid.uuid4())'); transcripcion "$id"
     printf '{"display":"work","timestamp":1760000000000,"project":"/tmp/w","sessionId":"%s"}\n' "$id" >>"$C/history.jsonl"
 done
 visto=$("$CLI" list 4 2>/dev/null | wc -l)
-informar "'list 4' lists only sessions that hold a 4 where a user sees it" "$visto of 40 listed (every UUIDv4 has a 4)" "0 of 40" \
-    "$([ "$visto" = 0 ] && echo 1)"
+esperado=$(grep -c '"sessionId":"4' "$C/history.jsonl" || true)
+informar "'list 4' lists only sessions whose id starts with 4" "$visto of 40 listed" "$esperado of 40" \
+    "$([ "$visto" = "$esperado" ] && echo 1)"
 
 # 7. A history line beyond 64 MiB is decoded (and held in memory) anyway.
 estado huge; transcripcion $U1

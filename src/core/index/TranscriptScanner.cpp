@@ -22,6 +22,15 @@ namespace tessary {
 
 namespace {
 
+// The file's modification time; macOS names the field differently.
+Instante modificacion(const struct stat& st) {
+#ifdef __APPLE__
+    return instanteDesdeSegundos(st.st_mtimespec.tv_sec, st.st_mtimespec.tv_nsec);
+#else
+    return instanteDesdeSegundos(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+#endif
+}
+
 // "iT" and "cw" are rare pairs in transcripts, where "a...e" and '"' are everywhere.
 constexpr detalle::Aguja agujaAITitle{"aiTitle", 1, 2};
 constexpr detalle::Aguja agujaCwd{"\"cwd\"", 1, 2};
@@ -295,14 +304,13 @@ std::vector<Hallazgo> listarProyecto(const std::string& proyecto, std::string_vi
                 {}});
             continue;
         }
-        hallados.push_back(Hallazgo{
-            std::nullopt, Transcript{std::move(*sessionId),
-                                     std::move(ruta),
-                                     std::string(nombre),
-                                     instanteDesdeSegundos(st.st_mtim.tv_sec, st.st_mtim.tv_nsec),
-                                     st.st_size,
-                                     {},
-                                     {}}});
+        hallados.push_back(Hallazgo{std::nullopt, Transcript{std::move(*sessionId),
+                                                             std::move(ruta),
+                                                             std::string(nombre),
+                                                             modificacion(st),
+                                                             st.st_size,
+                                                             {},
+                                                             {}}});
     }
     return hallados;
 }
