@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,17 @@ inline double mediana(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
     return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// A benchmark's main: what escapes `principal` is printed under the program's name.
+inline int correrPrincipal(const char* programa, int (*principal)(int, char**), int argc,
+                           char** argv) {
+    try {
+        return principal(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", programa, e.what());
+        return 1;
+    }
 }
 
 inline double maximo(const std::vector<double>& v) {

@@ -2,6 +2,7 @@
 // (history.jsonl, projects/<slug>/<uuid>.jsonl, sessions/<pid>.json), the same
 // bytes for the same seed and parameters. It writes only under --out.
 
+#include "Comun.hpp"
 #include "Sintetico.hpp"
 
 #include <fcntl.h>
@@ -1109,10 +1110,6 @@ int principal(int argc, char** argv) {
 } // namespace tessary::bench
 
 int main(int argc, char** argv) {
-    try {
-        return tessary::bench::principal(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "tessary-bench-state: %s\n", e.what());
-        return 1;
-    }
+    return tessary::bench::correrPrincipal("tessary-bench-state", &tessary::bench::principal, argc,
+                                           argv);
 }

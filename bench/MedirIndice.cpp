@@ -857,10 +857,5 @@ int principal(int argc, char** argv) {
 } // namespace tessary::bench
 
 int main(int argc, char** argv) {
-    try {
-        return tessary::bench::principal(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "tessary-bench: %s\n", e.what());
-        return 1;
-    }
+    return tessary::bench::correrPrincipal("tessary-bench", &tessary::bench::principal, argc, argv);
 }

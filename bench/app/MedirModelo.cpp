@@ -255,10 +255,6 @@ int principal(int argc, char** argv) {
 } // namespace tessary::bench
 
 int main(int argc, char** argv) {
-    try {
-        return tessary::bench::principal(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "tessary-bench-app-model: %s\n", e.what());
-        return 1;
-    }
+    return tessary::bench::correrPrincipal("tessary-bench-app-model", &tessary::bench::principal,
+                                           argc, argv);
 }
