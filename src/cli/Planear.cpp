@@ -13,6 +13,7 @@
 #include "core/opening/EjecutorDeProcesos.hpp"
 #include "core/opening/Launcher.hpp"
 #include "core/opening/Plataforma.hpp"
+#include "core/text/Controles.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -79,7 +80,7 @@ std::string comillasConEscapes(std::string_view w) {
             r += "\\t";
         } else if (c == '\r') {
             r += "\\r";
-        } else if (const std::size_t n = largoDeControl(w, i)) {
+        } else if (const std::size_t n = texto::largoDeControl(w, i)) {
             for (std::size_t k = 0; k < n; ++k) {
                 const auto b = static_cast<unsigned char>(w[i + k]);
                 r += "\\x";
@@ -102,7 +103,7 @@ std::string enPalabra(std::string_view w) {
     // A line feed reads back from plain single quotes in every shell, and AppleScript
     // is written in lines: only other controls take the escaped form.
     for (std::size_t i = 0; i < w.size(); ++i) {
-        if (w[i] != '\n' && largoDeControl(w, i) > 0) {
+        if (w[i] != '\n' && texto::largoDeControl(w, i) > 0) {
             return comillasConEscapes(w);
         }
     }

@@ -17,11 +17,6 @@ bool usarColores(std::FILE* f);
 // terminal or the terminal does not say.
 std::optional<std::size_t> anchoDeTerminal(std::FILE* f);
 
-// The length in bytes of the character at `i` when it is one that text from
-// files must not show as it is: a C0 or C1 control, DEL, or a bidirectional
-// embedding, override or isolate (U+202A-202E, U+2066-2069); else 0.
-std::size_t largoDeControl(std::string_view texto, std::size_t i);
-
 // Control characters (escape sequences included) and the bidirectional
 // overrides become U+FFFD, so text read from files cannot drive the terminal
 // nor reorder what it shows.

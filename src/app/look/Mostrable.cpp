@@ -1,31 +1,34 @@
 #include "app/look/Mostrable.hpp"
 
+#include "core/text/Controles.hpp"
+
+#include <string>
+
 namespace tessary::app {
 
 namespace {
 
-bool seOculta(char16_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
-}
-
 // A tab or a line break reads as the space it stands for on one line.
-bool esSalto(char16_t c) {
-    return c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || c == 0x85;
+bool esSalto(std::string_view texto, std::size_t i, std::size_t largo) {
+    const char c = texto[i];
+    return (largo == 1 && (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r')) ||
+           (largo == 2 && static_cast<unsigned char>(texto[i + 1]) == 0x85);
 }
 
 } // namespace
 
 QString mostrable(std::string_view texto) {
-    QString r = QString::fromUtf8(texto.data(), qsizetype(texto.size()));
-    for (QChar& c : r) {
-        if (esSalto(c.unicode())) {
-            c = QLatin1Char(' ');
-        } else if (seOculta(c.unicode())) {
-            c = QChar(QChar::ReplacementCharacter);
+    std::string r;
+    r.reserve(texto.size());
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        if (const std::size_t n = texto::largoDeControl(texto, i)) {
+            r += esSalto(texto, i, n) ? " " : "\uFFFD";
+            i += n - 1;
+        } else {
+            r += texto[i];
         }
     }
-    return r;
+    return QString::fromUtf8(r.data(), qsizetype(r.size()));
 }
 
 } // namespace tessary::app
