@@ -1,6 +1,7 @@
 #include "app/Delegado.hpp"
 
 #include "app/Colocacion.hpp"
+#include "app/Espera.hpp"
 #include "app/look/MarcaDeBarra.hpp"
 #include "app/panel/VentanaDelPanel.hpp"
 #include "core/PrimerArranque.hpp"
@@ -66,6 +67,14 @@ void Delegado::arrancar() {
     icono_->setContextMenu(menu_.get());
     connect(icono_, &QSystemTrayIcon::activated, this, &Delegado::alActivarIcono);
     icono_->show();
+
+    // The icon tells of waiting sessions before the panel was ever opened: the
+    // list is read once now, and the watcher keeps its live states current.
+    ModeloDeVista& modelo = ventana_->panel().modelo();
+    connect(&modelo, &ModeloDeVista::resultadoCambiado, this, &Delegado::actualizarIcono);
+    connect(&modelo.idioma(), &PreferenciaDeIdioma::idiomaCambiado, this,
+            &Delegado::actualizarIcono);
+    modelo.refrescar();
 
     PrimerArranque primerArranque(banderas_);
     if (primerArranque.debeMostrarElPanel()) {
@@ -133,6 +142,23 @@ void Delegado::ocultarElPanel() {
 void Delegado::ocultarLaAplicacion() {
     ocultarElPanel();
     ajustes_.ocultar();
+}
+
+void Delegado::actualizarIcono() {
+    if (icono_ == nullptr) {
+        return;
+    }
+    const ModeloDeVista& modelo = ventana_->panel().modelo();
+    const auto esperan = queEsperan(modelo.resultado().sesiones);
+    const bool insignia = !esperan.empty();
+    if (insignia != conInsignia_) {
+        conInsignia_ = insignia;
+        icono_->setIcon(iconoDeBarra(insignia));
+    }
+    const QString consejo = consejoDelIcono(esperan, modelo.idioma().textos());
+    if (consejo != icono_->toolTip()) {
+        icono_->setToolTip(consejo);
+    }
 }
 
 void Delegado::rehacerMenu() {

@@ -63,8 +63,13 @@ public:
     QMenu& menu() { return *menu_; }
     bool hayBandeja() const;
 
+    // Whether the icon carries the badge of a waiting session.
+    bool conInsignia() const { return conInsignia_; }
+
 private:
     void rehacerMenu();
+    // The icon's badge and tooltip, from the sessions that wait now.
+    void actualizarIcono();
     void alActivarIcono(QSystemTrayIcon::ActivationReason razon);
 
     AccionesDeAjustes ajustes_;
@@ -74,6 +79,7 @@ private:
     std::unique_ptr<QMenu> menu_;
     QSystemTrayIcon* icono_ = nullptr;
     QTimer* primeraVez_ = nullptr;
+    bool conInsignia_ = false;
 };
 
 } // namespace tessary::app

@@ -51,8 +51,9 @@ ModeloDeLista::ModeloDeLista(ModeloDeVista& modelo, Reloj reloj, QObject* parent
     : QAbstractListModel(parent), modelo_(modelo), reloj_(std::move(reloj)) {
     connect(&modelo_, &ModeloDeVista::visiblesCambiados, this, &ModeloDeLista::alCambiarVisibles);
     connect(&modelo_, &ModeloDeVista::seleccionCambiada, this, &ModeloDeLista::alCambiarSeleccion);
+    connect(&modelo_, &ModeloDeVista::estadosVivosCambiados, this, &ModeloDeLista::redibujarTodas);
     connect(&modelo_.idioma(), &PreferenciaDeIdioma::idiomaCambiado, this,
-            &ModeloDeLista::alCambiarIdioma);
+            &ModeloDeLista::redibujarTodas);
     const auto fila = modelo_.filaSeleccionada();
     filaSeleccionada_ = fila ? std::optional<int>(int(*fila)) : std::nullopt;
 }
@@ -122,7 +123,7 @@ void ModeloDeLista::alCambiarSeleccion() {
     emit seleccionMovida(antes, nueva);
 }
 
-void ModeloDeLista::alCambiarIdioma() {
+void ModeloDeLista::redibujarTodas() {
     if (rowCount() > 0) {
         emit dataChanged(index(0), index(rowCount() - 1));
     }

@@ -36,7 +36,7 @@ signals:
 private:
     void alCambiarVisibles();
     void alCambiarSeleccion();
-    void alCambiarIdioma();
+    void redibujarTodas();
 
     ModeloDeVista& modelo_;
     Reloj reloj_;
