@@ -2,8 +2,8 @@
 // Fakes shared by the tests of session opening: a scripted process runner, a
 // terminal that shows what it was asked, and a temporary directory.
 
-#include "core/opening/Ejecutor.hpp"
 #include "core/opening/Terminal.hpp"
+#include "core/processes/Ejecutor.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "core/opening/EjecutorDeProcesos.hpp"
+#include "core/processes/EjecutorDeProcesos.hpp"
 
-#include "core/opening/Lanzamiento.hpp"
 #include "core/platform/Archivos.hpp"
 #include "core/platform/Posix.hpp"
+#include "core/processes/Lanzamiento.hpp"
 #include "core/text/Utf8.hpp"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 // The real Ejecutor: starts a child process with posix_spawn.
 
-#include "core/opening/Ejecutor.hpp"
+#include "core/processes/Ejecutor.hpp"
 
 namespace tessary {
 

@@ -1,7 +1,7 @@
-#include "core/opening/linux/EjecutorDesprendido.hpp"
+#include "core/processes/EjecutorDesprendido.hpp"
 
-#include "core/opening/Lanzamiento.hpp"
 #include "core/platform/Archivos.hpp"
+#include "core/processes/Lanzamiento.hpp"
 #include "core/text/Utf8.hpp"
 
 #include <fcntl.h>

@@ -5,7 +5,7 @@
 // (gnome-terminal without a D-Bus session, xterm without a display) still
 // comes back as a status.
 
-#include "core/opening/Ejecutor.hpp"
+#include "core/processes/Ejecutor.hpp"
 
 #include <chrono>
 #include <cstddef>

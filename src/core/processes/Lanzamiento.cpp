@@ -1,4 +1,4 @@
-#include "core/opening/Lanzamiento.hpp"
+#include "core/processes/Lanzamiento.hpp"
 
 #include "core/platform/Posix.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Starting a program with posix_spawn, shared by the runners.
 
-#include "core/opening/Ejecutor.hpp"
+#include "core/processes/Ejecutor.hpp"
 
 #include <sys/types.h>
 

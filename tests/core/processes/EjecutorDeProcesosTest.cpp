@@ -1,4 +1,4 @@
-#include "core/opening/EjecutorDeProcesos.hpp"
+#include "core/processes/EjecutorDeProcesos.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "core/opening/linux/EjecutorDesprendido.hpp"
+#include "core/processes/EjecutorDesprendido.hpp"
 
-#include "core/opening/ApoyoDeApertura.hpp"
+#include "support/ApoyoDeApertura.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "core/opening/linux/AnfitrionLinux.hpp"
-#include "core/opening/EjecutorDeProcesos.hpp"
+#include "core/terminals/linux/AnfitrionLinux.hpp"
 #include "core/opening/Launcher.hpp"
-#include "core/opening/linux/EjecutorDesprendido.hpp"
-#include "core/opening/linux/ProcesosLinux.hpp"
-#include "core/opening/linux/TerminalLinux.hpp"
+#include "core/platform/linux/ProcesosLinux.hpp"
+#include "core/processes/EjecutorDeProcesos.hpp"
+#include "core/processes/EjecutorDesprendido.hpp"
+#include "core/terminals/linux/TerminalLinux.hpp"
 
-#include "core/opening/MaquinaLinux.hpp"
+#include "core/terminals/MaquinaLinux.hpp"
 
 #include <gtest/gtest.h>
 

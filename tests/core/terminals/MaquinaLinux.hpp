@@ -3,9 +3,9 @@
 // program directories, data and configuration files and /proc tree, all in a
 // temporary directory.
 
-#include "core/opening/linux/SistemaLinux.hpp"
+#include "core/platform/linux/SistemaLinux.hpp"
 
-#include "core/opening/ApoyoDeApertura.hpp"
+#include "support/ApoyoDeApertura.hpp"
 
 #include <sys/types.h>
 #include <unistd.h>

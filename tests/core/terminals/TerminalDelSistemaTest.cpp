@@ -1,8 +1,8 @@
-#include "core/opening/linux/TerminalDelSistema.hpp"
+#include "core/terminals/linux/TerminalDelSistema.hpp"
 #include "core/opening/CatalogoDeTerminales.hpp"
-#include "core/opening/linux/TerminalLinux.hpp"
+#include "core/terminals/linux/TerminalLinux.hpp"
 
-#include "core/opening/MaquinaLinux.hpp"
+#include "core/terminals/MaquinaLinux.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 
 #include "core/opening/Apertura.hpp"
 #include "core/opening/Comillas.hpp"
-#include "core/opening/EjecutorDeProcesos.hpp"
-#include "core/opening/linux/AnfitrionLinux.hpp"
-#include "core/opening/linux/EjecutorDesprendido.hpp"
-#include "core/opening/linux/TerminalLinux.hpp"
+#include "core/processes/EjecutorDeProcesos.hpp"
+#include "core/processes/EjecutorDesprendido.hpp"
+#include "core/terminals/linux/AnfitrionLinux.hpp"
+#include "core/terminals/linux/TerminalLinux.hpp"
 
-#include "core/opening/ApoyoDeApertura.hpp"
+#include "support/ApoyoDeApertura.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "core/opening/Comillas.hpp"
-#include "core/opening/EjecutorDeProcesos.hpp"
 #include "core/opening/Launcher.hpp"
-#include "core/opening/linux/SistemaLinux.hpp"
-#include "core/opening/linux/TerminalLinux.hpp"
+#include "core/platform/linux/SistemaLinux.hpp"
+#include "core/processes/EjecutorDeProcesos.hpp"
+#include "core/terminals/linux/TerminalLinux.hpp"
 
-#include "core/opening/MaquinaLinux.hpp"
+#include "core/terminals/MaquinaLinux.hpp"
 
 #include <gtest/gtest.h>
 

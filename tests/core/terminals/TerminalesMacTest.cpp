@@ -1,7 +1,7 @@
-#include "core/opening/AplicacionesInstaladas.hpp"
-#include "core/opening/TerminalApple.hpp"
-#include "core/opening/TerminalGhostty.hpp"
-#include "core/opening/TerminalITerm.hpp"
+#include "core/terminals/macos/AplicacionesInstaladas.hpp"
+#include "core/terminals/macos/TerminalApple.hpp"
+#include "core/terminals/macos/TerminalGhostty.hpp"
+#include "core/terminals/macos/TerminalITerm.hpp"
 
 #include <gtest/gtest.h>
 

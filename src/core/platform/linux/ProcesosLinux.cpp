@@ -1,4 +1,4 @@
-#include "core/opening/linux/ProcesosLinux.hpp"
+#include "core/platform/linux/ProcesosLinux.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

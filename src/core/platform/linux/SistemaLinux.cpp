@@ -1,4 +1,4 @@
-#include "core/opening/linux/SistemaLinux.hpp"
+#include "core/platform/linux/SistemaLinux.hpp"
 
 #include "core/platform/Hogar.hpp"
 

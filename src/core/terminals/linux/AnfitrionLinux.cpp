@@ -1,9 +1,9 @@
-#include "core/opening/linux/AnfitrionLinux.hpp"
+#include "core/terminals/linux/AnfitrionLinux.hpp"
 
 #include "core/opening/Comillas.hpp"
 
-#include "core/opening/linux/ProcesosLinux.hpp"
-#include "core/opening/linux/TerminalLinux.hpp"
+#include "core/platform/linux/ProcesosLinux.hpp"
+#include "core/terminals/linux/TerminalLinux.hpp"
 
 #include <unistd.h>
 

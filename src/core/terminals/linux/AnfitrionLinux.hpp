@@ -3,7 +3,7 @@
 // through tmux when the session runs in a tmux pane.
 
 #include "core/opening/BuscadorDeAnfitrion.hpp"
-#include "core/opening/linux/SistemaLinux.hpp"
+#include "core/platform/linux/SistemaLinux.hpp"
 
 #include <memory>
 #include <string>

@@ -1,10 +1,10 @@
 #include "core/opening/Plataforma.hpp"
 
-#include "core/opening/linux/AnfitrionLinux.hpp"
-#include "core/opening/linux/EjecutorDesprendido.hpp"
-#include "core/opening/linux/SistemaLinux.hpp"
-#include "core/opening/linux/TerminalDelSistema.hpp"
-#include "core/opening/linux/TerminalLinux.hpp"
+#include "core/platform/linux/SistemaLinux.hpp"
+#include "core/processes/EjecutorDesprendido.hpp"
+#include "core/terminals/linux/AnfitrionLinux.hpp"
+#include "core/terminals/linux/TerminalDelSistema.hpp"
+#include "core/terminals/linux/TerminalLinux.hpp"
 
 namespace tessary::plataforma {
 

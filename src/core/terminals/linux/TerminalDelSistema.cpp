@@ -1,6 +1,6 @@
-#include "core/opening/linux/TerminalDelSistema.hpp"
+#include "core/terminals/linux/TerminalDelSistema.hpp"
 
-#include "core/opening/linux/TerminalLinux.hpp"
+#include "core/terminals/linux/TerminalLinux.hpp"
 
 #include <sys/stat.h>
 

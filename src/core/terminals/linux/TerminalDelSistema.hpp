@@ -2,7 +2,7 @@
 // The Linux stand-in for the system's handler of shell scripts: the terminal
 // the desktop says to use, when it is one of ours.
 
-#include "core/opening/linux/SistemaLinux.hpp"
+#include "core/platform/linux/SistemaLinux.hpp"
 
 #include <optional>
 #include <string>

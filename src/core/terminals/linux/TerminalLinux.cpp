@@ -1,8 +1,8 @@
-#include "core/opening/linux/TerminalLinux.hpp"
+#include "core/terminals/linux/TerminalLinux.hpp"
 
 #include "core/opening/Comillas.hpp"
 #include "core/opening/Directorio.hpp"
-#include "core/opening/linux/ProcesosLinux.hpp"
+#include "core/platform/linux/ProcesosLinux.hpp"
 #include "core/text/Ascii.hpp"
 
 #include <sys/stat.h>

@@ -5,7 +5,7 @@
 // handed to the terminal.
 
 #include "core/opening/Terminal.hpp"
-#include "core/opening/linux/SistemaLinux.hpp"
+#include "core/platform/linux/SistemaLinux.hpp"
 
 #include <sys/types.h>
 

@@ -1,4 +1,4 @@
-#include "core/opening/AplicacionesInstaladas.hpp"
+#include "core/terminals/macos/AplicacionesInstaladas.hpp"
 
 #include "core/platform/EspacioDeTrabajo.hpp"
 

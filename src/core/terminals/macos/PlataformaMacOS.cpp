@@ -1,10 +1,10 @@
 #include "core/opening/Plataforma.hpp"
 
-#include "core/opening/EjecutorDeProcesos.hpp"
-#include "core/opening/TerminalApple.hpp"
-#include "core/opening/TerminalGhostty.hpp"
-#include "core/opening/TerminalITerm.hpp"
 #include "core/platform/EspacioDeTrabajo.hpp"
+#include "core/processes/EjecutorDeProcesos.hpp"
+#include "core/terminals/macos/TerminalApple.hpp"
+#include "core/terminals/macos/TerminalGhostty.hpp"
+#include "core/terminals/macos/TerminalITerm.hpp"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "core/opening/TerminalApple.hpp"
+#include "core/terminals/macos/TerminalApple.hpp"
 
 #include "core/opening/Comillas.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Apple's Terminal: opens a window with `do script`, focuses a tab by its tty.
 
-#include "core/opening/TerminalDeMac.hpp"
+#include "core/terminals/macos/TerminalDeMac.hpp"
 
 namespace tessary {
 

@@ -1,8 +1,8 @@
-#include "core/opening/TerminalDeMac.hpp"
+#include "core/terminals/macos/TerminalDeMac.hpp"
 
-#include "core/opening/AplicacionesInstaladas.hpp"
 #include "core/opening/Comillas.hpp"
 #include "core/opening/Directorio.hpp"
+#include "core/terminals/macos/AplicacionesInstaladas.hpp"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "core/opening/TerminalGhostty.hpp"
+#include "core/terminals/macos/TerminalGhostty.hpp"
 
 #include "core/opening/Comillas.hpp"
 

@@ -2,7 +2,7 @@
 // Ghostty: opens a window with its own working directory and first input; its
 // scripting cannot select a tab, so a running session is never focused.
 
-#include "core/opening/TerminalDeMac.hpp"
+#include "core/terminals/macos/TerminalDeMac.hpp"
 
 namespace tessary {
 

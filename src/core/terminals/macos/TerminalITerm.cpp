@@ -1,4 +1,4 @@
-#include "core/opening/TerminalITerm.hpp"
+#include "core/terminals/macos/TerminalITerm.hpp"
 
 #include "core/opening/Comillas.hpp"
 

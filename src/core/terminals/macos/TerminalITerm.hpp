@@ -1,7 +1,7 @@
 #pragma once
 // iTerm2: opens a window with the default profile, focuses a session by its tty.
 
-#include "core/opening/TerminalDeMac.hpp"
+#include "core/terminals/macos/TerminalDeMac.hpp"
 
 namespace tessary {
 
