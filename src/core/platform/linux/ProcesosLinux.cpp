@@ -12,7 +12,6 @@ namespace tessary {
 
 namespace {
 
-constexpr int pasosMaximos = 12;
 // An environment larger than this is not one a terminal set up.
 constexpr std::size_t tamanoMaximo = 1 << 20;
 
@@ -51,10 +50,6 @@ std::optional<pid_t> numero(std::string_view texto) {
         return std::nullopt;
     }
     return v;
-}
-
-bool hospedaA(const Terminal& t, pid_t pid, const std::string& comando) {
-    return !comando.empty() && t.hospeda(ProcesoObservado{pid, comando});
 }
 
 } // namespace
@@ -137,35 +132,6 @@ std::map<std::string, std::string> leerEntorno(const std::string& raizProc, pid_
                         std::string(entrada.substr(igual + 1)));
     }
     return entorno;
-}
-
-std::optional<Anfitrion> anfitrionEnProc(const std::string& raizProc, pid_t pid,
-                                         const ListaDeTerminales& conocidas) {
-    pid_t actual = pid;
-    for (int paso = 0; paso < pasosMaximos; ++paso) {
-        const auto p = leerProceso(raizProc, actual);
-        if (!p) {
-            return std::nullopt;
-        }
-        // comm is cut to 15 bytes and can be set by the process, so the
-        // executable decides whenever it names a terminal.
-        for (const std::string* comando : {&p->ejecutable, &p->nombre}) {
-            for (const auto& t : conocidas) {
-                if (t && hospedaA(*t, actual, *comando)) {
-                    return Anfitrion{t, actual};
-                }
-            }
-        }
-        // A terminal starts each window's shell as a session leader, so the
-        // leader's parent is the terminal, however deep the session's process is.
-        const pid_t siguiente =
-            (paso == 0 && p->sesion > 1 && p->sesion != actual) ? p->sesion : p->padre;
-        if (siguiente <= 1) {
-            return std::nullopt;
-        }
-        actual = siguiente;
-    }
-    return std::nullopt;
 }
 
 } // namespace tessary

@@ -1,8 +1,5 @@
 #pragma once
-// Reading processes from /proc (or a made-up tree with the same layout), and
-// the walk up from a session's process to the terminal that hosts it.
-
-#include "core/opening/Terminal.hpp"
+// Reading processes from /proc (or a made-up tree with the same layout).
 
 #include <sys/types.h>
 
@@ -28,16 +25,5 @@ std::optional<ProcesoLinux> leerProceso(const std::string& raizProc, pid_t pid);
 
 // /proc/PID/environ as name and value; empty when it cannot be read.
 std::map<std::string, std::string> leerEntorno(const std::string& raizProc, pid_t pid);
-
-struct Anfitrion {
-    TerminalCompartida terminal;
-    pid_t pid = 0; // the terminal's process
-};
-
-// The process itself, its session leader, the leader's parent and on up, at
-// most 12 processes. Each is matched against `conocidas` by its executable
-// first and by its comm second; the first match is the host.
-std::optional<Anfitrion> anfitrionEnProc(const std::string& raizProc, pid_t pid,
-                                         const ListaDeTerminales& conocidas);
 
 } // namespace tessary

@@ -15,6 +15,12 @@ namespace tessary {
 
 namespace {
 
+constexpr int pasosMaximos = 12;
+
+bool hospedaA(const Terminal& t, pid_t pid, const std::string& comando) {
+    return !comando.empty() && t.hospeda(ProcesoObservado{pid, comando});
+}
+
 struct Cliente {
     long long actividad = 0;
     pid_t pid = 0;
@@ -175,6 +181,35 @@ BuscadorDeAnfitrionLinux::buscar(pid_t pid, const ListaDeTerminales& conocidas,
     }
     return std::optional<TerminalCompartida>{terminal->conClienteTmux(
         ClienteTmux{*tmux, socket, panel, cliente->pid, std::move(cliente->tty)})};
+}
+
+std::optional<Anfitrion> anfitrionEnProc(const std::string& raizProc, pid_t pid,
+                                         const ListaDeTerminales& conocidas) {
+    pid_t actual = pid;
+    for (int paso = 0; paso < pasosMaximos; ++paso) {
+        const auto p = leerProceso(raizProc, actual);
+        if (!p) {
+            return std::nullopt;
+        }
+        // comm is cut to 15 bytes and can be set by the process, so the
+        // executable decides whenever it names a terminal.
+        for (const std::string* comando : {&p->ejecutable, &p->nombre}) {
+            for (const auto& t : conocidas) {
+                if (t && hospedaA(*t, actual, *comando)) {
+                    return Anfitrion{t, actual};
+                }
+            }
+        }
+        // A terminal starts each window's shell as a session leader, so the
+        // leader's parent is the terminal, however deep the session's process is.
+        const pid_t siguiente =
+            (paso == 0 && p->sesion > 1 && p->sesion != actual) ? p->sesion : p->padre;
+        if (siguiente <= 1) {
+            return std::nullopt;
+        }
+        actual = siguiente;
+    }
+    return std::nullopt;
 }
 
 } // namespace tessary

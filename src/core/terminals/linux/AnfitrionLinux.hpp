@@ -5,10 +5,24 @@
 #include "core/opening/BuscadorDeAnfitrion.hpp"
 #include "core/platform/linux/SistemaLinux.hpp"
 
+#include <sys/types.h>
+
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tessary {
+
+struct Anfitrion {
+    TerminalCompartida terminal;
+    pid_t pid = 0; // the terminal's process
+};
+
+// The process itself, its session leader, the leader's parent and on up, at
+// most 12 processes. Each is matched against `conocidas` by its executable
+// first and by its comm second; the first match is the host.
+std::optional<Anfitrion> anfitrionEnProc(const std::string& raizProc, pid_t pid,
+                                         const ListaDeTerminales& conocidas);
 
 class BuscadorDeAnfitrionLinux final : public BuscadorDeAnfitrion {
 public:
