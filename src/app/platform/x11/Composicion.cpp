@@ -1,4 +1,4 @@
-#include "app/look/Composicion.hpp"
+#include "app/platform/Composicion.hpp"
 
 #include <QByteArray>
 #include <QGuiApplication>
