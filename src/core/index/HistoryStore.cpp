@@ -17,13 +17,34 @@
 
 namespace tessary {
 
+using namespace history;
+
 namespace {
 
 constexpr std::size_t hilosMaximos = 8;
 
-} // namespace
+// Drops the bytes of the line being read up to its line feed, block by block;
+// what follows that line feed is left in `t`. False when the file ends first;
+// the error is the errno of a failed read.
+std::expected<bool, int> saltarLinea(int fd, Trozo& t) {
+    for (;;) {
+        auto n = archivos::leerCompleto(fd, t.datos.datos(), HistoryStore::bloqueBytes);
+        if (!n) {
+            return std::unexpected(n.error());
+        }
+        if (*n == 0) {
+            return false;
+        }
+        const char* p = t.datos.datos();
+        if (const auto* lf = static_cast<const char*>(std::memchr(p, '\n', *n))) {
+            t.inicio = t.sinLF = static_cast<std::size_t>(lf - p) + 1;
+            t.fin = *n;
+            return true;
+        }
+    }
+}
 
-using namespace history;
+} // namespace
 
 Instante instanteDesdeMilisegundos(double ms) {
     using Rep = Instante::duration::rep;
@@ -119,22 +140,13 @@ std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string&
         tuberia.terminar(total);
         tuberia.reciclar(std::move(actual));
         actual = tuberia.libre();
-        for (;;) {
-            auto n = archivos::leerCompleto(archivo->get(), actual->datos.datos(), bloqueBytes);
-            if (!n) {
-                return fallo(total.lineas, n.error());
-            }
-            if (*n == 0) {
-                total.unirLineaLarga();
-                return std::move(total).terminar(ruta);
-            }
-            const char* p = actual->datos.datos();
-            if (const auto* lf = static_cast<const char*>(std::memchr(p, '\n', *n))) {
-                total.unirLineaLarga();
-                actual->inicio = actual->sinLF = static_cast<std::size_t>(lf - p) + 1;
-                actual->fin = *n;
-                break;
-            }
+        auto seguida = saltarLinea(archivo->get(), *actual);
+        if (!seguida) {
+            return fallo(total.lineas, seguida.error());
+        }
+        total.unirLineaLarga();
+        if (!*seguida) {
+            return std::move(total).terminar(ruta);
         }
     }
     actual->conFinal = true;
