@@ -3,7 +3,7 @@
 #include "app/Asignar.hpp"
 #include "app/panel/VigiaDeSesiones.hpp"
 
-#include "core/opening/EjecutorDeProcesos.hpp"
+#include "core/processes/EjecutorDeProcesos.hpp"
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
