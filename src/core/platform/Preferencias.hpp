@@ -16,6 +16,8 @@ namespace tessary {
 
 inline constexpr std::string_view claveIdioma = "tessary.idioma";
 inline constexpr std::string_view claveTerminalElegida = "tessary.terminalElegida";
+// A boolean, on when absent: a notification when a session starts waiting for the user.
+inline constexpr std::string_view claveAvisarEspera = "tessary.avisarEspera";
 
 // A string and a boolean stay apart: the string "true" is not the boolean true.
 using ValorDePreferencia = std::variant<std::string, bool>;
