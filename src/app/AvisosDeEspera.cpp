@@ -16,12 +16,6 @@ AvisosDeEspera::AvisosDeEspera(ModeloDeVista& modelo, AlmacenDePreferencias& pre
             &AvisosDeEspera::alTerminarRefresco);
 }
 
-bool AvisosDeEspera::activados(const AlmacenDePreferencias& preferencias) {
-    const auto v = preferencias.leer(claveAvisarEspera);
-    const bool* b = v ? std::get_if<bool>(&*v) : nullptr;
-    return b == nullptr || *b;
-}
-
 void AvisosDeEspera::alTerminarRefresco() {
     if (conBase_ || modelo_.refrescando()) {
         return;
@@ -47,7 +41,7 @@ void AvisosDeEspera::alCambiar() {
         ahora.insert(std::move(id));
     }
     esperaban_ = std::move(ahora);
-    if (nuevas.empty() || !activados(preferencias_)) {
+    if (nuevas.empty() || !avisarEspera(preferencias_)) {
         return;
     }
     const auto t = reloj_();

@@ -31,9 +31,6 @@ public:
     AvisosDeEspera(ModeloDeVista& modelo, AlmacenDePreferencias& preferencias, Enviar enviar,
                    Reloj reloj = &std::chrono::steady_clock::now, QObject* parent = nullptr);
 
-    // Whether the setting allows notifications (absent: yes).
-    static bool activados(const AlmacenDePreferencias& preferencias);
-
 private:
     void alCambiar();
     void alTerminarRefresco();

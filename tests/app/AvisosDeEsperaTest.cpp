@@ -62,10 +62,10 @@ TEST(AvisosDeEspera, OnlySessionsThatStartWaitingOncePerMinute) {
 
 TEST(AvisosDeEspera, TheSettingTurnsThemOffAndTheLanguageIsTheInterfaces) {
     Avisos a;
-    EXPECT_TRUE(AvisosDeEspera::activados(a.preferencias));
+    EXPECT_TRUE(avisarEspera(a.preferencias));
     a.leer({con("a", LiveState::busy)});
     ASSERT_TRUE(a.preferencias.escribir(claveAvisarEspera, false));
-    EXPECT_FALSE(AvisosDeEspera::activados(a.preferencias));
+    EXPECT_FALSE(avisarEspera(a.preferencias));
     a.leer({con("a", LiveState::waiting)});
     EXPECT_TRUE(a.enviados.empty());
     // Turned on while it waits: it was not a start of waiting any more.
@@ -79,7 +79,7 @@ TEST(AvisosDeEspera, TheSettingTurnsThemOffAndTheLanguageIsTheInterfaces) {
     EXPECT_EQ(std::get<0>(a.enviados[0]), "T-a te necesita");
     // A string where a boolean belongs is not "off".
     ASSERT_TRUE(a.preferencias.escribir(claveAvisarEspera, std::string("false")));
-    EXPECT_TRUE(AvisosDeEspera::activados(a.preferencias));
+    EXPECT_TRUE(avisarEspera(a.preferencias));
 }
 
 TEST(AvisosDeEspera, AnEmptyFirstListIsTheBaselineToo) {

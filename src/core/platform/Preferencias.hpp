@@ -39,6 +39,13 @@ public:
     bool booleano(std::string_view clave) const;
 };
 
+// Whether tessary.avisarEspera allows the notifications: only a stored false turns them off.
+inline bool avisarEspera(const AlmacenDePreferencias& preferencias) {
+    const auto v = preferencias.leer(claveAvisarEspera);
+    const bool* b = v ? std::get_if<bool>(&*v) : nullptr;
+    return b == nullptr || *b;
+}
+
 class PreferenciasEnMemoria final : public AlmacenDePreferencias {
 public:
     std::optional<ValorDePreferencia> leer(std::string_view clave) const override;
