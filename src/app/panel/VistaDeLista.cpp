@@ -36,7 +36,7 @@ VistaDeLista::VistaDeLista(ModeloDeLista& lista, QWidget* parent)
     // The inset above the first row and below the last.
     setViewportMargins(0, 3, 0, 3);
     setModel(&lista_);
-    auto* delegado = new DelegadoDeFila(lista_, this);
+    auto* delegado = new PintorDeFila(lista_, this);
     setItemDelegate(delegado);
 
     vacia_ = new Etiqueta(viewport());
