@@ -3,8 +3,8 @@
 // title and path on the left, relative time and prompt count on the right,
 // and, on the selected row only, its last prompt.
 
+#include "core/i18n/Textos.hpp"
 #include "core/index/Modelo.hpp"
-#include "core/text/Textos.hpp"
 
 #include <QFont>
 #include <QRectF>
