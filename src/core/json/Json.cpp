@@ -456,8 +456,8 @@ struct Decodificador::Estado {
     detalle::Atajo atajo;
     bool conAtajo = true;
 
-    std::expected<simdjson::dom::object, ErrorJson> objeto(std::string_view texto,
-                                                           bool conRelleno) {
+    std::expected<simdjson::dom::object, ErrorJson> objeto(std::string_view texto, bool conRelleno,
+                                                           Errores errores) {
         if (parser.capacity() > capacidadRetenida && texto.size() < capacidadRetenida / 2) {
             parser = simdjson::dom::parser{};
         }
@@ -480,11 +480,17 @@ struct Decodificador::Estado {
             }
         }
         if (doc.error()) {
+            if (errores == Errores::sinTexto) {
+                return std::unexpected(ErrorJson{});
+            }
             // Positions are those of the text as read (bar same-length repairs).
             return std::unexpected(ErrorJson{textoDeError(texto, doc.error())});
         }
         element raiz = doc.value_unsafe();
         if (raiz.type() != element_type::OBJECT) {
+            if (errores == Errores::sinTexto) {
+                return std::unexpected(ErrorJson{});
+            }
             return std::unexpected(ErrorJson{"typeMismatch: expected an object, found " +
                                              std::string(nombreDeTipo(raiz.type()))});
         }
@@ -500,11 +506,11 @@ Decodificador::~Decodificador() = default;
 
 std::expected<void, ErrorJson> Decodificador::leer(std::string_view texto, bool conRelleno,
                                                    std::span<const Pedido> pedidos,
-                                                   std::span<Valor> valores) {
+                                                   std::span<Valor> valores, Errores errores) {
     if (estado_->conAtajo && estado_->atajo.leer(texto, pedidos, valores)) {
         return {};
     }
-    auto obj = estado_->objeto(texto, conRelleno);
+    auto obj = estado_->objeto(texto, conRelleno, errores);
     if (!obj) {
         return std::unexpected(std::move(obj.error()));
     }
@@ -524,6 +530,9 @@ std::expected<void, ErrorJson> Decodificador::leer(std::string_view texto, bool 
     for (std::size_t i = 0; i < n && i < valores.size(); ++i) {
         if (!visto[i]) {
             if (!pedidos[i].opcional && !pedidos[i].puedeFaltar) {
+                if (errores == Errores::sinTexto) {
+                    return std::unexpected(ErrorJson{});
+                }
                 return std::unexpected(ErrorJson{"keyNotFound " + conComillas(pedidos[i].clave)});
             }
             valores[i] = Valor{};
@@ -531,6 +540,9 @@ std::expected<void, ErrorJson> Decodificador::leer(std::string_view texto, bool 
         }
         auto v = convertir(pedidos[i], hallados[i]);
         if (!v) {
+            if (errores == Errores::sinTexto) {
+                return std::unexpected(ErrorJson{});
+            }
             return std::unexpected(std::move(v.error()));
         }
         valores[i] = *v;
@@ -540,7 +552,7 @@ std::expected<void, ErrorJson> Decodificador::leer(std::string_view texto, bool 
 
 std::expected<std::vector<std::pair<std::string, ValorLibre>>, ErrorJson>
 Decodificador::miembros(std::string_view texto) {
-    auto obj = estado_->objeto(texto, false);
+    auto obj = estado_->objeto(texto, false, Errores::conTexto);
     if (!obj) {
         return std::unexpected(std::move(obj.error()));
     }

@@ -55,6 +55,10 @@ TEST(Json, DescribesWhatIsWrong) {
         auto r = d.leer(c.texto, false, pedidosVivos);
         ASSERT_FALSE(r) << c.texto;
         EXPECT_EQ(r.error().descripcion, c.descripcion) << c.texto;
+        // Unless the caller has no use for the text.
+        auto mudo = d.leer(c.texto, false, pedidosVivos, Errores::sinTexto);
+        ASSERT_FALSE(mudo) << c.texto;
+        EXPECT_EQ(mudo.error().descripcion, "") << c.texto;
     }
 }
 
