@@ -462,29 +462,50 @@ struct Decodificador::Estado {
             parser = simdjson::dom::parser{};
         }
         auto doc = parser.parse(texto.data(), texto.size(), !conRelleno);
-        if (doc.error() == simdjson::STRING_ERROR) {
-            if (auto otro = sinSurrogadosSueltos(texto)) {
-                reparado = std::move(*otro);
-                texto = reparado;
-                doc = parser.parse(reparado.data(), reparado.size(), true);
-            }
-        }
-        const simdjson::error_code codigo = doc.error();
-        if (codigo == simdjson::NUMBER_ERROR) {
-            if (auto otro = conNumerosDelParser(texto)) {
-                conNumeros = std::move(*otro);
-                doc = parser.parse(conNumeros.data(), conNumeros.size(), true);
-                if (doc.error()) {
-                    doc = simdjson::simdjson_result<element>(codigo);
+        // Each repair is made once, in the order the parser meets the faults,
+        // so that the members' order does not decide what is read.
+        std::string_view leido = texto;
+        bool surrogados = false;
+        bool numeros = false;
+        simdjson::error_code codigo = doc.error(); // of the last text read with its own numbers
+        for (;;) {
+            const simdjson::error_code e = doc.error();
+            std::optional<std::string> otro;
+            if (e == simdjson::STRING_ERROR && !surrogados) {
+                surrogados = true;
+                otro = sinSurrogadosSueltos(leido);
+                if (otro) {
+                    reparado = std::move(*otro);
+                    leido = reparado;
                 }
+            } else if (e == simdjson::NUMBER_ERROR && !numeros) {
+                numeros = true;
+                otro = conNumerosDelParser(leido);
+                if (otro) {
+                    conNumeros = std::move(*otro);
+                    leido = conNumeros;
+                }
+            }
+            if (!otro) {
+                break;
+            }
+            doc = parser.parse(leido.data(), leido.size(), true);
+            if (!numeros) {
+                codigo = doc.error();
             }
         }
         if (doc.error()) {
             if (errores == Errores::sinTexto) {
                 return std::unexpected(ErrorJson{});
             }
-            // Positions are those of the text as read (bar same-length repairs).
-            return std::unexpected(ErrorJson{textoDeError(texto, doc.error())});
+            // Positions are those of the text as read: only the repair of
+            // surrogates, which keeps every length, is made to the text described.
+            std::optional<std::string> descrito;
+            if (surrogados) {
+                descrito = sinSurrogadosSueltos(texto);
+            }
+            return std::unexpected(
+                ErrorJson{textoDeError(descrito ? std::string_view(*descrito) : texto, codigo)});
         }
         element raiz = doc.value_unsafe();
         if (raiz.type() != element_type::OBJECT) {
