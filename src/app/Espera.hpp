@@ -2,7 +2,7 @@
 // The sessions that wait for the user, as the tray icon tells them.
 
 #include "core/index/Modelo.hpp"
-#include "core/text/Textos.hpp"
+#include "core/i18n/Textos.hpp"
 
 #include <QString>
 

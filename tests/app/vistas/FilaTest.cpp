@@ -162,7 +162,7 @@ TEST(Fila, TheWaitingDotHasItsOwnColourAndARing) {
     prueba::Escenario escenario;
     ModeloDeVista modelo(escenario.entorno());
     ModeloDeLista lista(modelo, [] { return prueba::ahoraFijo(); });
-    const DelegadoDeFila delegado(lista);
+    const PintorDeFila delegado(lista);
     const auto punto = [&](LiveState estado) {
         Session s = prueba::sesion("t", "/x", "a");
         s.liveState = estado;
