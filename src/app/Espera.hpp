@@ -1,8 +1,8 @@
 #pragma once
 // The sessions that wait for the user, as the tray icon tells them.
 
-#include "core/index/Modelo.hpp"
 #include "core/i18n/Textos.hpp"
+#include "core/index/Modelo.hpp"
 
 #include <QString>
 
