@@ -1,7 +1,7 @@
 #include "core/terminals/linux/TerminalLinux.hpp"
 
-#include "core/opening/Comillas.hpp"
 #include "core/opening/Directorio.hpp"
+#include "core/text/Controles.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -51,7 +51,7 @@ PlanDeApertura TerminalLinux::planDeVentana(const std::string& cwd, const std::s
     // Several resumed sessions are told apart by their windows' titles. The
     // title comes from a file: one argument, without controls, and as a
     // property (Konsole's, split at ';') without a ';' that would start another.
-    std::string limpio = sinControles(titulo);
+    std::string limpio = texto::sinControles(titulo);
     if (!p.prefijoDelTitulo.empty()) {
         std::replace(limpio.begin(), limpio.end(), ';', ',');
     }
