@@ -19,11 +19,6 @@ namespace {
 
 constexpr int lineasEnElTooltip = 40;
 
-// Messages quote file names and texts read from files.
-QString qs(const std::string& texto) {
-    return mostrable(texto);
-}
-
 } // namespace
 
 QString yMas(long long cuantas, Idioma idioma) {
@@ -73,12 +68,13 @@ void BandaDeAvisos::mostrar(const std::optional<std::string>& aviso,
         QString texto;
         bool esError;
     };
+    // Messages quote file names and texts read from files.
     std::vector<Linea> todas;
     if (aviso) {
-        todas.push_back({qs(*aviso), false});
+        todas.push_back({mostrable(*aviso), false});
     }
     for (const auto& e : errores) {
-        todas.push_back({qs(e), true});
+        todas.push_back({mostrable(e), true});
     }
     if (todas.empty()) {
         desplegar(false);

@@ -9,11 +9,6 @@ namespace tessary::app {
 
 namespace {
 
-// Every text here may come from a file.
-QString qs(std::string_view texto) {
-    return mostrable(texto);
-}
-
 const std::string& home() {
     static const std::string h = directorioPersonal();
     return h;
@@ -22,18 +17,18 @@ const std::string& home() {
 } // namespace
 
 QString tituloMostrado(const Session& sesion) {
-    const QString titulo = qs(sesion.titulo);
+    const QString titulo = mostrable(sesion.titulo);
     return sesion.tituloOrigen == TitleSource::derivedFromFirstPrompt
                ? QStringLiteral("~ ") + titulo
                : titulo;
 }
 
 QString lineaDeRuta(const Session& sesion, const Textos& t, const std::string& homeDir) {
-    QString linea = qs(texto::abreviar(sesion.cwd, homeDir));
+    QString linea = mostrable(texto::abreviar(sesion.cwd, homeDir));
     if (sesion.liveState == LiveState::idle) {
-        linea += QStringLiteral(" \u00B7 ") + qs(t.activa);
+        linea += QStringLiteral(" \u00B7 ") + mostrable(t.activa);
     } else if (sesion.liveState == LiveState::busy) {
-        linea += QStringLiteral(" \u00B7 ") + qs(t.procesando);
+        linea += QStringLiteral(" \u00B7 ") + mostrable(t.procesando);
     }
     return linea;
 }
@@ -42,7 +37,7 @@ QString conteoDePrompts(const Session& sesion, const Textos& t) {
     if (!sesion.conteoPrompts) {
         return {};
     }
-    return QString::number(*sesion.conteoPrompts) + QLatin1Char(' ') + qs(t.prompts);
+    return QString::number(*sesion.conteoPrompts) + QLatin1Char(' ') + mostrable(t.prompts);
 }
 
 ModeloDeLista::ModeloDeLista(ModeloDeVista& modelo, Reloj reloj, QObject* parent)
@@ -69,21 +64,21 @@ QVariant ModeloDeLista::data(const QModelIndex& indice, int rol) const {
         return tituloMostrado(s);
     case Qt::ToolTipRole: {
         if (s.tituloOrigen == TitleSource::derivedFromFirstPrompt) {
-            return qs(modelo_.idioma().textos().tituloDerivado);
+            return mostrable(modelo_.idioma().textos().tituloDerivado);
         }
-        return qs(s.titulo);
+        return mostrable(s.titulo);
     }
     case Qt::AccessibleTextRole: {
         const Textos t = modelo_.idioma().textos();
-        QStringList partes{qs(s.titulo), qs(texto::abreviar(s.cwd, home())),
-                           qs(texto::relativo(s.ultimaActividad, reloj_(), t.ahora))};
+        QStringList partes{mostrable(s.titulo), mostrable(texto::abreviar(s.cwd, home())),
+                           mostrable(texto::relativo(s.ultimaActividad, reloj_(), t.ahora))};
         if (s.conteoPrompts) {
             partes << conteoDePrompts(s, t);
         }
         if (s.liveState == LiveState::idle) {
-            partes << qs(t.activa);
+            partes << mostrable(t.activa);
         } else if (s.liveState == LiveState::busy) {
-            partes << qs(t.procesando);
+            partes << mostrable(t.procesando);
         }
         return partes.join(QStringLiteral(", "));
     }

@@ -4,6 +4,7 @@
 #include "app/look/Estilo.hpp"
 #include "app/look/Fuentes.hpp"
 #include "app/look/Marca.hpp"
+#include "app/look/Mostrable.hpp"
 #include "app/settings/BotonesDeAjustes.hpp"
 #include "app/settings/ModeloDeAjustes.hpp"
 #include "app/settings/Pintura.hpp"
@@ -27,10 +28,6 @@ namespace {
 constexpr int margenSuperiorDeLaBarra = 12;
 constexpr int margenSuperiorDelContenido = 20;
 constexpr int anchoDeLaBarra = 168;
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
 
 struct Seccion {
     SeccionDeAjustes seccion;
@@ -198,9 +195,9 @@ QWidget* VistaAjustes::construirGeneral() {
     li->addWidget(tituloIdioma_);
     for (Idioma i : todosLosCasos<Idioma>()) {
         auto* o = new OpcionDeAjuste(OpcionDeAjuste::Forma::eleccion, grupoIdioma);
-        o->setObjectName(QStringLiteral("idioma.") + qs(rawValue(i)));
+        o->setObjectName(QStringLiteral("idioma.") + desdeUtf8(rawValue(i)));
         // Each language under its own name, whatever the interface language.
-        o->setText(qs(nombreDelIdioma(i)));
+        o->setText(desdeUtf8(nombreDelIdioma(i)));
         alMarcar(o, [this, i] { idioma_.elegir(i); });
         li->addWidget(o);
         idiomas_.push_back(o);
@@ -304,7 +301,7 @@ void VistaAjustes::refrescar() {
 
     // The window is "Tessary"; what it holds is said in the current language.
     if (QWidget* w = window(); w != this) {
-        w->setAccessibleDescription(qs(t.ajustes));
+        w->setAccessibleDescription(desdeUtf8(t.ajustes));
     }
 
     const SeccionDeAjustes actual = modelo_.seccion();
@@ -320,19 +317,19 @@ void VistaAjustes::refrescar() {
         fallo = textoDelFallo(*modelo_.fallo(), t);
     }
     banda_->setVisible(fallo.has_value());
-    textoDeBanda_->setText(fallo ? qs(*fallo) : QString());
+    textoDeBanda_->setText(fallo ? mostrable(*fallo) : QString());
 
-    tituloIdioma_->setText(qs(t.seccionIdioma));
+    tituloIdioma_->setText(desdeUtf8(t.seccionIdioma));
     for (std::size_t i = 0; i < idiomas_.size(); ++i) {
         idiomas_[i]->mostrarMarcada(t.idioma == todosLosCasos<Idioma>()[i]);
     }
-    tituloInicio_->setText(qs(t.seccionInicio));
-    arranque_->setText(qs(t.abrirAlIniciarSesion));
+    tituloInicio_->setText(desdeUtf8(t.seccionInicio));
+    arranque_->setText(desdeUtf8(t.abrirAlIniciarSesion));
     arranque_->mostrarMarcada(modelo_.arranqueActivo());
 
     refrescarTerminales();
 
-    version_->setText(QStringLiteral("Tessary ") + qs(modelo_.version()));
+    version_->setText(QStringLiteral("Tessary ") + desdeUtf8(modelo_.version()));
 }
 
 void VistaAjustes::refrescarTerminales() {
@@ -368,26 +365,26 @@ void VistaAjustes::refrescarTerminales() {
         o->deleteLater(); // it may be the one whose click reloaded the list
     }
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        terminales_[i]->setObjectName(QStringLiteral("terminal.") + qs(ids[i]));
+        terminales_[i]->setObjectName(QStringLiteral("terminal.") + desdeUtf8(ids[i]));
     }
     identificadores_ = std::move(ids);
 
     const std::optional<std::string>& eleccion = modelo_.eleccion();
     for (std::size_t i = 0; i < instaladas.size(); ++i) {
         const Terminal& terminal = *instaladas[i];
-        terminales_[i]->setText(qs(terminal.nombre()));
-        terminales_[i]->setNota(terminal.puedeEnfocar() ? QString() : qs(t.noPuedeEnfocar));
+        terminales_[i]->setText(desdeUtf8(terminal.nombre()));
+        terminales_[i]->setNota(terminal.puedeEnfocar() ? QString() : desdeUtf8(t.noPuedeEnfocar));
         // Exactly as stored: a choice in another letter case marks nothing.
         terminales_[i]->mostrarMarcada(eleccion == identificadores_[i]);
     }
 
-    automatica_->setText(qs(t.laQueDecidaTessary));
+    automatica_->setText(desdeUtf8(t.laQueDecidaTessary));
     QString nota;
     if (const auto& r = modelo_.resuelta()) {
         if (r->origen == OrigenDeLaTerminal::manejadorDelSistema) {
-            nota = qs(t.hoyLaDelSistema(r->terminal->nombre()));
+            nota = desdeUtf8(t.hoyLaDelSistema(r->terminal->nombre()));
         } else if (r->origen == OrigenDeLaTerminal::unicaInstalada) {
-            nota = qs(t.hoyLaUnica(r->terminal->nombre()));
+            nota = desdeUtf8(t.hoyLaUnica(r->terminal->nombre()));
         }
     }
     automatica_->setNota(nota);
@@ -395,7 +392,7 @@ void VistaAjustes::refrescarTerminales() {
 
     const bool ninguna = instaladas.empty();
     sinTerminal_->setVisible(ninguna);
-    sinTerminal_->setText(qs(t.sinTerminalCompatible));
+    sinTerminal_->setText(desdeUtf8(t.sinTerminalCompatible));
     automatica_->setVisible(!ninguna);
 }
 
