@@ -29,6 +29,8 @@ QString lineaDeRuta(const Session& sesion, const Textos& t, const std::string& h
         linea += QStringLiteral(" \u00B7 ") + mostrable(t.activa);
     } else if (sesion.liveState == LiveState::busy) {
         linea += QStringLiteral(" \u00B7 ") + mostrable(t.procesando);
+    } else if (sesion.liveState == LiveState::waiting) {
+        linea += QStringLiteral(" \u00B7 ") + mostrable(t.teNecesita);
     }
     return linea;
 }
@@ -44,8 +46,9 @@ ModeloDeLista::ModeloDeLista(ModeloDeVista& modelo, Reloj reloj, QObject* parent
     : QAbstractListModel(parent), modelo_(modelo), reloj_(std::move(reloj)) {
     connect(&modelo_, &ModeloDeVista::visiblesCambiados, this, &ModeloDeLista::alCambiarVisibles);
     connect(&modelo_, &ModeloDeVista::seleccionCambiada, this, &ModeloDeLista::alCambiarSeleccion);
+    connect(&modelo_, &ModeloDeVista::estadosVivosCambiados, this, &ModeloDeLista::redibujarTodas);
     connect(&modelo_.idioma(), &PreferenciaDeIdioma::idiomaCambiado, this,
-            &ModeloDeLista::alCambiarIdioma);
+            &ModeloDeLista::redibujarTodas);
     const auto fila = modelo_.filaSeleccionada();
     filaSeleccionada_ = fila ? std::optional<int>(int(*fila)) : std::nullopt;
 }
@@ -63,10 +66,14 @@ QVariant ModeloDeLista::data(const QModelIndex& indice, int rol) const {
     case Qt::DisplayRole:
         return tituloMostrado(s);
     case Qt::ToolTipRole: {
-        if (s.tituloOrigen == TitleSource::derivedFromFirstPrompt) {
-            return mostrable(modelo_.idioma().textos().tituloDerivado);
+        const Textos t = modelo_.idioma().textos();
+        QString tip = s.tituloOrigen == TitleSource::derivedFromFirstPrompt
+                          ? mostrable(t.tituloDerivado)
+                          : mostrable(s.titulo);
+        if (s.liveState == LiveState::waiting) {
+            tip += QLatin1Char('\n') + mostrable(t.esperaExplicada);
         }
-        return mostrable(s.titulo);
+        return tip;
     }
     case Qt::AccessibleTextRole: {
         const Textos t = modelo_.idioma().textos();
@@ -79,6 +86,8 @@ QVariant ModeloDeLista::data(const QModelIndex& indice, int rol) const {
             partes << mostrable(t.activa);
         } else if (s.liveState == LiveState::busy) {
             partes << mostrable(t.procesando);
+        } else if (s.liveState == LiveState::waiting) {
+            partes << mostrable(t.teNecesita);
         }
         return partes.join(QStringLiteral(", "));
     }
@@ -110,7 +119,7 @@ void ModeloDeLista::alCambiarSeleccion() {
     emit seleccionMovida(antes, nueva);
 }
 
-void ModeloDeLista::alCambiarIdioma() {
+void ModeloDeLista::redibujarTodas() {
     if (rowCount() > 0) {
         emit dataChanged(index(0), index(rowCount() - 1));
     }
