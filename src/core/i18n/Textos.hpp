@@ -2,7 +2,7 @@
 // The interface's languages and every text it shows, in English and Spanish,
 // with the messages composed from parts. Plain data: no toolkit involved.
 
-#include "core/index/Modelo.hpp"
+#include "core/CasosDe.hpp"
 
 #include <cstdint>
 #include <string>
