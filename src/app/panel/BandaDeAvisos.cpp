@@ -22,13 +22,14 @@ constexpr int lineasEnElTooltip = 40;
 } // namespace
 
 QString yMas(long long cuantas, Idioma idioma) {
-    return idioma == Idioma::es ? QStringLiteral("\u2026 y %1 m\u00E1s").arg(cuantas)
-                                : QStringLiteral("\u2026 and %1 more").arg(cuantas);
+    return desdeUtf8(Textos(idioma).yMas(cuantas));
 }
 
 BandaDeAvisos::BandaDeAvisos(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
-    setAccessibleName(QStringLiteral("Notices"));
+    // Its names are the same in every language.
+    const Textos t(Idioma::en);
+    setAccessibleName(desdeUtf8(t.nombreDeLosAvisos));
     capa_ = new QVBoxLayout(this);
     capa_->setContentsMargins(12, 6, 12, 6);
     capa_->setSpacing(3);
@@ -48,7 +49,7 @@ BandaDeAvisos::BandaDeAvisos(QWidget* parent) : QWidget(parent) {
     todas_->setLineWrapMode(QPlainTextEdit::NoWrap);
     todas_->setMaximumHeight(170);
     todas_->setFont(fuenteFija(11));
-    todas_->setAccessibleName(QStringLiteral("All notices"));
+    todas_->setAccessibleName(desdeUtf8(t.nombreDeTodosLosAvisos));
     QPalette paleta = todas_->palette();
     paleta.setColor(QPalette::Base, Qt::transparent);
     paleta.setColor(QPalette::Text, Estilo::error());

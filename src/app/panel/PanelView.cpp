@@ -20,11 +20,6 @@ namespace tessary::app {
 
 namespace {
 
-// Names for assistive technology that the interface shows no text for.
-QString segunIdioma(Idioma idioma, const char* en, const char* es) {
-    return QString::fromUtf8(idioma == Idioma::es ? es : en);
-}
-
 // A separator: one pixel of Estilo::linea across the card.
 class Divisor : public QWidget {
 public:
@@ -200,8 +195,8 @@ void PanelView::construir() {
 void PanelView::aplicarTextos() {
     const Textos t = modelo_->idioma().textos();
     setAccessibleName(QStringLiteral("Tessary"));
-    campo_->setAccessibleName(segunIdioma(t.idioma, "Search sessions", "Buscar sesiones"));
-    lista_->setAccessibleName(segunIdioma(t.idioma, "Sessions", "Sesiones"));
+    campo_->setAccessibleName(desdeUtf8(t.nombreDelCampo));
+    lista_->setAccessibleName(desdeUtf8(t.nombreDeLaLista));
     engranaje_->setToolTip(desdeUtf8(t.ayudaAjustes));
     engranaje_->setAccessibleName(desdeUtf8(t.ayudaAjustes));
     pistaMover_->setText(desdeUtf8(t.atajoMover));

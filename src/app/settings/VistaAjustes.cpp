@@ -33,19 +33,18 @@ struct Seccion {
     SeccionDeAjustes seccion;
     const char* simbolo;
     FilaDeSeccion::Dibujo dibujo;
-    const char* en;
-    const char* es;
+    const char* nombre; // of its row, for tests and assistive technology
+    std::string_view Textos::*titulo;
 };
 
 constexpr std::array<Seccion, 3> seccionesDeAjustes{{
-    {SeccionDeAjustes::general, "preferences-system", FilaDeSeccion::Dibujo::engranaje, "General",
-     "General"},
-    {SeccionDeAjustes::terminal, "utilities-terminal", FilaDeSeccion::Dibujo::terminal, "Terminal",
-     "Terminal"},
-    {SeccionDeAjustes::acercaDe, "help-about", FilaDeSeccion::Dibujo::informacion, "About",
-     "Acerca de"},
+    {SeccionDeAjustes::general, "preferences-system", FilaDeSeccion::Dibujo::engranaje, "general",
+     &Textos::seccionGeneral},
+    {SeccionDeAjustes::terminal, "utilities-terminal", FilaDeSeccion::Dibujo::terminal, "terminal",
+     &Textos::seccionTerminal},
+    {SeccionDeAjustes::acercaDe, "help-about", FilaDeSeccion::Dibujo::informacion, "about",
+     &Textos::seccionAcercaDe},
 }};
-
 QLabel* etiqueta(const QFont& fuente, const QColor& color, QWidget* padre) {
     auto* l = new QLabel(padre);
     l->setFont(fuente);
@@ -141,7 +140,7 @@ QWidget* VistaAjustes::construirBarraLateral() {
     l->setContentsMargins(8, margenSuperiorDeLaBarra, 8, 12);
     for (const Seccion& s : seccionesDeAjustes) {
         auto* f = new FilaDeSeccion(QString::fromLatin1(s.simbolo), s.dibujo, barra);
-        f->setObjectName(QStringLiteral("seccion.") + QString::fromLatin1(s.en).toLower());
+        f->setObjectName(QStringLiteral("seccion.") + QString::fromLatin1(s.nombre));
         const SeccionDeAjustes seccion = s.seccion;
         alMarcar(f, [this, seccion] { modelo_.setSeccion(seccion); });
         l->addWidget(f);
@@ -278,13 +277,8 @@ QWidget* VistaAjustes::construirAcercaDe() {
         if (direccion.scheme() == QLatin1String("https") ||
             direccion.scheme() == QLatin1String("http")) {
             if (!abrirEnlace_(direccion)) {
-                const std::string d = direccion.toString().toStdString();
                 falloAlGuardar_ =
-                    idioma_.textos().idioma == Idioma::es
-                        ? "No se pudo abrir " + d +
-                              " en un navegador: el escritorio no tiene ninguno para ella."
-                        : "Could not open " + d +
-                              " in a web browser: the desktop has no browser for it.";
+                    idioma_.textos().noSePudoAbrirEnNavegador(direccion.toString().toStdString());
                 refrescar();
             }
         }
@@ -316,7 +310,6 @@ void VistaAjustes::elegirTerminal(const std::optional<std::string>& identificado
 
 void VistaAjustes::refrescar() {
     const Textos t = idioma_.textos();
-    const bool es = t.idioma == Idioma::es;
 
     // The window is "Tessary"; what it holds is said in the current language.
     if (QWidget* w = window(); w != this) {
@@ -326,7 +319,7 @@ void VistaAjustes::refrescar() {
     const SeccionDeAjustes actual = modelo_.seccion();
     for (std::size_t i = 0; i < seccionesDeAjustes.size(); ++i) {
         const Seccion& s = seccionesDeAjustes[i];
-        filas_[i]->setText(QString::fromUtf8(es ? s.es : s.en));
+        filas_[i]->setText(desdeUtf8(t.*s.titulo));
         filas_[i]->setChecked(s.seccion == actual);
         secciones_[i]->setVisible(s.seccion == actual);
     }
