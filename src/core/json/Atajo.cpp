@@ -70,11 +70,32 @@ void anadirUtf8(std::string& s, std::uint32_t cp) {
     } else if (cp < 0x800) {
         s += static_cast<char>(0xC0 | (cp >> 6));
         s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
+    } else if (cp < 0x10000) {
         s += static_cast<char>(0xE0 | (cp >> 12));
         s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (cp >> 18));
+        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
     }
+}
+
+// The code unit of a \uXXXX escape at q, or 0 when there is none.
+std::uint32_t escapeU(const char* q, const char* fin) {
+    if (fin - q < 6 || q[0] != '\\' || q[1] != 'u') {
+        return 0;
+    }
+    std::uint32_t cp = 0;
+    for (int i = 2; i < 6; ++i) {
+        const int d = valorHex(q[i]);
+        if (d < 0) {
+            return 0;
+        }
+        cp = cp * 16 + static_cast<std::uint32_t>(d);
+    }
+    return cp;
 }
 
 bool literal(const char*& p, const char* fin, std::string_view palabra) {
@@ -246,14 +267,24 @@ bool Atajo::texto(const char*& p, bool decodificar, std::string_view& valor) {
                 }
                 cp = cp * 16 + static_cast<std::uint32_t>(d);
             }
-            // Surrogates, paired or lone, are left to the parser.
-            if (cp >= 0xD800 && cp <= 0xDFFF) {
-                return false;
+            q += 6;
+            // A pair gives its code point; a lone surrogate (a string that
+            // JavaScript cut inside a pair) gives U+FFFD, as the parser's
+            // repair does. The escape after a lone high one is read on its own.
+            if (cp >= 0xD800 && cp <= 0xDBFF) {
+                const std::uint32_t baja = escapeU(q, fin_);
+                if (baja >= 0xDC00 && baja <= 0xDFFF) {
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (baja - 0xDC00);
+                    q += 6;
+                } else {
+                    cp = 0xFFFD;
+                }
+            } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                cp = 0xFFFD;
             }
             if (decodificar) {
                 anadirUtf8(buf_, cp);
             }
-            q += 6;
             break;
         }
         default:

@@ -3,7 +3,7 @@
 // members asked for without building the parser's document, several times
 // faster on lines of a few hundred bytes. It accepts exactly what the parser
 // accepts where it answers, and gives up wherever it is not sure (a number near
-// the edge of its range, a long number, a surrogate escape, an escaped key, deep nesting, any
+// the edge of its range, a long number, an escaped key, deep nesting, any
 // fault): then the parser decides, with its exact error texts.
 
 #include "core/json/Json.hpp"
