@@ -234,6 +234,15 @@ TEST(Json, RepairsInAnyOrderOfMembers) {
     }
 }
 
+TEST(Json, RefusesToAskForMoreMembersThanItReads) {
+    const std::array<Pedido, maxPedidos + 1> pedidos{};
+    std::array<Valor, maxPedidos + 1> valores{};
+    Decodificador d;
+    auto r = d.leer("{}", false, pedidos, valores);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().descripcion, "more than 8 members asked for");
+}
+
 TEST(Json, AMemberThatMayBeMissingIsNotOneThatMayBeNull) {
     constexpr std::array<Pedido, 1> pedidos{{{"id", Clase::texto, false, true}}};
     Decodificador d;
