@@ -104,6 +104,7 @@ TEST(Fila, TextFromFilesCannotDriveTheDrawing) {
         {"\u202Eevil \u2066iso\u2069", "\uFFFDevil \uFFFDiso\uFFFD"},
         {"tab\there", "tab here"},
         {"multi\nline\r\ntitle\u0085end", "multi line  title end"},
+        {"line\u2028and\u2029paragraph", "line and paragraph"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.titulo);
