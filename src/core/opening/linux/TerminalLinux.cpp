@@ -302,6 +302,11 @@ std::vector<std::string> palabrasDeArranque(const std::string& cwd, const std::s
             std::string(arranque::loginCsh)};
 }
 
+std::vector<std::string> palabrasParaReanudar(const std::string& cwd, const std::string& sessionId,
+                                              const std::string& shell) {
+    return palabrasDeArranque(cwd, sessionId, shell, arranque::claude);
+}
+
 std::string cadenaDeArranque(const std::string& sessionId, const std::string& shell,
                              std::string_view codigo) {
     // Single quotes read alike in every shell (fish and csh included) around

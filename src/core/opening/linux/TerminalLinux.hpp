@@ -77,6 +77,10 @@ bool perfilInstalado(const PerfilLinux& perfil, const SistemaLinux& sistema);
 // started in between, for its PATH, with a command of fixed text.
 std::vector<std::string> palabrasDeArranque(const std::string& cwd, const std::string& sessionId,
                                             const std::string& shell, std::string_view codigo);
+// palabrasDeArranque with `claude -r` as the code: what a window that resumes
+// a session runs, for a terminal that is already there.
+std::vector<std::string> palabrasParaReanudar(const std::string& cwd, const std::string& sessionId,
+                                              const std::string& shell);
 // The same as one string, for the terminals that split their command
 // themselves (GLib) or hand it to the user's shell, whichever that is: only
 // fixed text and plain words in it; the directory goes by the terminal's own
