@@ -458,6 +458,18 @@ struct Decodificador::Estado {
 
     std::expected<simdjson::dom::object, ErrorJson> objeto(std::string_view texto,
                                                            bool conRelleno) {
+        auto raiz = documento(texto, conRelleno);
+        if (!raiz) {
+            return std::unexpected(std::move(raiz.error()));
+        }
+        if (raiz->type() != element_type::OBJECT) {
+            return std::unexpected(ErrorJson{"typeMismatch: expected an object, found " +
+                                             std::string(nombreDeTipo(raiz->type()))});
+        }
+        return raiz->get_object().value_unsafe();
+    }
+
+    std::expected<element, ErrorJson> documento(std::string_view texto, bool conRelleno) {
         if (parser.capacity() > capacidadRetenida && texto.size() < capacidadRetenida / 2) {
             parser = simdjson::dom::parser{};
         }
@@ -483,37 +495,21 @@ struct Decodificador::Estado {
             // Positions are those of the text as read (bar same-length repairs).
             return std::unexpected(ErrorJson{textoDeError(texto, doc.error())});
         }
-        element raiz = doc.value_unsafe();
-        if (raiz.type() != element_type::OBJECT) {
-            return std::unexpected(ErrorJson{"typeMismatch: expected an object, found " +
-                                             std::string(nombreDeTipo(raiz.type()))});
-        }
-        return raiz.get_object().value_unsafe();
+        return doc.value_unsafe();
     }
 };
 
-Decodificador::Decodificador() : estado_(std::make_unique<Estado>()) {}
-Decodificador::Decodificador(bool conAtajo) : Decodificador() {
-    estado_->conAtajo = conAtajo;
-}
-Decodificador::~Decodificador() = default;
+namespace {
 
-std::expected<void, ErrorJson> Decodificador::leer(std::string_view texto, bool conRelleno,
-                                                   std::span<const Pedido> pedidos,
-                                                   std::span<Valor> valores) {
-    if (estado_->conAtajo && estado_->atajo.leer(texto, pedidos, valores)) {
-        return {};
-    }
-    auto obj = estado_->objeto(texto, conRelleno);
-    if (!obj) {
-        return std::unexpected(std::move(obj.error()));
-    }
-    // One walk over the members; the last of duplicate keys wins.
-    constexpr std::size_t maxPedidos = 8;
+// The members `pedidos` of `obj` into `valores`; the last of duplicate keys wins.
+std::expected<void, ErrorJson> tomarMiembros(simdjson::dom::object obj,
+                                             std::span<const Pedido> pedidos,
+                                             std::span<Valor> valores) {
+    constexpr std::size_t maxPedidos = 16;
     std::array<element, maxPedidos> hallados{};
     std::array<bool, maxPedidos> visto{};
     const std::size_t n = std::min(pedidos.size(), maxPedidos);
-    for (auto [clave, valor] : *obj) {
+    for (auto [clave, valor] : obj) {
         for (std::size_t i = 0; i < n; ++i) {
             if (pedidos[i].clave == clave) {
                 hallados[i] = valor;
@@ -538,6 +534,96 @@ std::expected<void, ErrorJson> Decodificador::leer(std::string_view texto, bool 
     return {};
 }
 
+ValorLibre libre(element valor) {
+    switch (valor.type()) {
+    case element_type::STRING:
+        return std::string(valor.get_string().value_unsafe());
+    case element_type::BOOL:
+        return valor.get_bool().value_unsafe();
+    default:
+        return Crudo{simdjson::minify(valor)};
+    }
+}
+
+} // namespace
+
+Decodificador::Decodificador() : estado_(std::make_unique<Estado>()) {}
+Decodificador::Decodificador(bool conAtajo) : Decodificador() {
+    estado_->conAtajo = conAtajo;
+}
+Decodificador::~Decodificador() = default;
+
+std::expected<void, ErrorJson> Decodificador::leer(std::string_view texto, bool conRelleno,
+                                                   std::span<const Pedido> pedidos,
+                                                   std::span<Valor> valores) {
+    if (estado_->conAtajo && estado_->atajo.leer(texto, pedidos, valores)) {
+        return {};
+    }
+    auto obj = estado_->objeto(texto, conRelleno);
+    if (!obj) {
+        return std::unexpected(std::move(obj.error()));
+    }
+    return tomarMiembros(*obj, pedidos, valores);
+}
+
+std::expected<std::vector<ValorLibre>, ErrorJson> Decodificador::lista(std::string_view texto) {
+    auto raiz = estado_->documento(texto, false);
+    if (!raiz) {
+        return std::unexpected(std::move(raiz.error()));
+    }
+    if (raiz->type() != element_type::ARRAY) {
+        return std::unexpected(ErrorJson{"typeMismatch: expected an array, found " +
+                                         std::string(nombreDeTipo(raiz->type()))});
+    }
+    std::vector<ValorLibre> r;
+    const simdjson::dom::array elementos = raiz->get_array().value_unsafe();
+    for (element e : elementos) {
+        r.push_back(libre(e));
+    }
+    return r;
+}
+
+std::expected<void, ErrorJson>
+Decodificador::objetosDe(std::string_view texto, std::string_view clave,
+                         std::span<const Pedido> pedidos,
+                         const std::function<std::expected<void, ErrorJson>(std::span<Valor>)>& cada) {
+    auto obj = estado_->objeto(texto, false);
+    if (!obj) {
+        return std::unexpected(std::move(obj.error()));
+    }
+    std::optional<element> hallado;
+    for (auto [k, v] : *obj) {
+        if (k == clave) {
+            hallado = v;
+        }
+    }
+    if (!hallado) {
+        return std::unexpected(ErrorJson{"keyNotFound " + conComillas(clave)});
+    }
+    if (hallado->type() != element_type::ARRAY) {
+        return std::unexpected(ErrorJson{"typeMismatch " + conComillas(clave) +
+                                         ": expected an array, found " +
+                                         std::string(nombreDeTipo(hallado->type()))});
+    }
+    std::vector<Valor> valores(pedidos.size());
+    std::size_t i = 0;
+    const simdjson::dom::array elementos = hallado->get_array().value_unsafe();
+    for (element e : elementos) {
+        const std::string donde = std::string(clave) + "[" + std::to_string(i++) + "]";
+        if (e.type() != element_type::OBJECT) {
+            return std::unexpected(ErrorJson{donde + ": typeMismatch: expected an object, found " +
+                                             std::string(nombreDeTipo(e.type()))});
+        }
+        if (auto r = tomarMiembros(e.get_object().value_unsafe(), pedidos, valores); !r) {
+            return std::unexpected(ErrorJson{donde + ": " + r.error().descripcion});
+        }
+        if (auto r = cada(valores); !r) {
+            return std::unexpected(ErrorJson{donde + ": " + r.error().descripcion});
+        }
+    }
+    return {};
+}
+
 std::expected<std::vector<std::pair<std::string, ValorLibre>>, ErrorJson>
 Decodificador::miembros(std::string_view texto) {
     auto obj = estado_->objeto(texto, false);
@@ -546,19 +632,7 @@ Decodificador::miembros(std::string_view texto) {
     }
     std::vector<std::pair<std::string, ValorLibre>> r;
     for (auto [clave, valor] : *obj) {
-        ValorLibre v;
-        switch (valor.type()) {
-        case element_type::STRING:
-            v = std::string(valor.get_string().value_unsafe());
-            break;
-        case element_type::BOOL:
-            v = valor.get_bool().value_unsafe();
-            break;
-        default:
-            v = Crudo{simdjson::minify(valor)};
-            break;
-        }
-        r.emplace_back(std::string(clave), std::move(v));
+        r.emplace_back(std::string(clave), libre(valor));
     }
     return r;
 }
