@@ -97,8 +97,9 @@ PartesDeLinea partes(const Session& s, Instante ahora, const std::string& home) 
     std::string titulo = s.tituloOrigen == TitleSource::derivedFromFirstPrompt ? "~ " : "";
     titulo += texto::unaLinea(s.titulo);
     p.titulo = {paraTerminal(titulo), "\x1b[1m"};
-    p.directorio = {paraTerminal(s.maquina ? *s.maquina + ":" + s.cwd : texto::abreviar(s.cwd, home)),
-                    "\x1b[36m"};
+    p.directorio = {
+        paraTerminal(s.maquina ? *s.maquina + ":" + s.cwd : texto::abreviar(s.cwd, home)),
+        "\x1b[36m"};
     if (s.conteoPrompts) {
         p.cola = {std::to_string(*s.conteoPrompts) +
                       (*s.conteoPrompts == 1 ? " prompt" : " prompts"),
@@ -154,10 +155,9 @@ void conMaquinas(IndexResult& r) {
             }
             if (c.listado->problemas > 0) {
                 r.errores.push_back(
-                    {IndexSource::remote,
-                     d + ": met " + std::to_string(c.listado->problemas) +
-                         " problems reading its Claude Code state; `ssh " + d +
-                         " tessary-cli list` shows them"});
+                    {IndexSource::remote, d + ": met " + std::to_string(c.listado->problemas) +
+                                              " problems reading its Claude Code state; `ssh " + d +
+                                              " tessary-cli list` shows them"});
             }
         }
     }

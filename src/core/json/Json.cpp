@@ -583,10 +583,9 @@ std::expected<std::vector<ValorLibre>, ErrorJson> Decodificador::lista(std::stri
     return r;
 }
 
-std::expected<void, ErrorJson>
-Decodificador::objetosDe(std::string_view texto, std::string_view clave,
-                         std::span<const Pedido> pedidos,
-                         const std::function<std::expected<void, ErrorJson>(std::span<Valor>)>& cada) {
+std::expected<void, ErrorJson> Decodificador::objetosDe(
+    std::string_view texto, std::string_view clave, std::span<const Pedido> pedidos,
+    const std::function<std::expected<void, ErrorJson>(std::span<Valor>)>& cada) {
     auto obj = estado_->objeto(texto, false);
     if (!obj) {
         return std::unexpected(std::move(obj.error()));

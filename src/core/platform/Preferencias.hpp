@@ -58,11 +58,10 @@ private:
 // another process is seen at the next read. Writes take a lock on a file next
 // to it, re-read, apply the one change and replace the file atomically, so
 // concurrent writers keep each other's keys. Members that are neither strings
-// nor booleans nor arrays of strings are kept as written (numbers of any size included). A file that
-// is not exactly one JSON object reads as empty, is left alone by reads, and
-// is renamed to "<name>.corrupt-<UTC time>" before a write replaces it. A
-// symbolic link is written through: the file it leads to is replaced in its
-// own directory, and a replaced file keeps its mode.
+// nor booleans nor arrays of strings are kept as written (numbers of any size included). A file
+// that is not exactly one JSON object reads as empty, is left alone by reads, and is renamed to
+// "<name>.corrupt-<UTC time>" before a write replaces it. A symbolic link is written through: the
+// file it leads to is replaced in its own directory, and a replaced file keeps its mode.
 class PreferenciasEnArchivo final : public AlmacenDePreferencias {
 public:
     static constexpr std::string_view nombreDelArchivo = "preferencias.json";

@@ -90,8 +90,7 @@ std::optional<std::string> porQueFallo(const std::string& destino, int codigo,
                    linea + "); use a key without a passphrase prompt: load it with ssh-add, " +
                    "or copy it there with ssh-copy-id";
         }
-        return destino + ": cannot connect (" + (linea.empty() ? "ssh said nothing" : linea) +
-               ")";
+        return destino + ": cannot connect (" + (linea.empty() ? "ssh said nothing" : linea) + ")";
     }
     return otraRespuesta(destino, "exit status " + std::to_string(codigo) + ": " +
                                       (linea.empty() ? "no message" : linea));
@@ -130,8 +129,8 @@ ConsultaDeMaquina consultarMaquina(const std::string& destino, const OpcionesDeC
     const auto pid = lanzamiento::lanzar(*ssh, argumentosDeListado(destino),
                                          {escribirSalida.get(), true, escribirErrores.get()});
     if (!pid) {
-        return terminar(
-            std::unexpected(destino + ": cannot start " + *ssh + ": " + std::strerror(pid.error())));
+        return terminar(std::unexpected(destino + ": cannot start " + *ssh + ": " +
+                                        std::strerror(pid.error())));
     }
     escribirSalida = archivos::Descriptor();
     escribirErrores = archivos::Descriptor();
@@ -164,8 +163,8 @@ ConsultaDeMaquina consultarMaquina(const std::string& destino, const OpcionesDeC
             if (!abiertos[k] || p[k].revents == 0) {
                 continue;
             }
-            const ssize_t n = ::read(k == 0 ? leerSalida.get() : leerErrores.get(), bloque,
-                                     sizeof bloque);
+            const ssize_t n =
+                ::read(k == 0 ? leerSalida.get() : leerErrores.get(), bloque, sizeof bloque);
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
                 continue;
             }
@@ -179,9 +178,8 @@ ConsultaDeMaquina consultarMaquina(const std::string& destino, const OpcionesDeC
                 static_cast<std::size_t>(n), tope + 1 - std::min(tope + 1, destinoDeBytes.size()));
             destinoDeBytes.append(bloque, cabe);
             if (k == 0 && respuesta.size() > maximoDeRespuesta) {
-                corte = otraRespuesta(destino, "more than " +
-                                                   std::to_string(maximoDeRespuesta >> 20) +
-                                                   " MiB");
+                corte = otraRespuesta(
+                    destino, "more than " + std::to_string(maximoDeRespuesta >> 20) + " MiB");
             }
         }
     }
@@ -210,8 +208,7 @@ ConsultaDeMaquina consultarMaquina(const std::string& destino, const OpcionesDeC
     return terminar(std::move(*listado));
 }
 
-void consultarMaquinas(const std::vector<std::string>& destinos,
-                       const OpcionesDeConsulta& opciones,
+void consultarMaquinas(const std::vector<std::string>& destinos, const OpcionesDeConsulta& opciones,
                        const std::function<void(ConsultaDeMaquina)>& alLlegar) {
     std::vector<std::jthread> hilos;
     hilos.reserve(destinos.size());

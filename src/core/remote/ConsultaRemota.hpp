@@ -41,8 +41,7 @@ ConsultaDeMaquina consultarMaquina(const std::string& destino,
 // Every machine at once, one thread each; `alLlegar` is called on those
 // threads as each one answers (so it must be safe to call concurrently).
 // Returns when all have answered or were stopped.
-void consultarMaquinas(const std::vector<std::string>& destinos,
-                       const OpcionesDeConsulta& opciones,
+void consultarMaquinas(const std::vector<std::string>& destinos, const OpcionesDeConsulta& opciones,
                        const std::function<void(ConsultaDeMaquina)>& alLlegar);
 
 } // namespace tessary::remoto

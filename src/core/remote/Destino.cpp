@@ -72,7 +72,8 @@ std::vector<std::string> hostsDeConfiguracion(std::string_view config) {
             std::vector<std::string_view> r;
             std::size_t i = 0;
             while (i < l.size()) {
-                while (i < l.size() && (l[i] == ' ' || l[i] == '\t' || l[i] == '\r' || l[i] == '=')) {
+                while (i < l.size() &&
+                       (l[i] == ' ' || l[i] == '\t' || l[i] == '\r' || l[i] == '=')) {
                     ++i;
                 }
                 const std::size_t inicio = i;

@@ -12,16 +12,23 @@
 namespace tessary::remoto {
 
 std::vector<std::string> argumentosDeListado(const std::string& destino) {
-    return {"-o",    "BatchMode=yes",          "-o",   "ConnectTimeout=5", "--",
-            destino, std::string(programaRemoto), "list", "--json"};
+    return {"-o",
+            "BatchMode=yes",
+            "-o",
+            "ConnectTimeout=5",
+            "--",
+            destino,
+            std::string(programaRemoto),
+            "list",
+            "--json"};
 }
 
 bool esPalabraSegura(std::string_view p) {
     return !p.empty() && p.front() != '-' && std::all_of(p.begin(), p.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '.' || c == '_' || c == '-' || c == '@' || c == ':' || c == '+' ||
-                      c == '/' || c == '%';
-           });
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '.' || c == '_' || c == '-' || c == '@' || c == ':' || c == '+' || c == '/' ||
+               c == '%';
+    });
 }
 
 std::expected<std::string, std::string> lineaDeReanudacion(const std::string& destino,

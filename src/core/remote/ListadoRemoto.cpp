@@ -61,7 +61,8 @@ std::expected<E, json::ErrorJson> caso(std::string_view clave, std::string_view 
     if (const auto c = desdeRawValue<E>(valor)) {
         return *c;
     }
-    return std::unexpected(json::ErrorJson{"\"" + std::string(clave) + "\" has the unknown value \"" +
+    return std::unexpected(json::ErrorJson{"\"" + std::string(clave) +
+                                           "\" has the unknown value \"" +
                                            std::string(valor.substr(0, 40)) + "\""});
 }
 
@@ -85,9 +86,8 @@ std::optional<Instante> instanteDeIso(std::string_view t) {
         t[16] != ':' || t[19] != '.' || t[23] != 'Z') {
         return std::nullopt;
     }
-    const auto a = cifras(t, 0, 4), m = cifras(t, 5, 2), d = cifras(t, 8, 2),
-               h = cifras(t, 11, 2), mi = cifras(t, 14, 2), s = cifras(t, 17, 2),
-               ms = cifras(t, 20, 3);
+    const auto a = cifras(t, 0, 4), m = cifras(t, 5, 2), d = cifras(t, 8, 2), h = cifras(t, 11, 2),
+               mi = cifras(t, 14, 2), s = cifras(t, 17, 2), ms = cifras(t, 20, 3);
     if (!a || !m || !d || !h || !mi || !s || !ms || *h > 23 || *mi > 59 || *s > 59) {
         return std::nullopt;
     }
@@ -96,8 +96,8 @@ std::optional<Instante> instanteDeIso(std::string_view t) {
     if (!fecha.ok()) {
         return std::nullopt;
     }
-    const auto enMs = sys_days(fecha).time_since_epoch() + hours(*h) + minutes(*mi) +
-                      seconds(*s) + milliseconds(*ms);
+    const auto enMs = sys_days(fecha).time_since_epoch() + hours(*h) + minutes(*mi) + seconds(*s) +
+                      milliseconds(*ms);
     return Instante(duration_cast<Instante::duration>(enMs));
 }
 
@@ -108,45 +108,45 @@ std::expected<ListadoRemoto, std::string> leerListado(std::string_view texto,
     }
     ListadoRemoto r;
     json::Decodificador d;
-    auto sesiones = d.objetosDe(
-        texto, "sesiones", pedidosDeSesion,
-        [&](std::span<json::Valor> v) -> std::expected<void, json::ErrorJson> {
-            Session s;
-            s.titulo = textoDe(v[titulo]);
-            auto origen = caso<TitleSource>("tituloOrigen", textoDe(v[tituloOrigen]));
-            auto tipo = caso<SessionKind>("kind", textoDe(v[kind]));
-            auto estado = caso<LiveState>("liveState", textoDe(v[liveState]));
-            if (!origen || !tipo || !estado) {
-                return std::unexpected(!origen ? origen.error()
-                                               : (!tipo ? tipo.error() : estado.error()));
-            }
-            s.tituloOrigen = *origen;
-            s.kind = *tipo;
-            s.liveState = *estado;
-            s.cwd = textoDe(v[cwd]);
-            const auto cuando = instanteDeIso(textoDe(v[ultimaActividad]));
-            if (!cuando) {
-                return std::unexpected(
-                    json::ErrorJson{"\"ultimaActividad\" is not an instant of the form "
-                                    "YYYY-MM-DDTHH:MM:SS.mmmZ"});
-            }
-            s.ultimaActividad = *cuando;
-            if (const auto* n = std::get_if<double>(&v[conteoPrompts])) {
-                if (!(*n >= 0 && *n <= 9007199254740992.0) || std::floor(*n) != *n) {
-                    return std::unexpected(json::ErrorJson{
-                        "\"conteoPrompts\" is not a whole number of prompts"});
-                }
-                s.conteoPrompts = static_cast<std::int64_t>(*n);
-            }
-            s.ultimoPrompt = opcional(v[ultimoPrompt]);
-            s.sessionId = opcional(v[sessionId]);
-            if (const auto* p = std::get_if<std::int32_t>(&v[pid])) {
-                s.pid = *p;
-            }
-            s.maquina = destino;
-            r.sesiones.push_back(std::move(s));
-            return {};
-        });
+    auto sesiones =
+        d.objetosDe(texto, "sesiones", pedidosDeSesion,
+                    [&](std::span<json::Valor> v) -> std::expected<void, json::ErrorJson> {
+                        Session s;
+                        s.titulo = textoDe(v[titulo]);
+                        auto origen = caso<TitleSource>("tituloOrigen", textoDe(v[tituloOrigen]));
+                        auto tipo = caso<SessionKind>("kind", textoDe(v[kind]));
+                        auto estado = caso<LiveState>("liveState", textoDe(v[liveState]));
+                        if (!origen || !tipo || !estado) {
+                            return std::unexpected(
+                                !origen ? origen.error() : (!tipo ? tipo.error() : estado.error()));
+                        }
+                        s.tituloOrigen = *origen;
+                        s.kind = *tipo;
+                        s.liveState = *estado;
+                        s.cwd = textoDe(v[cwd]);
+                        const auto cuando = instanteDeIso(textoDe(v[ultimaActividad]));
+                        if (!cuando) {
+                            return std::unexpected(
+                                json::ErrorJson{"\"ultimaActividad\" is not an instant of the form "
+                                                "YYYY-MM-DDTHH:MM:SS.mmmZ"});
+                        }
+                        s.ultimaActividad = *cuando;
+                        if (const auto* n = std::get_if<double>(&v[conteoPrompts])) {
+                            if (!(*n >= 0 && *n <= 9007199254740992.0) || std::floor(*n) != *n) {
+                                return std::unexpected(json::ErrorJson{
+                                    "\"conteoPrompts\" is not a whole number of prompts"});
+                            }
+                            s.conteoPrompts = static_cast<std::int64_t>(*n);
+                        }
+                        s.ultimoPrompt = opcional(v[ultimoPrompt]);
+                        s.sessionId = opcional(v[sessionId]);
+                        if (const auto* p = std::get_if<std::int32_t>(&v[pid])) {
+                            s.pid = *p;
+                        }
+                        s.maquina = destino;
+                        r.sesiones.push_back(std::move(s));
+                        return {};
+                    });
     if (!sesiones) {
         return std::unexpected(std::move(sesiones.error().descripcion));
     }
