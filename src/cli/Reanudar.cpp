@@ -9,15 +9,16 @@
 #include "core/opening/Apertura.hpp"
 #include "core/opening/Comillas.hpp"
 #include "core/opening/Directorio.hpp"
-#include "core/opening/EjecutorDeProcesos.hpp"
 #include "core/opening/Launcher.hpp"
+#include "core/processes/EjecutorDeProcesos.hpp"
 #include "core/text/Blancos.hpp"
 
 #ifndef __APPLE__
 #include "core/opening/CatalogoDeTerminales.hpp"
-#include "core/opening/linux/ProcesosLinux.hpp"
-#include "core/opening/linux/SistemaLinux.hpp"
-#include "core/opening/linux/TerminalLinux.hpp"
+#include "core/platform/linux/ProcesosLinux.hpp"
+#include "core/platform/linux/SistemaLinux.hpp"
+#include "core/terminals/linux/AnfitrionLinux.hpp"
+#include "core/terminals/linux/TerminalLinux.hpp"
 #endif
 
 #include <unistd.h>

@@ -20,7 +20,8 @@ TEST(DefaultsCli, WriteReadDelete) {
         std::string errores; // after "tessary-cli: defaults: "
     };
     const std::string noEs = " is not one of Tessary's keys (tessary.idioma, "
-                             "tessary.terminalElegida, lumbrack.panelMostradoEnPrimerArranque)";
+                             "tessary.terminalElegida, lumbrack.panelMostradoEnPrimerArranque, "
+                             "tessary.maquinas)";
     const Paso pasos[] = {
         {{"defaults", "read", "tessary.idioma"}, 1, "", "the key tessary.idioma is not set"},
         {{"defaults", "list"}, 0, "", ""},

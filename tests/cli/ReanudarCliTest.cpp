@@ -4,7 +4,7 @@
 #include "ApoyoCli.hpp"
 
 #include "core/opening/Comillas.hpp"
-#include "core/opening/linux/SistemaLinux.hpp"
+#include "core/platform/linux/SistemaLinux.hpp"
 #include "core/text/Blancos.hpp"
 
 #include <gtest/gtest.h>

@@ -456,44 +456,72 @@ struct Decodificador::Estado {
     detalle::Atajo atajo;
     bool conAtajo = true;
 
-    std::expected<simdjson::dom::object, ErrorJson> objeto(std::string_view texto,
-                                                           bool conRelleno) {
-        auto raiz = documento(texto, conRelleno);
+    std::expected<simdjson::dom::object, ErrorJson> objeto(std::string_view texto, bool conRelleno,
+                                                           Errores errores) {
+        auto raiz = documento(texto, conRelleno, errores);
         if (!raiz) {
             return std::unexpected(std::move(raiz.error()));
         }
         if (raiz->type() != element_type::OBJECT) {
+            if (errores == Errores::sinTexto) {
+                return std::unexpected(ErrorJson{});
+            }
             return std::unexpected(ErrorJson{"typeMismatch: expected an object, found " +
                                              std::string(nombreDeTipo(raiz->type()))});
         }
         return raiz->get_object().value_unsafe();
     }
 
-    std::expected<element, ErrorJson> documento(std::string_view texto, bool conRelleno) {
+    std::expected<element, ErrorJson> documento(std::string_view texto, bool conRelleno,
+                                                Errores errores) {
         if (parser.capacity() > capacidadRetenida && texto.size() < capacidadRetenida / 2) {
             parser = simdjson::dom::parser{};
         }
         auto doc = parser.parse(texto.data(), texto.size(), !conRelleno);
-        if (doc.error() == simdjson::STRING_ERROR) {
-            if (auto otro = sinSurrogadosSueltos(texto)) {
-                reparado = std::move(*otro);
-                texto = reparado;
-                doc = parser.parse(reparado.data(), reparado.size(), true);
-            }
-        }
-        const simdjson::error_code codigo = doc.error();
-        if (codigo == simdjson::NUMBER_ERROR) {
-            if (auto otro = conNumerosDelParser(texto)) {
-                conNumeros = std::move(*otro);
-                doc = parser.parse(conNumeros.data(), conNumeros.size(), true);
-                if (doc.error()) {
-                    doc = simdjson::simdjson_result<element>(codigo);
+        // Each repair is made once, in the order the parser meets the faults,
+        // so that the members' order does not decide what is read.
+        std::string_view leido = texto;
+        bool surrogados = false;
+        bool numeros = false;
+        simdjson::error_code codigo = doc.error(); // of the last text read with its own numbers
+        for (;;) {
+            const simdjson::error_code e = doc.error();
+            std::optional<std::string> otro;
+            if (e == simdjson::STRING_ERROR && !surrogados) {
+                surrogados = true;
+                otro = sinSurrogadosSueltos(leido);
+                if (otro) {
+                    reparado = std::move(*otro);
+                    leido = reparado;
                 }
+            } else if (e == simdjson::NUMBER_ERROR && !numeros) {
+                numeros = true;
+                otro = conNumerosDelParser(leido);
+                if (otro) {
+                    conNumeros = std::move(*otro);
+                    leido = conNumeros;
+                }
+            }
+            if (!otro) {
+                break;
+            }
+            doc = parser.parse(leido.data(), leido.size(), true);
+            if (!numeros) {
+                codigo = doc.error();
             }
         }
         if (doc.error()) {
-            // Positions are those of the text as read (bar same-length repairs).
-            return std::unexpected(ErrorJson{textoDeError(texto, doc.error())});
+            if (errores == Errores::sinTexto) {
+                return std::unexpected(ErrorJson{});
+            }
+            // Positions are those of the text as read: only the repair of
+            // surrogates, which keeps every length, is made to the text described.
+            std::optional<std::string> descrito;
+            if (surrogados) {
+                descrito = sinSurrogadosSueltos(texto);
+            }
+            return std::unexpected(
+                ErrorJson{textoDeError(descrito ? std::string_view(*descrito) : texto, codigo)});
         }
         return doc.value_unsafe();
     }
@@ -504,7 +532,7 @@ namespace {
 // The members `pedidos` of `obj` into `valores`; the last of duplicate keys wins.
 std::expected<void, ErrorJson> tomarMiembros(simdjson::dom::object obj,
                                              std::span<const Pedido> pedidos,
-                                             std::span<Valor> valores) {
+                                             std::span<Valor> valores, Errores errores) {
     constexpr std::size_t maxPedidos = 16;
     std::array<element, maxPedidos> hallados{};
     std::array<bool, maxPedidos> visto{};
@@ -520,6 +548,9 @@ std::expected<void, ErrorJson> tomarMiembros(simdjson::dom::object obj,
     for (std::size_t i = 0; i < n && i < valores.size(); ++i) {
         if (!visto[i]) {
             if (!pedidos[i].opcional && !pedidos[i].puedeFaltar) {
+                if (errores == Errores::sinTexto) {
+                    return std::unexpected(ErrorJson{});
+                }
                 return std::unexpected(ErrorJson{"keyNotFound " + conComillas(pedidos[i].clave)});
             }
             valores[i] = Valor{};
@@ -527,6 +558,9 @@ std::expected<void, ErrorJson> tomarMiembros(simdjson::dom::object obj,
         }
         auto v = convertir(pedidos[i], hallados[i]);
         if (!v) {
+            if (errores == Errores::sinTexto) {
+                return std::unexpected(ErrorJson{});
+            }
             return std::unexpected(std::move(v.error()));
         }
         valores[i] = *v;
@@ -555,19 +589,32 @@ Decodificador::~Decodificador() = default;
 
 std::expected<void, ErrorJson> Decodificador::leer(std::string_view texto, bool conRelleno,
                                                    std::span<const Pedido> pedidos,
-                                                   std::span<Valor> valores) {
+                                                   std::span<Valor> valores, Errores errores) {
     if (estado_->conAtajo && estado_->atajo.leer(texto, pedidos, valores)) {
         return {};
     }
-    auto obj = estado_->objeto(texto, conRelleno);
+    auto obj = estado_->objeto(texto, conRelleno, errores);
     if (!obj) {
         return std::unexpected(std::move(obj.error()));
     }
-    return tomarMiembros(*obj, pedidos, valores);
+    return tomarMiembros(*obj, pedidos, valores, errores);
+}
+
+std::expected<std::vector<std::pair<std::string, ValorLibre>>, ErrorJson>
+Decodificador::miembros(std::string_view texto) {
+    auto obj = estado_->objeto(texto, false, Errores::conTexto);
+    if (!obj) {
+        return std::unexpected(std::move(obj.error()));
+    }
+    std::vector<std::pair<std::string, ValorLibre>> r;
+    for (auto [clave, valor] : *obj) {
+        r.emplace_back(std::string(clave), libre(valor));
+    }
+    return r;
 }
 
 std::expected<std::vector<ValorLibre>, ErrorJson> Decodificador::lista(std::string_view texto) {
-    auto raiz = estado_->documento(texto, false);
+    auto raiz = estado_->documento(texto, false, Errores::conTexto);
     if (!raiz) {
         return std::unexpected(std::move(raiz.error()));
     }
@@ -586,7 +633,7 @@ std::expected<std::vector<ValorLibre>, ErrorJson> Decodificador::lista(std::stri
 std::expected<void, ErrorJson> Decodificador::objetosDe(
     std::string_view texto, std::string_view clave, std::span<const Pedido> pedidos,
     const std::function<std::expected<void, ErrorJson>(std::span<Valor>)>& cada) {
-    auto obj = estado_->objeto(texto, false);
+    auto obj = estado_->objeto(texto, false, Errores::conTexto);
     if (!obj) {
         return std::unexpected(std::move(obj.error()));
     }
@@ -613,7 +660,9 @@ std::expected<void, ErrorJson> Decodificador::objetosDe(
             return std::unexpected(ErrorJson{donde + ": typeMismatch: expected an object, found " +
                                              std::string(nombreDeTipo(e.type()))});
         }
-        if (auto r = tomarMiembros(e.get_object().value_unsafe(), pedidos, valores); !r) {
+        if (auto r =
+                tomarMiembros(e.get_object().value_unsafe(), pedidos, valores, Errores::conTexto);
+            !r) {
             return std::unexpected(ErrorJson{donde + ": " + r.error().descripcion});
         }
         if (auto r = cada(valores); !r) {
@@ -621,19 +670,6 @@ std::expected<void, ErrorJson> Decodificador::objetosDe(
         }
     }
     return {};
-}
-
-std::expected<std::vector<std::pair<std::string, ValorLibre>>, ErrorJson>
-Decodificador::miembros(std::string_view texto) {
-    auto obj = estado_->objeto(texto, false);
-    if (!obj) {
-        return std::unexpected(std::move(obj.error()));
-    }
-    std::vector<std::pair<std::string, ValorLibre>> r;
-    for (auto [clave, valor] : *obj) {
-        r.emplace_back(std::string(clave), libre(valor));
-    }
-    return r;
 }
 
 namespace {

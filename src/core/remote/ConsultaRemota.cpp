@@ -1,7 +1,7 @@
 #include "core/remote/ConsultaRemota.hpp"
 
 #include "core/opening/Comillas.hpp"
-#include "core/opening/Lanzamiento.hpp"
+#include "core/processes/InicioDeProcesos.hpp"
 #include "core/platform/Archivos.hpp"
 #include "core/platform/Posix.hpp"
 #include "core/remote/Destino.hpp"
@@ -126,7 +126,7 @@ ConsultaDeMaquina consultarMaquina(const std::string& destino, const OpcionesDeC
     archivos::Descriptor leerErrores(errores[0]), escribirErrores(errores[1]);
     // A session of its own: no terminal to ask on, and one process group to
     // stop whatever ssh started (a ProxyCommand, a jump host's ssh).
-    const auto pid = lanzamiento::lanzar(*ssh, argumentosDeListado(destino),
+    const auto pid = procesos::iniciar(*ssh, argumentosDeListado(destino),
                                          {escribirSalida.get(), true, escribirErrores.get()});
     if (!pid) {
         return terminar(std::unexpected(destino + ": cannot start " + *ssh + ": " +
@@ -193,7 +193,7 @@ ConsultaDeMaquina consultarMaquina(const std::string& destino, const OpcionesDeC
     if (corte) {
         return terminar(std::unexpected(std::move(*corte)));
     }
-    const int codigo = lanzamiento::codigoDe(estado);
+    const int codigo = procesos::codigoDe(estado);
     if (WIFSIGNALED(estado)) {
         return terminar(std::unexpected(destino + ": cannot connect: ssh was ended by signal " +
                                         std::to_string(codigo)));

@@ -6,8 +6,8 @@
 // machine with its own PATH (and so its own tessary-cli, or none) and its
 // own Claude Code state.
 
-#include "core/opening/ApoyoDeApertura.hpp"
-#include "core/opening/EjecutorDeProcesos.hpp"
+#include "support/ApoyoDeApertura.hpp"
+#include "core/processes/EjecutorDeProcesos.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,116 @@
+#include "app/panel/ListaDeSesiones.hpp"
+
+#include "app/look/Fuentes.hpp"
+#include "app/panel/Etiqueta.hpp"
+#include "app/panel/Fila.hpp"
+#include "app/panel/ModeloDeLista.hpp"
+
+#include <QPropertyAnimation>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace tessary::app {
+
+ListaDeSesiones::ListaDeSesiones(ModeloDeLista& lista, QWidget* parent)
+    : QListView(parent), lista_(lista) {
+    setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame);
+    setAttribute(Qt::WA_TranslucentBackground);
+    viewport()->setAutoFillBackground(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A thin, quiet bar on the glass instead of the desktop style's.
+    verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 2px 2px 0; }"
+        "QScrollBar::handle:vertical { background: rgba(255,255,255,38); border-radius: 3px;"
+        " min-height: 24px; }"
+        "QScrollBar::handle:vertical:hover { background: rgba(255,255,255,64); }"
+        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; border: none; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformItemSizes(false);
+    setMouseTracking(false);
+    // The inset above the first row and below the last.
+    setViewportMargins(0, 3, 0, 3);
+    setModel(&lista_);
+    auto* delegado = new PintorDeFila(lista_, this);
+    setItemDelegate(delegado);
+
+    vacia_ = new Etiqueta(viewport());
+    vacia_->setFont(fuenteFija(11.5));
+    vacia_->setAlignment(Qt::AlignCenter);
+    vacia_->setRecorte(Qt::ElideRight);
+    vacia_->hide();
+
+    animacion_ = new QPropertyAnimation(verticalScrollBar(), "value", this);
+    animacion_->setDuration(duracionDelDesplazamiento);
+    animacion_->setEasingCurve(QEasingCurve::OutCubic);
+
+    connect(&lista_, &QAbstractItemModel::modelReset, this, &ListaDeSesiones::sincronizarSeleccion);
+    connect(&lista_, &ModeloDeLista::seleccionMovida, this,
+            [this, delegado](std::optional<int> antes, std::optional<int> despues) {
+                // The selected row grows by its last prompt; the one left shrinks.
+                for (const auto& f : {antes, despues}) {
+                    if (f && *f < lista_.rowCount()) {
+                        emit delegado->sizeHintChanged(lista_.index(*f));
+                    }
+                }
+                sincronizarSeleccion();
+                if (despues) {
+                    centrar(*despues);
+                }
+            });
+    sincronizarSeleccion();
+}
+
+void ListaDeSesiones::sincronizarSeleccion() {
+    const auto fila = lista_.filaSeleccionada();
+    if (fila && *fila < lista_.rowCount()) {
+        selectionModel()->setCurrentIndex(lista_.index(*fila), QItemSelectionModel::ClearAndSelect);
+    } else {
+        selectionModel()->clearSelection();
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
+}
+
+int ListaDeSesiones::destinoParaCentrar(int fila) {
+    executeDelayedItemsLayout();
+    const QRect r = visualRect(lista_.index(fila));
+    QScrollBar* barra = verticalScrollBar();
+    const int actual = barra->value();
+    const int destino = actual + r.center().y() - viewport()->height() / 2;
+    return std::clamp(destino, barra->minimum(), barra->maximum());
+}
+
+void ListaDeSesiones::centrar(int fila) {
+    const int destino = destinoParaCentrar(fila);
+    animacion_->stop();
+    if (destino == verticalScrollBar()->value()) {
+        return;
+    }
+    animacion_->setStartValue(verticalScrollBar()->value());
+    animacion_->setEndValue(destino);
+    animacion_->start();
+}
+
+void ListaDeSesiones::setLineaVacia(const QString& texto, const QColor& color) {
+    vacia_->setText(texto);
+    vacia_->setColor(color);
+    vacia_->setVisible(!texto.isEmpty());
+    colocarLineaVacia();
+}
+
+void ListaDeSesiones::resizeEvent(QResizeEvent* evento) {
+    QListView::resizeEvent(evento);
+    colocarLineaVacia();
+}
+
+void ListaDeSesiones::colocarLineaVacia() {
+    const int alto = vacia_->sizeHint().height();
+    vacia_->setGeometry(12, (viewport()->height() - alto) / 2, viewport()->width() - 24, alto);
+}
+
+} // namespace tessary::app

@@ -1,0 +1,133 @@
+#include "core/i18n/Textos.hpp"
+
+#include <charconv>
+
+namespace tessary {
+
+namespace {
+
+std::string unir(std::initializer_list<std::string_view> piezas) {
+    std::string r;
+    for (std::string_view p : piezas) {
+        r += p;
+    }
+    return r;
+}
+
+// The command key and the places are macOS things; Linux names its own.
+#ifdef __APPLE__
+#define TESSARY_TECLA "\u2318"
+constexpr std::string_view sinCompatibleEn = "No supported terminal was found on this Mac.";
+constexpr std::string_view sinCompatibleEs =
+    "No se encontr\u00F3 ninguna terminal compatible en esta Mac.";
+constexpr std::string_view porQueArranqueEn =
+    "Usually because Tessary.app is not in /Applications.";
+constexpr std::string_view porQueArranqueEs =
+    "Suele ser porque Tessary.app no est\u00E1 en /Applications.";
+#else
+#define TESSARY_TECLA "Ctrl+"
+constexpr std::string_view sinCompatibleEn = "No supported terminal was found on this computer.";
+constexpr std::string_view sinCompatibleEs =
+    "No se encontr\u00F3 ninguna terminal compatible en esta computadora.";
+constexpr std::string_view porQueArranqueEn =
+    "Usually because ~/.config/autostart cannot be written.";
+constexpr std::string_view porQueArranqueEs =
+    "Suele ser porque no se puede escribir en ~/.config/autostart.";
+#endif
+
+} // namespace
+
+Textos::Textos(Idioma i) : idioma(i) {
+    const bool es = i == Idioma::es;
+    const auto elegir = [es](std::string_view en, std::string_view espanol) {
+        return es ? espanol : en;
+    };
+    ayudaAjustes = elegir("Settings (" TESSARY_TECLA ",)", "Ajustes (" TESSARY_TECLA ",)");
+    buscandoSesiones = elegir("looking for sessions\u2026", "buscando sesiones\u2026");
+    sinSesiones = elegir("no sessions", "sin sesiones");
+    sinCoincidencias = elegir("no matches", "sin coincidencias");
+    atajoMover = elegir("move", "mover");
+    atajoAbrir = elegir("open", "abrir");
+    atajoRefrescar = elegir("refresh", "refrescar");
+    ajustes = elegir("Settings", "Ajustes");
+    salir = elegir("Quit", "Salir");
+    prompts = elegir("prompts", "prompts");
+    tituloDerivado =
+        elegir("Title derived from the first prompt: this session has no ai-title.",
+               "T\u00EDtulo derivado del primer prompt: esta sesi\u00F3n no tiene ai-title.");
+    procesando = elegir("working", "procesando");
+    activa = elegir("active", "activa");
+    ahora = elegir("now", "ahora");
+    sinTerminal = elegir("no terminal", "sin terminal");
+    menuAjustes = elegir("Settings\u2026", "Ajustes\u2026");
+    menuSalirDeTessary = elegir("Quit Tessary", "Salir de Tessary");
+    seccionInicio = elegir("STARTUP", "INICIO");
+    seccionIdioma = elegir("LANGUAGE", "IDIOMA");
+    sinTerminalCompatible = elegir(sinCompatibleEn, sinCompatibleEs);
+    noPuedeEnfocar = elegir("cannot focus", "no puede enfocar");
+    laQueDecidaTessary = elegir("Whichever Tessary picks", "La que decida Tessary");
+    abrirAlIniciarSesion = elegir("Open Tessary at login", "Abrir Tessary al iniciar sesi\u00F3n");
+    sinEmpaquetar = elegir("unpackaged", "sin empaquetar");
+    vivaSinTty = elegir("The session is alive but has no controlling terminal; there is nowhere to "
+                        "focus. " TESSARY_TECLA "C copies its id.",
+                        "La sesi\u00F3n est\u00E1 viva pero sin terminal de control; no hay a "
+                        "d\u00F3nde enfocar. " TESSARY_TECLA "C copia su id.");
+    sinSalida = elegir("(no output)", "(sin salida)");
+}
+
+std::string Textos::noSePudoResolverLaTerminal(std::string_view d) const {
+    return unir({idioma == Idioma::es ? "No se pudo resolver la terminal: "
+                                      : "Could not resolve the terminal: ",
+                 d});
+}
+
+std::string Textos::vivaSinEnfoque(std::string_view y, std::string_view n) const {
+    if (idioma == Idioma::es) {
+        return unir({"La sesi\u00F3n est\u00E1 viva en ", y, " y ", n,
+                     " no puede traer su ventana al frente. " TESSARY_TECLA "C copia su id."});
+    }
+    return unir({"The session is alive on ", y, " and ", n,
+                 " cannot bring its window to the front. " TESSARY_TECLA "C copies its id."});
+}
+
+std::string Textos::noSePudoAbrir(std::string_view d) const {
+    return unir({idioma == Idioma::es ? "No se pudo abrir la sesi\u00F3n: "
+                                      : "Could not open the session: ",
+                 d});
+}
+
+std::string Textos::comandoFallo(std::string_view e, std::int32_t codigo,
+                                 std::string_view s) const {
+    char cifras[16];
+    const auto fin = std::to_chars(cifras, cifras + sizeof cifras, codigo).ptr;
+    return unir({e, idioma == Idioma::es ? " sali\u00F3 con c\u00F3digo " : " exited with code ",
+                 std::string_view(cifras, static_cast<std::size_t>(fin - cifras)), ": ", s});
+}
+
+std::string Textos::noSePudoLanzar(std::string_view e, std::string_view d) const {
+    return unir({idioma == Idioma::es ? "No se pudo lanzar " : "Could not launch ", e, ": ", d});
+}
+
+std::string Textos::hoyLaDelSistema(std::string_view n) const {
+    if (idioma == Idioma::es) {
+        return unir({"hoy: ", n, ", la del sistema"});
+    }
+    return unir({"today: ", n, ", the system's"});
+}
+
+std::string Textos::hoyLaUnica(std::string_view n) const {
+    if (idioma == Idioma::es) {
+        return unir({"hoy: ", n, ", la \u00FAnica"});
+    }
+    return unir({"today: ", n, ", the only one"});
+}
+
+std::string Textos::noSePudoCambiarArranque(std::string_view d) const {
+    if (idioma == Idioma::es) {
+        return unir(
+            {"No se pudo cambiar el arranque autom\u00E1tico: ", d, ". ", porQueArranqueEs});
+    }
+    return unir({"Could not change the launch-at-login setting: ", d, ". ", porQueArranqueEn});
+}
+
+} // namespace tessary
