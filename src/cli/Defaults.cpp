@@ -33,6 +33,8 @@ const std::string_view ayudaDeDefaults =
     "  tessary.terminalElegida                   a terminal's identifier, or its program\n"
     "                                            name (stored as the identifier); see\n"
     "                                            `tessary-cli terminals`\n"
+    "  tessary.avisarEspera                      a boolean: a notification when a session\n"
+    "                                            starts waiting for you (absent: true)\n"
     "  lumbrack.panelMostradoEnPrimerArranque    a boolean\n"
     "  tessary.maquinas                          a list of ssh destinations (host,\n"
     "                                            user@host, a Host of ~/.ssh/config)\n"
@@ -56,6 +58,7 @@ struct Clave {
 constexpr Clave claves[] = {
     {claveIdioma, Tipo::texto},
     {claveTerminalElegida, Tipo::texto},
+    {claveAvisarEspera, Tipo::booleano},
     {PrimerArranque::clave, Tipo::booleano},
     {claveMaquinas, Tipo::lista},
 };

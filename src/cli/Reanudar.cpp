@@ -18,7 +18,7 @@
 #include "core/platform/linux/ProcesosLinux.hpp"
 #include "core/platform/linux/SistemaLinux.hpp"
 #include "core/terminals/linux/AnfitrionLinux.hpp"
-#include "core/terminals/linux/TerminalLinux.hpp"
+#include "core/terminals/linux/GuionDeArranque.hpp"
 #endif
 
 #include <unistd.h>
@@ -88,7 +88,8 @@ public:
         return directorioQueFalta(cwd);
     }
     PlanDeApertura planParaReanudar(const Session& sesion) const override {
-        auto palabras = palabrasParaReanudar(sesion.cwd, sesion.sessionId.value_or(""), shell_);
+        auto palabras =
+            palabrasDeArranque(sesion.cwd, sesion.sessionId.value_or(""), shell_, arranque::claude);
         std::string sh = palabras.front();
         palabras.erase(palabras.begin());
         return PlanDeApertura::deComandos({ComandoDeApertura{std::move(sh), std::move(palabras)}});

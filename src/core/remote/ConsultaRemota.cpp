@@ -1,11 +1,12 @@
 #include "core/remote/ConsultaRemota.hpp"
 
 #include "core/opening/Comillas.hpp"
-#include "core/processes/InicioDeProcesos.hpp"
 #include "core/platform/Archivos.hpp"
 #include "core/platform/Posix.hpp"
+#include "core/processes/InicioDeProcesos.hpp"
 #include "core/remote/Destino.hpp"
 #include "core/text/Blancos.hpp"
+#include "core/text/Controles.hpp"
 
 #include <poll.h>
 #include <signal.h>
@@ -35,7 +36,7 @@ std::string ultimaLinea(std::string_view errores) {
         }
         errores.remove_prefix(std::min(fin + 1, errores.size()));
     }
-    std::string r = sinControles(ultima);
+    std::string r = texto::sinControles(ultima);
     if (r.size() > largoDeLinea) {
         std::size_t corte = largoDeLinea;
         while (corte > 0 && (static_cast<unsigned char>(r[corte]) & 0xC0) == 0x80) {
@@ -127,7 +128,7 @@ ConsultaDeMaquina consultarMaquina(const std::string& destino, const OpcionesDeC
     // A session of its own: no terminal to ask on, and one process group to
     // stop whatever ssh started (a ProxyCommand, a jump host's ssh).
     const auto pid = procesos::iniciar(*ssh, argumentosDeListado(destino),
-                                         {escribirSalida.get(), true, escribirErrores.get()});
+                                       {escribirSalida.get(), true, escribirErrores.get()});
     if (!pid) {
         return terminar(std::unexpected(destino + ": cannot start " + *ssh + ": " +
                                         std::strerror(pid.error())));

@@ -26,15 +26,6 @@ bool tieneBlanco(std::string_view s) {
     return false;
 }
 
-bool tieneControl(std::string_view s) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (texto::largoDeControl(s, i) != 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 std::optional<std::string> motivoContraDestino(std::string_view destino) {
@@ -44,7 +35,7 @@ std::optional<std::string> motivoContraDestino(std::string_view destino) {
     if (!texto::esUtf8Valido(destino)) {
         return "the machine's name is not valid UTF-8";
     }
-    if (tieneControl(destino)) {
+    if (texto::tieneControles(destino)) {
         return "the machine's name holds a control character";
     }
     if (tieneBlanco(destino)) {
