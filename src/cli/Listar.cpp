@@ -101,9 +101,7 @@ PartesDeLinea partes(const Session& s, Instante ahora, const std::string& home) 
     std::string titulo = s.tituloOrigen == TitleSource::derivedFromFirstPrompt ? "~ " : "";
     titulo += texto::unaLinea(s.titulo);
     p.titulo = {paraTerminal(titulo), "\x1b[1m"};
-    p.directorio = {
-        paraTerminal(s.maquina ? *s.maquina + ":" + s.cwd : texto::abreviar(s.cwd, home)),
-        "\x1b[36m"};
+    p.directorio = {paraTerminal(remoto::directorioMostrado(s, home)), "\x1b[36m"};
     if (s.conteoPrompts) {
         p.cola = {std::to_string(*s.conteoPrompts) +
                       (*s.conteoPrompts == 1 ? " prompt" : " prompts"),
@@ -121,18 +119,7 @@ std::vector<std::string> maquinasGuardadas(std::vector<IndexError>& errores) {
         errores.push_back({IndexSource::remote, ruta.error()});
         return {};
     }
-    const PreferenciasEnArchivo defaults(std::move(*ruta));
-    std::vector<std::string> validas;
-    for (auto& m : defaults.lista(claveMaquinas).value_or(ListaDeTextos{})) {
-        if (auto motivo = remoto::motivoContraDestino(m)) {
-            errores.push_back({IndexSource::remote, "the machine '" + m + "' in " +
-                                                        std::string(claveMaquinas) +
-                                                        " is not used: " + *motivo});
-        } else {
-            validas.push_back(std::move(m));
-        }
-    }
-    return validas;
+    return remoto::maquinasGuardadas(PreferenciasEnArchivo(std::move(*ruta)), &errores);
 }
 
 // The sessions of every machine, asked all at once, joined to `r`.

@@ -266,7 +266,7 @@ bool PintorDeFila::helpEvent(QHelpEvent* evento, QAbstractItemView* vista,
     if (d.titulo.contains(dentro)) {
         texto = indice.data(Qt::ToolTipRole).toString();
     } else if (d.ruta.contains(dentro)) {
-        texto = qs(sesion.cwd);
+        texto = qs(sesion.maquina ? *sesion.maquina + ":" + sesion.cwd : sesion.cwd);
     }
     if (texto.isEmpty()) {
         QToolTip::hideText();

@@ -3,6 +3,7 @@
 #include "app/look/Mostrable.hpp"
 
 #include "core/platform/Hogar.hpp"
+#include "core/remote/Destino.hpp"
 #include "core/text/Presentacion.hpp"
 
 namespace tessary::app {
@@ -29,7 +30,8 @@ QString tituloMostrado(const Session& sesion) {
 }
 
 QString lineaDeRuta(const Session& sesion, const Textos& t, const std::string& homeDir) {
-    QString linea = qs(texto::abreviar(sesion.cwd, homeDir));
+    // Another machine's session names it before the directory.
+    QString linea = qs(remoto::directorioMostrado(sesion, homeDir));
     if (sesion.liveState == LiveState::idle) {
         linea += QStringLiteral(" \u00B7 ") + qs(t.activa);
     } else if (sesion.liveState == LiveState::busy) {
@@ -81,7 +83,7 @@ QVariant ModeloDeLista::data(const QModelIndex& indice, int rol) const {
     }
     case Qt::AccessibleTextRole: {
         const Textos t = modelo_.idioma().textos();
-        QStringList partes{qs(s.titulo), qs(texto::abreviar(s.cwd, home())),
+        QStringList partes{qs(s.titulo), qs(remoto::directorioMostrado(s, home())),
                            qs(texto::relativo(s.ultimaActividad, reloj_(), t.ahora))};
         if (s.conteoPrompts) {
             partes << conteoDePrompts(s, t);

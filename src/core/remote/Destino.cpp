@@ -3,6 +3,7 @@
 #include "core/text/Ascii.hpp"
 #include "core/text/Blancos.hpp"
 #include "core/text/Controles.hpp"
+#include "core/text/Presentacion.hpp"
 #include "core/text/PuntoDeCodigo.hpp"
 #include "core/text/Utf8.hpp"
 
@@ -95,6 +96,30 @@ std::vector<std::string> hostsDeConfiguracion(std::string_view config) {
         }
     }
     return hosts;
+}
+
+std::vector<std::string> maquinasGuardadas(const AlmacenDePreferencias& preferencias,
+                                           std::vector<IndexError>* rechazos) {
+    std::vector<std::string> validas;
+    for (auto& m : preferencias.lista(claveMaquinas).value_or(ListaDeTextos{})) {
+        if (auto motivo = motivoContraDestino(m)) {
+            if (rechazos != nullptr) {
+                rechazos->push_back({IndexSource::remote, "the machine '" + m + "' in " +
+                                                              std::string(claveMaquinas) +
+                                                              " is not used: " + *motivo});
+            }
+        } else if (std::find(validas.begin(), validas.end(), m) == validas.end()) {
+            validas.push_back(std::move(m));
+        }
+    }
+    return validas;
+}
+
+std::string directorioMostrado(const Session& s, std::string_view home) {
+    if (s.maquina) {
+        return *s.maquina + ":" + s.cwd;
+    }
+    return texto::abreviar(s.cwd, home);
 }
 
 } // namespace tessary::remoto

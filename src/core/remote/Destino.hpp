@@ -2,6 +2,9 @@
 // Another machine, named as the user names it to ssh: a host, user@host, an
 // alias of ~/.ssh/config, ssh://user@host:port.
 
+#include "core/index/Modelo.hpp"
+#include "core/platform/Preferencias.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,5 +21,14 @@ std::optional<std::string> motivoContraDestino(std::string_view destino);
 // after "Host" (any letter case, '=' allowed) without wildcards ('*', '?'),
 // negations ('!') or anything motivoContraDestino refuses, in order, once each.
 std::vector<std::string> hostsDeConfiguracion(std::string_view config);
+
+// The machines stored under tessary.maquinas that ssh can be handed, in
+// order; each refused one adds a problem to `rechazos` when given.
+std::vector<std::string> maquinasGuardadas(const AlmacenDePreferencias& preferencias,
+                                           std::vector<IndexError>* rechazos = nullptr);
+
+// The directory as a row shows it: with "~" for `home` on this machine, after
+// the machine and a ':' for another one's session (dev@box:/srv/app).
+std::string directorioMostrado(const Session& s, std::string_view home);
 
 } // namespace tessary::remoto
