@@ -160,9 +160,7 @@ void Delegado::ocultarLaAplicacion() {
 
 void Delegado::activarSesion(const std::string& id) {
     ModeloDeVista& modelo = ventana_->panel().modelo();
-    const auto& sesiones = modelo.resultado().sesiones;
-    if (std::none_of(sesiones.begin(), sesiones.end(),
-                     [&](const Session& s) { return s.id() == id; })) {
+    if (modelo.sesionConId(id) == nullptr) {
         return;
     }
     // Visible whatever was typed before, then opened as Return opens it.
