@@ -128,7 +128,11 @@ IndexResult ensamblarDesde(Ts& transcripciones, H& history,
             fuera.push_back(t->sessionId);
             continue;
         }
-        if (t->aiTitle) {
+        // The name the user gave it, then the AI's title, then one of our own.
+        if (t->customTitle) {
+            s.titulo = tomar(*t->customTitle);
+            s.tituloOrigen = TitleSource::customTitle;
+        } else if (t->aiTitle) {
             s.titulo = tomar(*t->aiTitle);
             s.tituloOrigen = TitleSource::aiTitle;
         } else {

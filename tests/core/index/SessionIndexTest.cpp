@@ -21,7 +21,7 @@ Instante seg(std::int64_t s) {
 
 Transcript transcripcion(std::string id, std::int64_t mtime, std::optional<std::string> titulo = {},
                          std::optional<std::string> cwd = {}, std::string slug = "p") {
-    return Transcript{id, "/t/" + id + ".jsonl", slug, seg(mtime), 10, titulo, cwd};
+    return Transcript{id, "/t/" + id + ".jsonl", slug, seg(mtime), 10, titulo, cwd, std::nullopt};
 }
 
 HistoryEntry entrada(std::string id, std::string cwd, std::string primero, std::string ultimo,
