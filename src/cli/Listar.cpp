@@ -22,14 +22,16 @@
 namespace tessary::cli {
 
 const std::string_view ayudaDeList =
-    "usage: tessary-cli list [--json] [QUERY...]\n"
+    "usage: tessary-cli list [--json] [--no-cache] [QUERY...]\n"
     "\n"
     "Lists the Claude Code sessions found under $CLAUDE_CONFIG_DIR (default ~/.claude),\n"
     "latest activity first. QUERY words filter the list: every word must occur, ignoring\n"
     "case and accents, in the title, the directory (also as shown, with ~ for the home\n"
     "directory), the last prompt or the sessionId.\n"
     "\n"
-    "  --json   print {\"sesiones\":[...],\"errores\":[...]} instead of text\n"
+    "  --json       print {\"sesiones\":[...],\"errores\":[...]} instead of text\n"
+    "  --no-cache   read everything again, without the index cache in\n"
+    "               $XDG_CACHE_HOME/tessary (default ~/.cache/tessary), and write nothing there\n"
     "\n"
     "Text lines: state (\u25CB not running, \u25CF running, \u25C9 working), short id (the\n"
     "first 8 characters of the sessionId, which `plan` and `open` take), time since the\n"
@@ -98,7 +100,7 @@ PartesDeLinea partes(const Session& s, Instante ahora, const std::string& home) 
     return p;
 }
 
-constexpr Opcion opciones[] = {{"--json", false}};
+constexpr Opcion opciones[] = {{"--json", false}, {"--no-cache", false}};
 
 } // namespace
 
@@ -113,7 +115,12 @@ int comandoList(Argumentos args) {
         consulta += ' ';
     }
 
-    IndexResult r = SessionIndex::construirPorDefecto();
+    IndexResult r = leidas->tiene("--no-cache")
+                        ? SessionIndex::construir(SessionIndex::historyPorDefecto(),
+                                                  TranscriptScanner::raizPorDefecto(),
+                                                  LiveProbe::directorioPorOmision(),
+                                                  SessionIndex::raizDeClaude(), UsoDeCache::ninguno)
+                        : SessionIndex::construirPorDefecto();
     const std::string home = directorioPersonal();
     const std::vector<Session> visibles = filtrarConIdYHogar(std::move(r.sesiones), consulta, home);
     if (leidas->tiene("--json")) {

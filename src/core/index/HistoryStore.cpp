@@ -372,6 +372,21 @@ struct Total {
     std::int64_t ilegibles = 0;
     std::int64_t lineas = 0;
 
+    // Goes on from an earlier fold.
+    void desde(const PlegadoDeHistory& p) {
+        entradas = p.entradas;
+        for (std::size_t i = 0; i < entradas.size(); ++i) {
+            tabla.buscar(hashDe(entradas[i].sessionId), i, [](std::size_t) { return false; });
+        }
+        ejemplos = p.ejemplos;
+        ilegibles = p.ilegibles;
+        lineas = p.lineas;
+    }
+
+    PlegadoDeHistory plegado(std::int64_t hasta) const {
+        return PlegadoDeHistory{hasta, lineas, ilegibles, ejemplos, entradas};
+    }
+
     // Adds the next run: the earlier prompt wins ties for the first prompt,
     // the later one for the last prompt and the cwd, as line by line.
     void unir(Parcial& p) {
@@ -471,6 +486,7 @@ struct Trozo {
     std::size_t fin = 0;        // the end of the bytes read
     std::size_t sinLF = 0;      // [inicio, sinLF) is known to hold no line feed
     bool conFinal = false;      // after the last line feed comes the file's last line
+    bool ultimo = false;        // no run is dispatched after this one
     Parcial* parcial = nullptr; // what it folded into, owned by the thread that folded it
     bool listo = false;         // folded; guarded by the pipeline's mutex
     std::exception_ptr error;
@@ -547,7 +563,7 @@ public:
 
     void despachar(std::unique_ptr<Trozo> t, Total& total) {
         // A file of one run, or one thread: no thread is started.
-        if (hilos_ == 1 || (t->conFinal && !arrancados_)) {
+        if (hilos_ == 1 || (t->ultimo && !arrancados_)) {
             plegarEn(propio_, *t);
             unir(*t, total);
             reciclar(std::move(t));
@@ -584,6 +600,7 @@ public:
         }
         t->inicio = t->fin = t->sinLF = 0;
         t->conFinal = false;
+        t->ultimo = false;
         t->listo = false;
         t->parcial = nullptr;
         libres_.push_back(std::move(t));
@@ -691,12 +708,43 @@ Instante instanteDesdeMilisegundos(double ms) {
     return Instante(Instante::duration(static_cast<Rep>(entero) * porMs + fraccion));
 }
 
+namespace {
+
+// What a reading that can be gone on with later needs besides the file.
+struct Continuacion {
+    const PlegadoDeHistory* desde = nullptr;
+    const HistoryStore::Vigencia* vigente = nullptr;
+    const std::function<void(int, std::int64_t)>* sellar = nullptr;
+    LecturaDeHistory* lectura = nullptr; // null: a plain reading
+};
+
+std::expected<HistoryResult, IndexError> leerHistory(const std::string& ruta, unsigned hilos,
+                                                     std::size_t trozo, const Continuacion& c);
+
+} // namespace
+
 std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string& ruta) {
     return cargar(ruta, 0, trozoBytes);
 }
 
 std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string& ruta,
                                                               unsigned hilos, std::size_t trozo) {
+    return leerHistory(ruta, hilos, trozo, Continuacion{});
+}
+
+std::expected<HistoryResult, IndexError> HistoryStore::continuar(
+    const std::string& ruta, const PlegadoDeHistory* desde, const Vigencia& vigente,
+    const std::function<void(int fd, std::int64_t hasta)>& sellar, LecturaDeHistory& lectura) {
+    lectura = LecturaDeHistory{};
+    return leerHistory(ruta, 0, trozoBytes, Continuacion{desde, &vigente, &sellar, &lectura});
+}
+
+namespace {
+
+std::expected<HistoryResult, IndexError> leerHistory(const std::string& ruta, unsigned hilos,
+                                                     std::size_t trozo, const Continuacion& c) {
+    using HS = HistoryStore;
+    constexpr std::size_t bloqueBytes = HS::bloqueBytes;
     if (archivos::falta(ruta)) {
         return std::unexpected(IndexError{
             IndexSource::history,
@@ -719,11 +767,25 @@ std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string&
         hilos = std::min<unsigned>(detalle::hilosDisponibles(), hilosMaximos);
     }
     struct stat st {};
-    if (::fstat(archivo->get(), &st) == 0 && st.st_size >= 0) {
-        const auto runs = static_cast<std::size_t>(st.st_size) / trozo + 1;
+    const bool conEstado = ::fstat(archivo->get(), &st) == 0 && st.st_size >= 0;
+    Total total;
+    std::int64_t inicio = 0; // where this reading starts in the file
+    if (c.lectura != nullptr) {
+        c.lectura->dispositivo = conEstado ? static_cast<std::uint64_t>(st.st_dev) : 0;
+        c.lectura->inodo = conEstado ? static_cast<std::uint64_t>(st.st_ino) : 0;
+        if (conEstado && c.desde != nullptr && c.desde->hasta > 0 && c.desde->hasta <= st.st_size &&
+            (*c.vigente)(archivo->get(), c.lectura->dispositivo, c.lectura->inodo, st.st_size) &&
+            ::lseek(archivo->get(), static_cast<off_t>(c.desde->hasta), SEEK_SET) ==
+                static_cast<off_t>(c.desde->hasta)) {
+            total.desde(*c.desde);
+            inicio = c.desde->hasta;
+        }
+    }
+    if (conEstado) {
+        const auto runs = static_cast<std::size_t>(st.st_size - inicio) / trozo + 1;
         hilos = static_cast<unsigned>(std::min<std::size_t>(hilos, elegir ? runs / 16 + 1 : runs));
     }
-    Total total;
+    std::int64_t leidosEnTotal = 0;
     Tuberia tuberia(hilos, trozo);
     std::unique_ptr<Trozo> actual = tuberia.libre();
     const auto fallo = [&](std::int64_t lineas, int error) {
@@ -747,6 +809,7 @@ std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string&
         if (*leidos == 0) {
             break;
         }
+        leidosEnTotal += static_cast<std::int64_t>(*leidos);
         actual->fin += *leidos;
         if (actual->fin - actual->inicio < tuberia.trozoBytes()) {
             continue;
@@ -771,8 +834,17 @@ std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string&
             if (!n) {
                 return fallo(total.lineas, n.error());
             }
+            leidosEnTotal += static_cast<std::int64_t>(*n);
             if (*n == 0) {
                 total.unirLineaLarga();
+                if (c.lectura != nullptr) {
+                    // Where that line began is not kept: a later reading starts over.
+                    c.lectura->plegado = PlegadoDeHistory{};
+                    c.lectura->tamano = inicio + leidosEnTotal;
+                    if (*c.sellar) {
+                        (*c.sellar)(archivo->get(), 0);
+                    }
+                }
                 return std::move(total).terminar(ruta);
             }
             const char* p = actual->datos.datos();
@@ -784,10 +856,47 @@ std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string&
             }
         }
     }
-    actual->conFinal = true;
+    if (c.lectura == nullptr) {
+        actual->conFinal = true;
+        actual->ultimo = true;
+        tuberia.despachar(std::move(actual), total);
+        tuberia.terminar(total);
+        return std::move(total).terminar(ruta);
+    }
+    // The fold to go on from ends with the last line feed; an unfinished last
+    // line is folded after it is taken, for this result only.
+    const char* p = actual->datos.datos();
+    std::size_t i = actual->fin;
+    while (i > actual->inicio && p[i - 1] != '\n') {
+        --i;
+    }
+    const std::size_t sinFin = actual->fin - i;
+    std::unique_ptr<Trozo> cola;
+    if (sinFin > 0) {
+        cola = tuberia.libre();
+        cola->reservar(sinFin);
+        std::memcpy(cola->datos.datos(), p + i, sinFin);
+        cola->fin = sinFin;
+        cola->conFinal = true;
+        cola->ultimo = true;
+        actual->fin = i;
+    }
+    actual->ultimo = true;
     tuberia.despachar(std::move(actual), total);
     tuberia.terminar(total);
+    const std::int64_t hasta = inicio + leidosEnTotal - static_cast<std::int64_t>(sinFin);
+    c.lectura->plegado = total.plegado(hasta);
+    c.lectura->tamano = inicio + leidosEnTotal;
+    if (*c.sellar) {
+        (*c.sellar)(archivo->get(), hasta);
+    }
+    if (cola) {
+        tuberia.despachar(std::move(cola), total);
+        tuberia.terminar(total);
+    }
     return std::move(total).terminar(ruta);
 }
+
+} // namespace
 
 } // namespace tessary

@@ -2,6 +2,7 @@
 
 #include "core/index/EstadoDeClaude.hpp"
 #include "core/index/Paralelo.hpp"
+#include "core/index/cache/CacheDelIndice.hpp"
 #include "core/platform/Archivos.hpp"
 #include "core/text/Blancos.hpp"
 #include "core/text/Graficos.hpp"
@@ -233,11 +234,16 @@ std::string SessionIndex::recortar(std::string_view prompt) {
 
 IndexResult SessionIndex::construirPorDefecto() {
     return construir(historyPorDefecto(), TranscriptScanner::raizPorDefecto(),
-                     LiveProbe::directorioPorOmision());
+                     LiveProbe::directorioPorOmision(), raizDeClaude(), UsoDeCache::usar);
 }
 
 IndexResult SessionIndex::construir(const std::string& history, const std::string& transcripciones,
-                                    const std::string& sesionesVivas, const std::string& raiz) {
+                                    const std::string& sesionesVivas, const std::string& raiz,
+                                    UsoDeCache uso) {
+    std::optional<cache::CacheDelIndice> cache;
+    if (uso == UsoDeCache::usar) {
+        cache.emplace(history, transcripciones, raiz);
+    }
     // The history is read on threads of its own while the transcripts and the
     // live sessions are read here, on half the CPUs; each takes no more
     // threads than its work makes worth it. (Measured: bench/RESULTS.md.)
@@ -247,7 +253,7 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
     std::exception_ptr fallo;
     const auto leerHistory = [&] {
         try {
-            h = HistoryStore::cargar(history);
+            h = cache ? cache->cargarHistory() : HistoryStore::cargar(history);
         } catch (...) {
             fallo = std::current_exception();
         }
@@ -270,7 +276,13 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
                 }
             }
         } unir{aparte};
-        escaneo = TranscriptScanner::escanear(transcripciones, std::max(1u, cpus / 2));
+        EstadosPrevios previos;
+        if (cache) {
+            previos = [&c = *cache](std::string_view slug, std::string_view id) {
+                return c.previo(slug, id);
+            };
+        }
+        escaneo = TranscriptScanner::escanear(transcripciones, std::max(1u, cpus / 2), previos);
         vivas = LiveProbe::sondear(sesionesVivas);
         if (aparte.joinable()) {
             aparte.join();
@@ -280,6 +292,9 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
     }
     if (fallo) {
         std::rethrow_exception(fallo);
+    }
+    if (cache) {
+        cache->guardar(escaneo);
     }
     // Under a state directory that cannot be read every source fails for the
     // same reason: one message says it, in place of one from each source.

@@ -14,6 +14,10 @@
 
 namespace tessary {
 
+// Whether a build may start from what earlier builds learnt (the index
+// cache) and keep what it learns; the result is the same either way.
+enum class UsoDeCache { ninguno, usar };
+
 struct SessionIndex {
     static constexpr std::size_t largoDelTitulo = 80;
     // The first start of a long prompt tried when titling it (then four times
@@ -26,9 +30,10 @@ struct SessionIndex {
     // Never fails. `raiz` is the state directory whose absence means Claude Code never ran.
     static IndexResult construir(const std::string& history, const std::string& transcripciones,
                                  const std::string& sesionesVivas,
-                                 const std::string& raiz = raizDeClaude());
+                                 const std::string& raiz = raizDeClaude(),
+                                 UsoDeCache cache = UsoDeCache::ninguno);
 
-    // From the three default locations.
+    // From the three default locations, through the cache.
     static IndexResult construirPorDefecto();
 
     // Pure: touches no file.

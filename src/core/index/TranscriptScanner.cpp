@@ -466,6 +466,7 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
                             proyectos[i] =
                                 listarProyecto(unirRuta(raiz, nombres[i]), nombres[i], previos);
                         });
+    const Instante dudosoDesde = std::chrono::system_clock::now() - margenDeDuda;
     // A transcript unchanged since the earlier scan is not read; one that
     // only grew is read from where that scan stopped; any other, whole.
     std::vector<Hallazgo*> porLeer;
@@ -476,11 +477,12 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
                 continue;
             }
             ++listados;
+            h.estado.dudoso = h.estado.mtime > dudosoDesde;
             const EstadoDeTranscript* previo = h.previo;
             h.previo = nullptr;
             if (previo != nullptr && previo->leido && mismoArchivo(*previo, h.estado)) {
                 if (previo->tamanoBytes == h.estado.tamanoBytes &&
-                    previo->mtime == h.estado.mtime) {
+                    previo->mtime == h.estado.mtime && !previo->dudoso) {
                     h.estado.cabecera = previo->cabecera;
                     h.estado.lectura = previo->lectura;
                     h.estado.leido = true;

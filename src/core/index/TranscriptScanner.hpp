@@ -55,6 +55,10 @@ struct EstadoDeTranscript {
     LecturaCompleta lectura;
     // False when its reads failed: there is nothing to start from.
     bool leido = false;
+    // Modified so shortly before it was read that a later change of the same
+    // size could keep the same modification time: such a file, found with
+    // that size and time again, is read again whole.
+    bool dudoso = false;
     bool operator==(const EstadoDeTranscript&) const = default;
 };
 
@@ -83,6 +87,7 @@ struct TranscriptScanner {
     // since is not read, one that only grew is read from where it stopped
     // (and its windows again), any other is read whole. The result is the
     // one a scan without them gives.
+    static constexpr std::chrono::seconds margenDeDuda{2};
     static ResultadoDeEscaneo escanear(const std::string& raiz, unsigned hilos,
                                        const EstadosPrevios& previos);
 
