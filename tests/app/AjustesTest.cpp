@@ -1,6 +1,6 @@
 #include "ApoyoDeAjustes.hpp"
 
-#include "app/settings/ControlDeAjustes.hpp"
+#include "app/settings/BotonesDeAjustes.hpp"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -190,6 +190,24 @@ TEST(VentanaDeAjustes, LaunchAtLoginFollowsTheSystemAndShowsItsFailure) {
     EXPECT_TRUE(seVe(banda));
     EXPECT_EQ(banda.findChild<QLabel*>()->text(),
               qs(Textos(Idioma::en).noSePudoCambiarArranque(*e.arranque->fallo)));
+}
+
+TEST(VentanaDeAjustes, TheWaitingNotificationIsOnByDefaultAndItsBoxIsStored) {
+    EntornoDeAjustes e({"g"});
+    auto& avisar = e.hijo<OpcionDeAjuste>("avisarEspera");
+    EXPECT_EQ(avisar.text(), qs(Textos(Idioma::en).avisarEspera));
+    EXPECT_TRUE(avisar.isChecked());
+    QTest::mouseClick(&avisar, Qt::LeftButton);
+    EXPECT_FALSE(avisar.isChecked());
+    EXPECT_EQ(e.almacen->leer(claveAvisarEspera), ValorDePreferencia(false));
+    QTest::mouseClick(&avisar, Qt::LeftButton);
+    EXPECT_TRUE(avisar.isChecked());
+    EXPECT_EQ(e.almacen->leer(claveAvisarEspera), ValorDePreferencia(true));
+    // Written from outside (tessary-cli defaults): shown at the next showing.
+    ASSERT_TRUE(e.almacen->escribir(claveAvisarEspera, false));
+    e.controlador->ocultar();
+    e.mostrar();
+    EXPECT_FALSE(avisar.isChecked());
 }
 
 struct CasoDeTerminales {

@@ -106,7 +106,9 @@ void pintarPunto(QPainter& p, const QRectF& r, LiveState estado) {
         p.drawEllipse(centro, radio - grosor / 2, radio - grosor / 2);
         return;
     }
-    const QColor color = estado == LiveState::busy ? Estilo::ember() : Estilo::acento();
+    const QColor color = estado == LiveState::busy      ? Estilo::ember()
+                         : estado == LiveState::waiting ? Estilo::espera()
+                                                        : Estilo::acento();
     // The glow: the dot's colour at half opacity, fading out over 4 pixels.
     constexpr qreal resplandor = 4;
     QRadialGradient brillo(centro, radio + resplandor);
@@ -122,6 +124,12 @@ void pintarPunto(QPainter& p, const QRectF& r, LiveState estado) {
     p.drawEllipse(centro, radio + resplandor, radio + resplandor);
     p.setBrush(color);
     p.drawEllipse(centro, radio, radio);
+    if (estado == LiveState::waiting) {
+        // A ring around the dot: told apart by its shape too, not by colour alone.
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(color, 1.0));
+        p.drawEllipse(centro, radio + 2.5, radio + 2.5);
+    }
 }
 
 } // namespace
@@ -162,11 +170,10 @@ DisposicionDeFila disponerFila(const Session& sesion, bool seleccionada, qreal a
     return d;
 }
 
-DelegadoDeFila::DelegadoDeFila(const ModeloDeLista& lista, QObject* parent)
+PintorDeFila::PintorDeFila(const ModeloDeLista& lista, QObject* parent)
     : QStyledItemDelegate(parent), lista_(lista), home_(directorioPersonal()) {}
 
-QSize DelegadoDeFila::sizeHint(const QStyleOptionViewItem& opcion,
-                               const QModelIndex& indice) const {
+QSize PintorDeFila::sizeHint(const QStyleOptionViewItem& opcion, const QModelIndex& indice) const {
     const int ancho = std::max(opcion.rect.width(), 1);
     const bool seleccionada = lista_.filaSeleccionada() == indice.row();
     if (!seleccionada) {
@@ -180,8 +187,8 @@ QSize DelegadoDeFila::sizeHint(const QStyleOptionViewItem& opcion,
     return {ancho, int(disponerFila(sesion, true, anchoDeFila).alto)};
 }
 
-void DelegadoDeFila::paint(QPainter* painter, const QStyleOptionViewItem& opcion,
-                           const QModelIndex& indice) const {
+void PintorDeFila::paint(QPainter* painter, const QStyleOptionViewItem& opcion,
+                         const QModelIndex& indice) const {
     if (!indice.isValid() || indice.row() >= lista_.rowCount()) {
         return;
     }
@@ -190,8 +197,8 @@ void DelegadoDeFila::paint(QPainter* painter, const QStyleOptionViewItem& opcion
            lista_.modelo().idioma().textos());
 }
 
-void DelegadoDeFila::pintar(QPainter& p, const QRectF& rect, const Session& sesion,
-                            bool seleccionada, const Textos& t) const {
+void PintorDeFila::pintar(QPainter& p, const QRectF& rect, const Session& sesion, bool seleccionada,
+                          const Textos& t) const {
     const DisposicionDeFila d = disponerFila(sesion, seleccionada, rect.width());
     const FuentesDeFila& f = FuentesDeFila::las();
     p.save();
@@ -245,8 +252,8 @@ void DelegadoDeFila::pintar(QPainter& p, const QRectF& rect, const Session& sesi
     p.restore();
 }
 
-bool DelegadoDeFila::helpEvent(QHelpEvent* evento, QAbstractItemView* vista,
-                               const QStyleOptionViewItem& opcion, const QModelIndex& indice) {
+bool PintorDeFila::helpEvent(QHelpEvent* evento, QAbstractItemView* vista,
+                             const QStyleOptionViewItem& opcion, const QModelIndex& indice) {
     if (evento == nullptr || vista == nullptr || !indice.isValid() ||
         evento->type() != QEvent::ToolTip) {
         return QStyledItemDelegate::helpEvent(evento, vista, opcion, indice);

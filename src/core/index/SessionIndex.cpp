@@ -245,8 +245,11 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
         cache.emplace(history, transcripciones, raiz);
     }
     // The history is read on threads of its own while the transcripts and the
-    // live sessions are read here, on half the CPUs; each takes no more
-    // threads than its work makes worth it. (Measured: bench/RESULTS.md.)
+    // live sessions are read here. Each takes no more threads than its work
+    // makes worth it, and the transcripts may use every CPU: their threads
+    // take files one at a time from a common count, so whatever CPU time the
+    // history leaves goes to them, where a fixed half left one CPU idle once
+    // the history was read (measured: bench/RESULTS.md).
     // The errors are gathered afterwards, in the sources' order.
     const unsigned cpus = detalle::hilosDisponibles();
     std::optional<std::expected<HistoryResult, IndexError>> h;
@@ -282,7 +285,7 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
                 return c.previo(slug, id);
             };
         }
-        escaneo = TranscriptScanner::escanear(transcripciones, std::max(1u, cpus / 2), previos);
+        escaneo = TranscriptScanner::escanear(transcripciones, cpus, previos);
         vivas = LiveProbe::sondear(sesionesVivas);
         if (aparte.joinable()) {
             aparte.join();
