@@ -92,13 +92,17 @@ std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string&
     return leerHistory(ruta, hilos, trozo, Continuacion{});
 }
 
-std::expected<HistoryResult, IndexError>
-HistoryStore::continuar(const std::string& ruta, const PlegadoDeHistory* desde,
-                        const Vigencia& vigente,
-                        const std::function<void(int fd, std::int64_t hasta)>& sellar,
-                        LecturaDeHistory& lectura) {
+std::expected<HistoryResult, IndexError> HistoryStore::continuar(
+    const std::string& ruta, const PlegadoDeHistory* desde, const Vigencia& vigente,
+    const std::function<void(int fd, std::int64_t hasta)>& sellar, LecturaDeHistory& lectura) {
     lectura = LecturaDeHistory{};
     return leerHistory(ruta, 0, trozoBytes, Continuacion{desde, &vigente, &sellar, &lectura});
+}
+
+HistoryResult HistoryStore::resultadoDe(const PlegadoDeHistory& plegado, const std::string& ruta) {
+    Total total;
+    total.desde(plegado);
+    return std::move(total).terminar(ruta);
 }
 
 namespace {

@@ -76,6 +76,9 @@ struct HistoryStore {
     continuar(const std::string& ruta, const PlegadoDeHistory* desde, const Vigencia& vigente,
               const std::function<void(int fd, std::int64_t hasta)>& sellar,
               LecturaDeHistory& lectura);
+
+    // What cargar gives for a file whose every line `plegado` folded.
+    static HistoryResult resultadoDe(const PlegadoDeHistory& plegado, const std::string& ruta);
 };
 
 // Milliseconds since 1970 as an instant, held to the range an instant can hold.

@@ -3,6 +3,7 @@
 #include "core/index/cache/ArchivoDeCache.hpp"
 #include "core/index/cache/Formato.hpp"
 #include "core/index/cache/Sello.hpp"
+#include "core/platform/Archivos.hpp"
 
 #include <sys/stat.h>
 
@@ -84,12 +85,31 @@ const EstadoDeTranscript* CacheDelIndice::previo(std::string_view slug,
     if (!previo_) {
         return nullptr;
     }
-    const auto it = previo_->transcripts.find(EstadoDelIndice::clave(slug, sessionId));
+    // One key per thread, built in place: this is asked once per transcript.
+    thread_local std::string clave;
+    clave.assign(slug);
+    clave += '/';
+    clave += sessionId;
+    const auto it = previo_->transcripts.find(clave);
     return it == previo_->transcripts.end() ? nullptr : &it->second;
 }
 
 std::expected<HistoryResult, IndexError> CacheDelIndice::cargarHistory() {
-    const EstadoDeHistory* antes = previo_ && previo_->historia ? &*previo_->historia : nullptr;
+    const EstadoDeHistory* antes = previo_ ? previo_->historia.get() : nullptr;
+    // Unchanged since, to its last byte: nothing is read but what proves it.
+    if (antes != nullptr && !antes->dudoso && antes->tamano == antes->plegado.hasta) {
+        if (auto fd = archivos::abrirRegular(nuevo_.history)) {
+            struct stat st {};
+            if (::fstat(fd->get(), &st) == 0 &&
+                static_cast<std::uint64_t>(st.st_dev) == antes->dispositivo &&
+                static_cast<std::uint64_t>(st.st_ino) == antes->inodo &&
+                st.st_size == antes->tamano && modificacion(st) == antes->mtime &&
+                selloDeHistory(fd->get(), antes->plegado.hasta) == antes->sello) {
+                nuevo_.historia = previo_->historia;
+                return HistoryStore::resultadoDe(antes->plegado, nuevo_.history);
+            }
+        }
+    }
     // The bytes folded before are still there when it is the same file, not
     // smaller than it was, not changed without growing, and the bytes that
     // are compared are the same.
@@ -117,25 +137,21 @@ std::expected<HistoryResult, IndexError> CacheDelIndice::cargarHistory() {
                                      vigente, sellar, l);
     nuevo_.historia.reset();
     if (r && sello) {
-        nuevo_.historia = EstadoDeHistory{l.dispositivo,
-                                          l.inodo,
-                                          l.tamano,
-                                          mtime,
-                                          *sello,
-                                          mtime > std::chrono::system_clock::now() -
-                                                      TranscriptScanner::margenDeDuda,
-                                          std::move(l.plegado)};
+        nuevo_.historia = std::make_shared<const EstadoDeHistory>(EstadoDeHistory{
+            l.dispositivo, l.inodo, l.tamano, mtime, *sello,
+            mtime > std::chrono::system_clock::now() - TranscriptScanner::margenDeDuda,
+            std::move(l.plegado)});
     }
     return r;
 }
 
-void CacheDelIndice::guardar(const ResultadoDeEscaneo& escaneo) {
+void CacheDelIndice::guardar(ResultadoDeEscaneo& escaneo) {
     nuevo_.transcripts.reserve(escaneo.estados.size());
     for (std::size_t i = 0; i < escaneo.estados.size() && i < escaneo.transcripciones.size(); ++i) {
         if (escaneo.estados[i].leido) {
             const Transcript& t = escaneo.transcripciones[i];
             nuevo_.transcripts.insert_or_assign(EstadoDelIndice::clave(t.slug, t.sessionId),
-                                                escaneo.estados[i]);
+                                                std::move(escaneo.estados[i]));
         }
     }
     const bool cambio = !previo_ || *previo_ != nuevo_;

@@ -32,7 +32,8 @@ public:
 
     // Keeps what this build learnt of the transcripts (and of the history,
     // through cargarHistory): in memory, and in the file when it changed.
-    void guardar(const ResultadoDeEscaneo& escaneo);
+    // The scan's `estados` are taken.
+    void guardar(ResultadoDeEscaneo& escaneo);
 
     // The file's name in the cache directory, from the sources it is about.
     static std::string nombreDeArchivo(std::string_view history, std::string_view transcripciones);

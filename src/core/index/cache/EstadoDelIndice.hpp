@@ -6,6 +6,7 @@
 #include "core/index/TranscriptScanner.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,11 +30,16 @@ struct EstadoDelIndice {
     // The sources it is about.
     std::string history;
     std::string transcripciones;
-    std::optional<EstadoDeHistory> historia;
+    // Shared, unchanged, from one build to the next: the fold can be large.
+    std::shared_ptr<const EstadoDeHistory> historia;
     // By clave(slug, sessionId).
     std::unordered_map<std::string, EstadoDeTranscript> transcripts;
 
-    bool operator==(const EstadoDelIndice&) const = default;
+    bool operator==(const EstadoDelIndice& o) const {
+        return history == o.history && transcripciones == o.transcripciones &&
+               (historia == o.historia || (historia && o.historia && *historia == *o.historia)) &&
+               transcripts == o.transcripts;
+    }
 
     static std::string clave(std::string_view slug, std::string_view sessionId) {
         std::string c;

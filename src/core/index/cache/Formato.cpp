@@ -236,7 +236,7 @@ bool decodificarCuerpo(std::string_view b, EstadoDelIndice& e) {
         if (p.hasta < 0 || h.tamano < p.hasta || p.ilegibles < 0 || p.lineas < p.ilegibles) {
             return false;
         }
-        e.historia = std::move(h);
+        e.historia = std::make_shared<const EstadoDeHistory>(std::move(h));
     }
     const std::size_t proyectos = r.cuenta();
     for (std::size_t i = 0; i < proyectos && r.bien(); ++i) {
