@@ -444,7 +444,8 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
 }
 
 ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned hilos,
-                                               const EstadosPrevios& previos) {
+                                               const EstadosPrevios& previos,
+                                               const AlVerVentanas& alVerVentanas) {
     ResultadoDeEscaneo r;
     std::vector<std::string> nombres;
     {
@@ -519,6 +520,66 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
     }
     const unsigned lectores = hilosPara(porLeer.size(), transcripcionesPorHilo, hilos);
     std::vector<std::unique_ptr<LectorDeVentanas>> suyos(lectores);
+    // The transcripts and errors as they stand, in the order of a scan one file after the other.
+    const auto armar = [&](ResultadoDeEscaneo& salida, bool mover) {
+        std::vector<Hallazgo*> enOrden;
+        enOrden.reserve(listados);
+        for (auto& p : proyectos) {
+            for (Hallazgo& h : p) {
+                if (h.error) {
+                    salida.errores.push_back(mover ? std::move(*h.error) : *h.error);
+                    continue;
+                }
+                if (h.errorDeLectura != 0) {
+                    salida.errores.push_back(
+                        IndexError{IndexSource::transcripts,
+                                   "Could not read the ai-title of " + h.t.ruta + ": " +
+                                       archivos::descripcion(h.errorDeLectura)});
+                }
+                enOrden.push_back(&h);
+            }
+        }
+        std::stable_sort(enOrden.begin(), enOrden.end(), [](const Hallazgo* a, const Hallazgo* b) {
+            return a->t.mtime > b->t.mtime;
+        });
+        salida.transcripciones.reserve(enOrden.size());
+        for (Hallazgo* h : enOrden) {
+            salida.transcripciones.push_back(mover ? std::move(h->t) : h->t);
+            if (mover) {
+                salida.estados.push_back(std::move(h->estado));
+            }
+        }
+    };
+    if (alVerVentanas) {
+        std::int64_t porLeerEnteros = 0;
+        for (const Hallazgo* h : porLeer) {
+            porLeerEnteros += h->t.tamanoBytes - (h->previo ? h->previo->lectura.hasta : 0);
+        }
+        if (porLeerEnteros > bytesParaAvisar) {
+            // The windows first, each name as far as it was known.
+            detalle::enParalelo(porLeer.size(), lectores, [&](std::size_t i, unsigned hilo) {
+                if (!suyos[hilo]) {
+                    suyos[hilo] = std::make_unique<LectorDeVentanas>();
+                }
+                Hallazgo& h = *porLeer[i];
+                if (auto c = suyos[hilo]->leer(h.t.ruta, h.t.tamanoBytes)) {
+                    h.t.aiTitle = c->aiTitle;
+                    h.t.cwd = c->cwd;
+                } else {
+                    h.errorDeLectura = c.error();
+                }
+                if (h.previo != nullptr) {
+                    h.t.customTitle = h.previo->lectura.customTitle;
+                }
+            });
+            ResultadoDeEscaneo avance;
+            armar(avance, false);
+            alVerVentanas(avance);
+            for (Hallazgo* h : porLeer) {
+                h->errorDeLectura = 0;
+            }
+        }
+    }
     detalle::enParalelo(porLeer.size(), lectores, [&](std::size_t i, unsigned hilo) {
         if (!suyos[hilo]) {
             suyos[hilo] = std::make_unique<LectorDeVentanas>();
@@ -540,30 +601,7 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
         h.estado.leido = true;
     });
     suyos.clear();
-    std::vector<Hallazgo*> listadosEnOrden;
-    listadosEnOrden.reserve(listados);
-    for (auto& p : proyectos) {
-        for (Hallazgo& h : p) {
-            if (h.error) {
-                r.errores.push_back(std::move(*h.error));
-                continue;
-            }
-            if (h.errorDeLectura != 0) {
-                r.errores.push_back(IndexError{IndexSource::transcripts,
-                                               "Could not read the ai-title of " + h.t.ruta + ": " +
-                                                   archivos::descripcion(h.errorDeLectura)});
-            }
-            listadosEnOrden.push_back(&h);
-        }
-    }
-    std::stable_sort(listadosEnOrden.begin(), listadosEnOrden.end(),
-                     [](const Hallazgo* a, const Hallazgo* b) { return a->t.mtime > b->t.mtime; });
-    r.transcripciones.reserve(listadosEnOrden.size());
-    r.estados.reserve(listadosEnOrden.size());
-    for (Hallazgo* h : listadosEnOrden) {
-        r.transcripciones.push_back(std::move(h->t));
-        r.estados.push_back(std::move(h->estado));
-    }
+    armar(r, true);
     return r;
 }
 

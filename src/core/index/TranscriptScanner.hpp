@@ -74,6 +74,10 @@ struct ResultadoDeEscaneo {
 using EstadosPrevios =
     std::function<const EstadoDeTranscript*(std::string_view slug, std::string_view sessionId)>;
 
+// Told what the windows alone found (with the names known from before), when
+// the whole files still to be read are long to read; the scan then goes on.
+using AlVerVentanas = std::function<void(const ResultadoDeEscaneo&)>;
+
 struct TranscriptScanner {
     static constexpr std::size_t ventanaBytes = 262144;
 
@@ -89,7 +93,12 @@ struct TranscriptScanner {
     // one a scan without them gives.
     static constexpr std::chrono::seconds margenDeDuda{2};
     static ResultadoDeEscaneo escanear(const std::string& raiz, unsigned hilos,
-                                       const EstadosPrevios& previos);
+                                       const EstadosPrevios& previos,
+                                       const AlVerVentanas& alVerVentanas = {});
+
+    // Whole-file reading of more than this many bytes is long enough for the
+    // windows' findings to be told first.
+    static constexpr std::int64_t bytesParaAvisar = std::int64_t{256} << 20;
 
     // The title and working directory from the tail window and, when the file is
     // larger than one window and something is missing, the head window. The
