@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,7 +24,7 @@ public:
         std::string plantilla =
             (std::filesystem::temp_directory_path() / "tessary-XXXXXX").string();
         if (::mkdtemp(plantilla.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
+            throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
         }
         ruta_ = plantilla;
     }
@@ -32,28 +35,32 @@ public:
     DirectorioTemporal(const DirectorioTemporal&) = delete;
     DirectorioTemporal& operator=(const DirectorioTemporal&) = delete;
 
-    const std::string& ruta() const { return ruta_; }
-    std::string operator/(std::string_view relativa) const {
-        return ruta_ + "/" + std::string(relativa);
-    }
+    const std::filesystem::path& ruta() const { return ruta_; }
+    std::string operator/(std::string_view relativa) const { return (ruta_ / relativa).string(); }
 
-    // Writes `contenido` at the relative path, creating the directories on the way.
-    std::string escribir(std::string_view relativa, std::string_view contenido) const {
-        const std::string p = *this / relativa;
-        std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+    // Writes `contenido` at the relative path, creating the directories on
+    // the way; with `permisos`, the file then has those.
+    std::string escribir(std::string_view relativa, std::string_view contenido,
+                         std::optional<std::filesystem::perms> permisos = {}) const {
+        const auto p = ruta_ / relativa;
+        std::filesystem::create_directories(p.parent_path());
         std::ofstream f(p, std::ios::binary | std::ios::trunc);
         f.write(contenido.data(), static_cast<std::streamsize>(contenido.size()));
-        return p;
+        f.close();
+        if (permisos) {
+            std::filesystem::permissions(p, *permisos);
+        }
+        return p.string();
     }
 
     std::string crearDirectorio(std::string_view relativa) const {
-        const std::string p = *this / relativa;
+        const auto p = ruta_ / relativa;
         std::filesystem::create_directories(p);
-        return p;
+        return p.string();
     }
 
 private:
-    std::string ruta_;
+    std::filesystem::path ruta_;
 };
 
 // Sets a file's modification time to `segundos` after 1970.

@@ -2,6 +2,8 @@
 
 #include "core/json/Json.hpp"
 
+#include "support/Temporal.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,24 +42,7 @@ namespace {
 namespace fs = std::filesystem;
 using Miembros = std::vector<std::pair<std::string, json::ValorLibre>>;
 
-class DirectorioTemporal {
-public:
-    DirectorioTemporal() {
-        std::string plantilla = (fs::temp_directory_path() / "tessary-prefs-XXXXXX").string();
-        if (::mkdtemp(plantilla.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
-        }
-        ruta_ = plantilla;
-    }
-    ~DirectorioTemporal() {
-        std::error_code ec;
-        fs::remove_all(ruta_, ec);
-    }
-    const fs::path& ruta() const { return ruta_; }
-
-private:
-    fs::path ruta_;
-};
+using prueba::DirectorioTemporal;
 
 void guardar(const fs::path& ruta, std::string_view texto) {
     std::ofstream(ruta, std::ios::binary) << texto;

@@ -1,5 +1,7 @@
 #include "core/PrimerArranque.hpp"
 
+#include "support/Temporal.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,24 +33,7 @@ public:
     std::vector<std::string> marcadas;
 };
 
-class DirectorioTemporal {
-public:
-    DirectorioTemporal() {
-        std::string plantilla = (fs::temp_directory_path() / "tessary-arranque-XXXXXX").string();
-        if (::mkdtemp(plantilla.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
-        }
-        ruta_ = plantilla;
-    }
-    ~DirectorioTemporal() {
-        std::error_code ec;
-        fs::remove_all(ruta_, ec);
-    }
-    const fs::path& ruta() const { return ruta_; }
-
-private:
-    fs::path ruta_;
-};
+using prueba::DirectorioTemporal;
 
 TEST(PrimerArranque, muestraElPanelUnaSolaVez) {
     BanderasGrabadas banderas;
