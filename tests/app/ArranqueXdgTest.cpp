@@ -88,7 +88,7 @@ TEST(ArranqueXdg, ReadsTheStateOfWhateverEntryIsThere) {
         {"a bare name found on PATH", cabeza + "Exec=sh -c true\n", EstadoDeArranque::activado},
         {"a bare name not on PATH", cabeza + "Exec=tessary-no-such-program\n",
          EstadoDeArranque::ejecutableAusente},
-        {"a directory as the program", cabeza + "Exec=" + dir.ruta().string() + "\n",
+        {"a directory as the program", cabeza + "Exec=" + dir.ruta() + "\n",
          EstadoDeArranque::ejecutableAusente},
         {"no Exec", cabeza, EstadoDeArranque::ilegible},
         {"an unclosed quote", cabeza + "Exec=\"" + tessary + "\n", EstadoDeArranque::ilegible},

@@ -18,6 +18,20 @@
 
 namespace tessary::prueba {
 
+// A path that also joins like a string: tests build paths both ways.
+class Ruta : public std::filesystem::path {
+public:
+    using std::filesystem::path::path;
+    Ruta(std::filesystem::path p) : std::filesystem::path(std::move(p)) {}
+
+    friend std::string operator+(const Ruta& r, std::string_view s) {
+        return r.string() + std::string(s);
+    }
+    friend std::string operator+(std::string_view s, const Ruta& r) {
+        return std::string(s) + r.string();
+    }
+};
+
 class DirectorioTemporal {
 public:
     DirectorioTemporal() {
@@ -35,7 +49,7 @@ public:
     DirectorioTemporal(const DirectorioTemporal&) = delete;
     DirectorioTemporal& operator=(const DirectorioTemporal&) = delete;
 
-    const std::filesystem::path& ruta() const { return ruta_; }
+    const Ruta& ruta() const { return ruta_; }
     std::string operator/(std::string_view relativa) const { return (ruta_ / relativa).string(); }
 
     // Writes `contenido` at the relative path, creating the directories on
@@ -60,7 +74,7 @@ public:
     }
 
 private:
-    std::filesystem::path ruta_;
+    Ruta ruta_;
 };
 
 // Sets a file's modification time to `segundos` after 1970.

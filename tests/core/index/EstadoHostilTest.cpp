@@ -538,7 +538,7 @@ TEST(EstadoHostil, NamesThatAreNotUtf8KeepTheJsonOutputValid) {
                                       std::string(idA) + "\"}\n");
 
     ::setenv("CLAUDE_CONFIG_DIR", dir.ruta().c_str(), 1);
-    const std::string salida = dir.ruta().string() + ".out";
+    const std::string salida = dir.ruta() + ".out";
     const int codigo = std::system(("'" TESSARY_CLI "' list --json > '" + salida + "'").c_str());
     ::unsetenv("CLAUDE_CONFIG_DIR");
     std::ifstream f(salida, std::ios::binary);

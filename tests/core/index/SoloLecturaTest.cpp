@@ -211,7 +211,7 @@ TEST_F(SoloLectura, IndexingChangesNothingAndOpensForReadingOnly) {
     for (const auto& [ruta, banderas] : aperturas) {
         EXPECT_EQ(banderas & O_ACCMODE, O_RDONLY) << ruta;
         EXPECT_EQ(banderas & (O_CREAT | O_TRUNC | O_APPEND), 0) << ruta;
-        EXPECT_TRUE(ruta.starts_with(dir.ruta().string() + "/")) << ruta;
+        EXPECT_TRUE(ruta.starts_with(dir.ruta() + "/")) << ruta;
         if (fs::is_regular_file(ruta)) { // directories may be opened too, read-only as well
             abiertos.insert(fs::path(ruta).lexically_relative(dir.ruta()).string());
         }
@@ -256,7 +256,7 @@ TEST_F(SoloLectura, TheCommandLineToolChangesNothingEither) {
     const auto antes = huella(dir.ruta());
     Vigia vigia(dir.ruta());
     ::setenv("CLAUDE_CONFIG_DIR", dir.ruta().c_str(), 1);
-    const std::string salida = dir.ruta().string() + ".out";
+    const std::string salida = dir.ruta() + ".out";
     const int codigo =
         std::system(("'" TESSARY_CLI "' list --json > '" + salida + "' 2>&1").c_str());
     ::unsetenv("CLAUDE_CONFIG_DIR");
