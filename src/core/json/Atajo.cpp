@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -65,23 +68,84 @@ std::uint64_t marcas64(const char* q) {
 #endif
 }
 
-void anadirUtf8(std::string& s, std::uint32_t cp) {
-    if (cp < 0x80) {
-        s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        s += static_cast<char>(0xC0 | (cp >> 6));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        s += static_cast<char>(0xE0 | (cp >> 12));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (cp >> 18));
-        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same in one 64-byte register, on CPUs that have one; most of a history
+// is string bytes, classified here.
+[[gnu::target("avx512bw")]] std::uint64_t marcas64Avx512(const char* q) {
+    const __m512i v = _mm512_loadu_si512(q);
+    return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('"')) |
+           _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\\')) |
+           _mm512_cmple_epu8_mask(v, _mm512_set1_epi8(0x1F));
 }
+
+[[gnu::target("avx2")]] std::uint64_t marcas64Avx2(const char* q) {
+    std::uint64_t r = 0;
+    for (int i = 0; i < 2; ++i) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32 * i));
+        const __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(0x1F)), v);
+        const __m256i m =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')),
+                                            _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\\'))),
+                            control);
+        r |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(m)))
+             << (32 * i);
+    }
+    return r;
+}
+
+using Marcador = std::uint64_t (*)(const char*);
+
+Marcador elegirMarcador() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw")) {
+        return &marcas64Avx512;
+    }
+    if (__builtin_cpu_supports("avx2")) {
+        return &marcas64Avx2;
+    }
+    return &marcas64;
+}
+
+const Marcador marcador = elegirMarcador();
+#else
+constexpr auto marcador = &marcas64;
+#endif
+
+// Writes the UTF-8 of `cp` at `s`; returns the end.
+char* escribirUtf8(char* s, std::uint32_t cp) {
+    if (cp < 0x80) {
+        *s++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *s++ = static_cast<char>(0xC0 | (cp >> 6));
+        *s++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *s++ = static_cast<char>(0xE0 | (cp >> 12));
+        *s++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *s++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *s++ = static_cast<char>(0xF0 | (cp >> 18));
+        *s++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *s++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *s++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return s;
+}
+
+// The byte each escape stands for, by the character after the backslash;
+// 'u' for \uXXXX, 0 for what is not an escape.
+constexpr std::array<char, 256> escapes = [] {
+    std::array<char, 256> t{};
+    t['"'] = '"';
+    t['\\'] = '\\';
+    t['/'] = '/';
+    t['b'] = '\b';
+    t['f'] = '\f';
+    t['n'] = '\n';
+    t['r'] = '\r';
+    t['t'] = '\t';
+    t['u'] = 'u';
+    return t;
+}();
 
 // The code unit of a \uXXXX escape at q, or 0 when there is none.
 std::uint32_t escapeU(const char* q, const char* fin) {
@@ -97,6 +161,11 @@ std::uint32_t escapeU(const char* q, const char* fin) {
         cp = cp * 16 + static_cast<std::uint32_t>(d);
     }
     return cp;
+}
+
+// Whether q holds the escape \u0000, whose code unit is 0.
+bool esCeroEscapado(const char* q, const char* fin) {
+    return fin - q >= 6 && std::memcmp(q, "\\u0000", 6) == 0;
 }
 
 bool literal(const char*& p, const char* fin, std::string_view palabra) {
@@ -183,15 +252,21 @@ bool numero(const char*& p, const char* fin, bool& entero, std::string_view& tex
         const auto desde = static_cast<std::size_t>(q - base_);
         if (desde >= bloque_ + 64 || desde < bloque_) {
             bloque_ = desde / 64 * 64;
-            if (static_cast<std::size_t>(fin_ - base_) - bloque_ < 64) {
+            const std::size_t quedan = static_cast<std::size_t>(fin_ - base_) - bloque_;
+            if (quedan < 64 && conRelleno_) {
+                // The padding is readable: the last block is classified whole,
+                // its end marked as if a mark stood at fin_.
+                mascara_ = marcador(base_ + bloque_) | (~std::uint64_t{0} << quedan);
+            } else if (quedan < 64) {
                 bloque_ = sinBloque;
                 while (q < fin_ && *q != '"' && *q != '\\' &&
                        static_cast<unsigned char>(*q) >= 0x20) {
                     ++q;
                 }
                 return q;
+            } else {
+                mascara_ = marcador(base_ + bloque_);
             }
-            mascara_ = marcas64(base_ + bloque_);
         }
         if (const std::uint64_t m = mascara_ >> (desde - bloque_); m != 0) {
             return q + std::countr_zero(m);
@@ -212,51 +287,35 @@ bool Atajo::texto(const char*& p, bool decodificar, std::string_view& valor) {
         p = q + 1;
         return true;
     }
-    const std::size_t desde = buf_.size();
+    // Decoded texts go end to end into the buffer, sized once per call for
+    // the whole document, so that no text is moved while others point into it.
+    char* desde = buf_.get() + bufLen_;
+    char* salida = desde;
     if (decodificar) {
-        if (buf_.capacity() < buf_.size() + static_cast<std::size_t>(fin_ - inicio)) {
+        if (bufCap_ - bufLen_ < static_cast<std::size_t>(fin_ - inicio)) {
             return false; // the room is made once per call, before any text is kept
         }
-        buf_.append(inicio, q);
+        std::memcpy(salida, inicio, static_cast<std::size_t>(q - inicio));
+        salida += q - inicio;
     }
     for (;;) {
         // *q is a backslash.
         if (fin_ - q < 2) {
             return false;
         }
-        char c = 0;
-        switch (q[1]) {
-        case '"':
-        case '\\':
-        case '/':
-            c = q[1];
-            break;
-        case 'b':
-            c = '\b';
-            break;
-        case 'f':
-            c = '\f';
-            break;
-        case 'n':
-            c = '\n';
-            break;
-        case 'r':
-            c = '\r';
-            break;
-        case 't':
-            c = '\t';
-            break;
-        case 'u': {
-            if (fin_ - q < 6) {
-                return false;
+        const char c = escapes[static_cast<unsigned char>(q[1])];
+        if (c == 0) {
+            return false;
+        }
+        if (c != 'u') {
+            if (decodificar) {
+                *salida++ = c;
             }
-            std::uint32_t cp = 0;
-            for (int i = 2; i < 6; ++i) {
-                const int d = valorHex(q[i]);
-                if (d < 0) {
-                    return false;
-                }
-                cp = cp * 16 + static_cast<std::uint32_t>(d);
+            q += 2;
+        } else {
+            std::uint32_t cp = escapeU(q, fin_);
+            if (cp == 0 && !esCeroEscapado(q, fin_)) {
+                return false;
             }
             q += 6;
             // A pair gives its code point; a lone surrogate (a string that
@@ -274,32 +333,33 @@ bool Atajo::texto(const char*& p, bool decodificar, std::string_view& valor) {
                 cp = 0xFFFD;
             }
             if (decodificar) {
-                anadirUtf8(buf_, cp);
+                salida = escribirUtf8(salida, cp);
             }
-            break;
-        }
-        default:
-            return false;
-        }
-        if (c != 0) {
-            if (decodificar) {
-                buf_ += c;
-            }
-            q += 2;
         }
         const char* r = marca(q);
         if (r == fin_ || static_cast<unsigned char>(*r) < 0x20) {
             return false;
         }
         if (decodificar) {
-            buf_.append(q, r);
+            std::memcpy(salida, q, static_cast<std::size_t>(r - q));
+            salida += r - q;
         }
         if (*r == '"') {
-            valor = std::string_view(buf_).substr(desde);
+            if (decodificar) {
+                valor = std::string_view(desde, static_cast<std::size_t>(salida - desde));
+                bufLen_ = static_cast<std::size_t>(salida - buf_.get());
+            }
             p = r + 1;
             return true;
         }
         q = r;
+    }
+}
+
+void Atajo::reservar(std::size_t n) {
+    if (bufCap_ < n) {
+        buf_ = std::make_unique_for_overwrite<char[]>(n);
+        bufCap_ = n;
     }
 }
 
@@ -402,7 +462,7 @@ bool Atajo::valor(const char*& p, Hallado& h) {
     switch (*p) {
     case '"':
         if (!reservado_) {
-            buf_.reserve(static_cast<std::size_t>(fin_ - base_));
+            reservar(static_cast<std::size_t>(fin_ - base_));
             reservado_ = true;
         }
         ++p;
@@ -484,22 +544,24 @@ bool Atajo::objeto(const char*& p, std::span<const Pedido> pedidos, std::span<Ha
     }
 }
 
-std::optional<std::expected<void, ErrorJson>> Atajo::leer(std::string_view t,
+std::optional<std::expected<void, ErrorJson>> Atajo::leer(std::string_view t, bool conRelleno,
                                                           std::span<const Pedido> pedidos,
                                                           std::span<Valor> valores,
                                                           Errores errores) {
     if (pedidos.size() > maxPedidos || !simdjson::validate_utf8(t.data(), t.size())) {
         return std::nullopt;
     }
-    if (buf_.capacity() > bufRetenido && t.size() < buf_.capacity() / 4) {
-        std::string().swap(buf_);
+    if (bufCap_ > bufRetenido && t.size() < bufCap_ / 4) {
+        buf_.reset();
+        bufCap_ = 0;
     }
-    buf_.clear();
+    bufLen_ = 0;
     reservado_ = false;
     const char* p = t.data();
     base_ = p;
     fin_ = p + t.size();
     bloque_ = sinBloque;
+    conRelleno_ = conRelleno;
     saltarBlancos(p, fin_);
     std::array<Hallado, maxPedidos> hallados{};
     if (p == fin_ || *p != '{' || !objeto(p, pedidos, hallados)) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,8 +38,9 @@ public:
     // When `texto` is one valid JSON object: the members asked for in
     // `valores`, or why they are not there, as the parser's reading gives
     // them. Nothing when it is not sure. Texts point into `texto` or into this
-    // reader, until its next call.
-    std::optional<std::expected<void, ErrorJson>> leer(std::string_view texto,
+    // reader, until its next call. `conRelleno`: `relleno` bytes after the
+    // text are readable.
+    std::optional<std::expected<void, ErrorJson>> leer(std::string_view texto, bool conRelleno,
                                                        std::span<const Pedido> pedidos,
                                                        std::span<Valor> valores, Errores errores);
 
@@ -56,8 +58,14 @@ private:
     const char* fin_ = nullptr;
     std::size_t bloque_ = sinBloque; // the offset of the 64 bytes classified in mascara_
     std::uint64_t mascara_ = 0;
-    std::string buf_; // decoded texts that held escapes; never reallocated within one call
+    void reservar(std::size_t n);
+
+    // Decoded texts that held escapes, end to end; never reallocated within one call.
+    std::unique_ptr<char[]> buf_;
+    std::size_t bufCap_ = 0;
+    std::size_t bufLen_ = 0;
     bool reservado_ = false;
+    bool conRelleno_ = false;
 };
 
 } // namespace tessary::json::detalle
