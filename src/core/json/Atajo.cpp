@@ -68,6 +68,40 @@ std::uint64_t marcas64(const char* q) {
 #endif
 }
 
+// The three kinds of mark apart, for the 64 bytes from q.
+struct Clases {
+    std::uint64_t comillas = 0;
+    std::uint64_t barras = 0;
+    std::uint64_t control = 0;
+};
+
+Clases clases64(const char* q) {
+    Clases r;
+#if defined(__SSE2__)
+    const __m128i comillas = _mm_set1_epi8('"');
+    const __m128i barra = _mm_set1_epi8('\\');
+    const __m128i tope = _mm_set1_epi8(0x1F);
+    const auto bits = [](__m128i m, int i) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(m)) & 0xFFFF)
+               << (16 * i);
+    };
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * i));
+        r.comillas |= bits(_mm_cmpeq_epi8(v, comillas), i);
+        r.barras |= bits(_mm_cmpeq_epi8(v, barra), i);
+        r.control |= bits(_mm_cmpeq_epi8(_mm_min_epu8(v, tope), v), i);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        const auto c = static_cast<unsigned char>(q[i]);
+        r.comillas |= static_cast<std::uint64_t>(c == '"') << i;
+        r.barras |= static_cast<std::uint64_t>(c == '\\') << i;
+        r.control |= static_cast<std::uint64_t>(c < 0x20) << i;
+    }
+#endif
+    return r;
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same in one 64-byte register, on CPUs that have one; most of a history
 // is string bytes, classified here.
@@ -93,6 +127,13 @@ std::uint64_t marcas64(const char* q) {
     return r;
 }
 
+[[gnu::target("avx512bw")]] Clases clases64Avx512(const char* q) {
+    const __m512i v = _mm512_loadu_si512(q);
+    return Clases{_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('"')),
+                  _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\\')),
+                  _mm512_cmple_epu8_mask(v, _mm512_set1_epi8(0x1F))};
+}
+
 using Marcador = std::uint64_t (*)(const char*);
 
 Marcador elegirMarcador() {
@@ -107,8 +148,13 @@ Marcador elegirMarcador() {
 }
 
 const Marcador marcador = elegirMarcador();
+
+using Clasificador = Clases (*)(const char*);
+
+const Clasificador clasificador = __builtin_cpu_supports("avx512bw") ? &clases64Avx512 : &clases64;
 #else
 constexpr auto marcador = &marcas64;
+constexpr auto clasificador = &clases64;
 #endif
 
 // Writes the UTF-8 of `cp` at `s`; returns the end.
@@ -163,9 +209,27 @@ std::uint32_t escapeU(const char* q, const char* fin) {
     return cp;
 }
 
-// Whether q holds the escape \u0000, whose code unit is 0.
-bool esCeroEscapado(const char* q, const char* fin) {
-    return fin - q >= 6 && std::memcmp(q, "\\u0000", 6) == 0;
+// The code point of the \uXXXX escape at q, with the low half that follows a
+// high surrogate; past it at q. A lone surrogate (a string that JavaScript cut
+// inside a pair) gives U+FFFD, as the parser's repair does; the escape after
+// a lone high one is left to be read on its own. sinEscape when q holds no
+// escape.
+constexpr std::uint32_t sinEscape = 0xFFFFFFFF;
+std::uint32_t puntoDeEscape(const char*& q, const char* fin) {
+    std::uint32_t cp = escapeU(q, fin);
+    if (cp == 0 && !(fin - q >= 6 && std::memcmp(q, "\\u0000", 6) == 0)) {
+        return sinEscape;
+    }
+    q += 6;
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+        const std::uint32_t baja = escapeU(q, fin);
+        if (baja >= 0xDC00 && baja <= 0xDFFF) {
+            q += 6;
+            return 0x10000 + ((cp - 0xD800) << 10) + (baja - 0xDC00);
+        }
+        return 0xFFFD;
+    }
+    return cp >= 0xDC00 && cp <= 0xDFFF ? 0xFFFD : cp;
 }
 
 bool literal(const char*& p, const char* fin, std::string_view palabra) {
@@ -276,7 +340,7 @@ bool numero(const char*& p, const char* fin, bool& entero, std::string_view& tex
 }
 
 // After the opening quote; on success p is past the closing one.
-bool Atajo::texto(const char*& p, bool decodificar, std::string_view& valor) {
+bool Atajo::texto(const char*& p, bool decodificar, std::string_view& valor, bool& escapado) {
     const char* inicio = p;
     const char* q = marca(p);
     if (q == fin_ || static_cast<unsigned char>(*q) < 0x20) {
@@ -284,7 +348,18 @@ bool Atajo::texto(const char*& p, bool decodificar, std::string_view& valor) {
     }
     if (*q == '"') {
         valor = std::string_view(inicio, static_cast<std::size_t>(q - inicio));
+        escapado = false;
         p = q + 1;
+        return true;
+    }
+    if (!decodificar && conRelleno_) {
+        const char* cierre = saltarEscapes(q);
+        if (cierre == nullptr) {
+            return false;
+        }
+        valor = std::string_view(inicio, static_cast<std::size_t>(cierre - inicio));
+        escapado = true;
+        p = cierre + 1;
         return true;
     }
     // Decoded texts go end to end into the buffer, sized once per call for
@@ -313,24 +388,9 @@ bool Atajo::texto(const char*& p, bool decodificar, std::string_view& valor) {
             }
             q += 2;
         } else {
-            std::uint32_t cp = escapeU(q, fin_);
-            if (cp == 0 && !esCeroEscapado(q, fin_)) {
+            const std::uint32_t cp = puntoDeEscape(q, fin_);
+            if (cp == sinEscape) {
                 return false;
-            }
-            q += 6;
-            // A pair gives its code point; a lone surrogate (a string that
-            // JavaScript cut inside a pair) gives U+FFFD, as the parser's
-            // repair does. The escape after a lone high one is read on its own.
-            if (cp >= 0xD800 && cp <= 0xDBFF) {
-                const std::uint32_t baja = escapeU(q, fin_);
-                if (baja >= 0xDC00 && baja <= 0xDFFF) {
-                    cp = 0x10000 + ((cp - 0xD800) << 10) + (baja - 0xDC00);
-                    q += 6;
-                } else {
-                    cp = 0xFFFD;
-                }
-            } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-                cp = 0xFFFD;
             }
             if (decodificar) {
                 salida = escribirUtf8(salida, cp);
@@ -348,11 +408,69 @@ bool Atajo::texto(const char*& p, bool decodificar, std::string_view& valor) {
             if (decodificar) {
                 valor = std::string_view(desde, static_cast<std::size_t>(salida - desde));
                 bufLen_ = static_cast<std::size_t>(salida - buf_.get());
+            } else {
+                valor = std::string_view(inicio, static_cast<std::size_t>(r - inicio));
             }
+            escapado = !decodificar;
             p = r + 1;
             return true;
         }
         q = r;
+    }
+}
+
+// From q, a backslash inside a string, to the string's closing quote, 64
+// bytes at a time: the escaped bytes are found from the runs of backslashes,
+// and each is checked, without stopping at every escape. nullptr when the
+// string is not valid (a bad escape, a control character, no closing quote).
+// The padding must be readable.
+const char* Atajo::saltarEscapes(const char* q) const {
+    std::uint64_t arrastre = 0; // 1: the block's first byte is escaped
+    for (const char* b = q;; b += 64) {
+        const auto quedan = static_cast<std::size_t>(fin_ - b);
+        const std::uint64_t rango =
+            quedan >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << quedan) - 1;
+        const Clases c = clasificador(b);
+        std::uint64_t escapados = arrastre;
+        std::uint64_t barras = c.barras & rango & ~arrastre;
+        arrastre = 0;
+        while (barras != 0) {
+            const int i = std::countr_zero(barras);
+            if (i == 63) {
+                arrastre = 1;
+                break;
+            }
+            escapados |= std::uint64_t{1} << (i + 1);
+            barras &= ~(std::uint64_t{3} << i); // the escaped byte escapes nothing
+        }
+        const std::uint64_t cierres = c.comillas & rango & ~escapados;
+        const std::uint64_t antes = cierres != 0 ? (cierres & (0 - cierres)) - 1 : rango;
+        if ((c.control & antes) != 0) {
+            return nullptr;
+        }
+        for (std::uint64_t e = escapados & antes; e != 0; e &= e - 1) {
+            const char* x = b + std::countr_zero(e);
+            const char k = escapes[static_cast<unsigned char>(*x)];
+            if (k == 0) {
+                return nullptr;
+            }
+            if (k == 'u') {
+                if (fin_ - x < 5) {
+                    return nullptr;
+                }
+                for (int i = 1; i <= 4; ++i) {
+                    if (valorHex(x[i]) < 0) {
+                        return nullptr;
+                    }
+                }
+            }
+        }
+        if (cierres != 0) {
+            return b + std::countr_zero(cierres);
+        }
+        if (quedan <= 64) {
+            return nullptr;
+        }
     }
 }
 
@@ -386,10 +504,11 @@ bool Atajo::saltarValor(const char*& p, int profundidad) {
         return false;
     }
     std::string_view nada;
+    bool escapado = false;
     switch (*p) {
     case '"':
         ++p;
-        return texto(p, false, nada);
+        return texto(p, false, nada, escapado);
     case 't':
         return literal(p, fin_, "true");
     case 'f':
@@ -415,7 +534,7 @@ bool Atajo::saltarValor(const char*& p, int profundidad) {
                     return false;
                 }
                 ++p;
-                if (!texto(p, false, nada)) {
+                if (!texto(p, false, nada, escapado)) {
                     return false;
                 }
                 saltarBlancos(p, fin_);
@@ -457,17 +576,21 @@ std::size_t indiceDe(std::span<const Pedido> pedidos, std::string_view clave) {
 } // namespace
 
 // The value of a member asked for, at p; on success p is past it.
-bool Atajo::valor(const char*& p, Hallado& h) {
+bool Atajo::valor(const char*& p, const Pedido& pedido, Hallado& h) {
     h = Hallado{};
     switch (*p) {
     case '"':
+        h.tipo = Hallado::Tipo::texto;
+        if (pedido.crudo) {
+            ++p;
+            return texto(p, false, h.texto, h.escapado);
+        }
         if (!reservado_) {
             reservar(static_cast<std::size_t>(fin_ - base_));
             reservado_ = true;
         }
         ++p;
-        h.tipo = Hallado::Tipo::texto;
-        return texto(p, true, h.texto);
+        return texto(p, true, h.texto, h.escapado);
     case 't':
     case 'f':
         h.tipo = Hallado::Tipo::booleano;
@@ -531,7 +654,7 @@ bool Atajo::objeto(const char*& p, std::span<const Pedido> pedidos, std::span<Ha
         }
         // With duplicate keys the last one counts, as in the parser.
         const std::size_t i = indiceDe(pedidos, clave);
-        if (!(i == pedidos.size() ? saltarValor(p, 1) : valor(p, hallados[i]))) {
+        if (!(i == pedidos.size() ? saltarValor(p, 1) : valor(p, pedidos[i], hallados[i]))) {
             return false;
         }
         bool cerrado = false;
@@ -576,3 +699,38 @@ std::optional<std::expected<void, ErrorJson>> Atajo::leer(std::string_view t, bo
 }
 
 } // namespace tessary::json::detalle
+
+namespace tessary::json {
+
+void desescapar(TextoJson t, std::string& salida) {
+    // What escapes stand for is never longer than they are.
+    const std::size_t antes = salida.size();
+    salida.resize_and_overwrite(antes + t.json.size(), [&](char* datos, std::size_t) {
+        char* o = datos + antes;
+        const char* p = t.json.data();
+        const char* fin = p + t.json.size();
+        while (p < fin) {
+            const auto* b =
+                static_cast<const char*>(std::memchr(p, '\\', static_cast<std::size_t>(fin - p)));
+            if (b == nullptr) {
+                b = fin;
+            }
+            std::memcpy(o, p, static_cast<std::size_t>(b - p));
+            o += b - p;
+            if (b == fin) {
+                break;
+            }
+            const char c = detalle::escapes[static_cast<unsigned char>(b[1])];
+            if (c != 'u') {
+                *o++ = c;
+                p = b + 2;
+                continue;
+            }
+            p = b;
+            o = detalle::escribirUtf8(o, detalle::puntoDeEscape(p, fin));
+        }
+        return static_cast<std::size_t>(o - datos);
+    });
+}
+
+} // namespace tessary::json

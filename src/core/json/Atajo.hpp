@@ -46,8 +46,11 @@ public:
 
 private:
     bool objeto(const char*& p, std::span<const Pedido> pedidos, std::span<Hallado> hallados);
-    bool valor(const char*& p, Hallado& h);
-    bool texto(const char*& p, bool decodificar, std::string_view& valor);
+    bool valor(const char*& p, const Pedido& pedido, Hallado& h);
+    // `decodificar` false: the text is only checked, and `valor` is its JSON
+    // text, `escapado` when that holds escapes.
+    bool texto(const char*& p, bool decodificar, std::string_view& valor, bool& escapado);
+    const char* saltarEscapes(const char* q) const;
     bool separador(const char*& p, char cierre, bool& cerrado);
     bool saltarValor(const char*& p, int profundidad);
 
