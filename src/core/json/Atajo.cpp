@@ -73,7 +73,11 @@ struct Clases {
     std::uint64_t comillas = 0;
     std::uint64_t barras = 0;
     std::uint64_t control = 0;
+    std::uint64_t escapables = 0; // the bytes that may follow a backslash: "\/bfnrtu
+    std::uint64_t ues = 0;        // the bytes 'u'
 };
+
+constexpr std::string_view escapablesTodos = "\"\\/bfnrtu";
 
 Clases clases64(const char* q) {
     Clases r;
@@ -87,9 +91,17 @@ Clases clases64(const char* q) {
     };
     for (int i = 0; i < 4; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * i));
+        const __m128i b = _mm_cmpeq_epi8(v, barra);
+        const __m128i u = _mm_cmpeq_epi8(v, _mm_set1_epi8('u'));
+        __m128i e = _mm_or_si128(_mm_cmpeq_epi8(v, comillas), _mm_or_si128(b, u));
+        for (char k : escapablesTodos.substr(2, 7)) {
+            e = _mm_or_si128(e, _mm_cmpeq_epi8(v, _mm_set1_epi8(k)));
+        }
         r.comillas |= bits(_mm_cmpeq_epi8(v, comillas), i);
-        r.barras |= bits(_mm_cmpeq_epi8(v, barra), i);
+        r.barras |= bits(b, i);
         r.control |= bits(_mm_cmpeq_epi8(_mm_min_epu8(v, tope), v), i);
+        r.escapables |= bits(e, i);
+        r.ues |= bits(u, i);
     }
 #else
     for (int i = 0; i < 64; ++i) {
@@ -97,6 +109,11 @@ Clases clases64(const char* q) {
         r.comillas |= static_cast<std::uint64_t>(c == '"') << i;
         r.barras |= static_cast<std::uint64_t>(c == '\\') << i;
         r.control |= static_cast<std::uint64_t>(c < 0x20) << i;
+        r.escapables |=
+            static_cast<std::uint64_t>(c != 0 && escapablesTodos.find(static_cast<char>(c)) !=
+                                                     std::string_view::npos)
+            << i;
+        r.ues |= static_cast<std::uint64_t>(c == 'u') << i;
     }
 #endif
     return r;
@@ -129,9 +146,15 @@ Clases clases64(const char* q) {
 
 [[gnu::target("avx512bw")]] Clases clases64Avx512(const char* q) {
     const __m512i v = _mm512_loadu_si512(q);
-    return Clases{_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('"')),
-                  _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\\')),
-                  _mm512_cmple_epu8_mask(v, _mm512_set1_epi8(0x1F))};
+    Clases r{_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('"')),
+             _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\\')),
+             _mm512_cmple_epu8_mask(v, _mm512_set1_epi8(0x1F)), 0,
+             _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('u'))};
+    r.escapables = r.comillas | r.barras | r.ues;
+    for (char k : escapablesTodos.substr(2, 7)) {
+        r.escapables |= _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(k));
+    }
+    return r;
 }
 
 using Marcador = std::uint64_t (*)(const char*);
@@ -431,37 +454,29 @@ const char* Atajo::saltarEscapes(const char* q) const {
         const std::uint64_t rango =
             quedan >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << quedan) - 1;
         const Clases c = clasificador(b);
-        std::uint64_t escapados = arrastre;
-        std::uint64_t barras = c.barras & rango & ~arrastre;
-        arrastre = 0;
-        while (barras != 0) {
-            const int i = std::countr_zero(barras);
-            if (i == 63) {
-                arrastre = 1;
-                break;
-            }
-            escapados |= std::uint64_t{1} << (i + 1);
-            barras &= ~(std::uint64_t{3} << i); // the escaped byte escapes nothing
-        }
+        // The bytes after each run of backslashes of odd length, without a
+        // branch: subtracting each run from the odd bits leaves, by the
+        // carry, its parity at its end.
+        constexpr std::uint64_t impares = 0xAAAAAAAAAAAAAAAAULL;
+        const std::uint64_t barras = c.barras & rango;
+        const std::uint64_t posibles = barras & ~arrastre;
+        const std::uint64_t codigo = (((posibles << 1) | impares) - posibles) ^ impares;
+        const std::uint64_t escapados = codigo ^ (barras | arrastre);
+        arrastre = (codigo & barras) >> 63;
         const std::uint64_t cierres = c.comillas & rango & ~escapados;
         const std::uint64_t antes = cierres != 0 ? (cierres & (0 - cierres)) - 1 : rango;
-        if ((c.control & antes) != 0) {
+        const std::uint64_t aqui = escapados & antes;
+        if ((c.control & antes) != 0 || (aqui & ~c.escapables) != 0) {
             return nullptr;
         }
-        for (std::uint64_t e = escapados & antes; e != 0; e &= e - 1) {
-            const char* x = b + std::countr_zero(e);
-            const char k = escapes[static_cast<unsigned char>(*x)];
-            if (k == 0) {
+        for (std::uint64_t u = aqui & c.ues; u != 0; u &= u - 1) {
+            const char* x = b + std::countr_zero(u);
+            if (fin_ - x < 5) {
                 return nullptr;
             }
-            if (k == 'u') {
-                if (fin_ - x < 5) {
+            for (int i = 1; i <= 4; ++i) {
+                if (valorHex(x[i]) < 0) {
                     return nullptr;
-                }
-                for (int i = 1; i <= 4; ++i) {
-                    if (valorHex(x[i]) < 0) {
-                        return nullptr;
-                    }
                 }
             }
         }
