@@ -33,6 +33,12 @@ inline int valorHex(char c) {
     return -1;
 }
 
+// The vector instructions that classify bytes: the best the CPU has (the
+// default), or those every CPU of the architecture has, which tests use to
+// check the code that the build machine's CPU would not run.
+enum class Vectores { losMejores, losDeTodas };
+void usarVectores(Vectores v);
+
 class Atajo {
 public:
     // When `texto` is one valid JSON object: the members asked for in
