@@ -150,12 +150,9 @@ Clases clases64(const char* q) {
              _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\\')),
              _mm512_cmple_epu8_mask(v, _mm512_set1_epi8(0x1F)), 0,
              _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('u'))};
-    // Only a block with a backslash has escaped bytes to check.
-    if (r.barras != 0) {
-        r.escapables = r.comillas | r.barras | r.ues;
-        for (char k : escapablesTodos.substr(2, 7)) {
-            r.escapables |= _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(k));
-        }
+    r.escapables = r.comillas | r.barras | r.ues;
+    for (char k : escapablesTodos.substr(2, 7)) {
+        r.escapables |= _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(k));
     }
     return r;
 }
@@ -476,17 +473,11 @@ const char* Atajo::saltarEscapes(const char* q) const {
         const std::uint64_t posibles = barras & ~arrastre;
         const std::uint64_t codigo = (((posibles << 1) | impares) - posibles) ^ impares;
         const std::uint64_t escapados = codigo ^ (barras | arrastre);
-        // The classes tell escapable bytes only in blocks with a backslash;
-        // the first byte may be escaped by the last of the block before.
-        std::uint64_t escapables = c.escapables;
-        if (arrastre != 0 && escapes[static_cast<unsigned char>(*b)] != 0) {
-            escapables |= 1;
-        }
         arrastre = (codigo & barras) >> 63;
         const std::uint64_t cierres = c.comillas & rango & ~escapados;
         const std::uint64_t antes = cierres != 0 ? (cierres & (0 - cierres)) - 1 : rango;
         const std::uint64_t aqui = escapados & antes;
-        if ((c.control & antes) != 0 || (aqui & ~escapables) != 0) {
+        if ((c.control & antes) != 0 || (aqui & ~c.escapables) != 0) {
             return nullptr;
         }
         for (std::uint64_t u = aqui & c.ues; u != 0; u &= u - 1) {
