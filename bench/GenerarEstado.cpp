@@ -170,6 +170,14 @@ std::optional<Parametros> preset(std::string_view nombre) {
         p.historyCorta = true;
         return p;
     }
+    if (nombre == "history") {
+        // A history of about 1 GB (a million lines of the heavy user's kind)
+        // beside the small state's transcripts: the cost per byte of history.
+        p = *preset("small");
+        p.preset = nombre;
+        p.lineasHistory = 1000000;
+        return p;
+    }
     if (nombre == "hostile") {
         // The small state, and eight history lines of 60 MiB each holding a
         // lone surrogate, one after the other, so that every thread may meet one.
@@ -1080,7 +1088,7 @@ void multiplicar(const Parametros& p, const std::string& dir, std::size_t n) {
 void uso() {
     std::fprintf(stderr,
                  "usage: tessary-bench-state --preset "
-                 "heavy|small|interleaved|runs|tiny|windows|pair|hostile\n"
+                 "heavy|small|interleaved|runs|tiny|windows|pair|history|hostile\n"
                  "         --out DIR [--seed N]\n"
                  "         [--projects N] [--transcripts N] [--history N] [--live N]\n"
                  "         [--median BYTES] [--max BYTES] [--huge BYTES,BYTES...] [--threads N]\n"

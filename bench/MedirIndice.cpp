@@ -752,13 +752,14 @@ void medirHostil(const std::string& dir) {
     std::printf("\n");
 }
 
-constexpr const char* estados[] = {"heavy", "small", "interleaved", "runs", "tiny", "windows"};
+constexpr const char* estados[] = {"heavy", "small",   "interleaved", "runs",
+                                   "tiny",  "windows", "history"};
 
 int principal(int argc, char** argv) {
     std::string datos = "build/bench-data";
     int repeticiones = 9;
     int cpus = 0;
-    std::string solo = "heavy,small,interleaved,runs,tiny,windows,hostile,pair,filter";
+    std::string solo = "heavy,small,interleaved,runs,tiny,windows,history,hostile,pair,filter";
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--no-scaling") {

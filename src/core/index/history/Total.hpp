@@ -5,6 +5,7 @@
 #include "core/index/history/Limites.hpp"
 #include "core/index/history/Parcial.hpp"
 #include "core/index/history/Tabla.hpp"
+#include "core/json/Json.hpp"
 
 #include <cstdint>
 #include <string>
@@ -133,6 +134,14 @@ private:
     static void tomar(std::string& s, Parcial& p, const Texto& t, bool ultimoUso) {
         if (t.grande >= 0 && ultimoUso) {
             s = std::move(p.grandes[static_cast<std::size_t>(t.grande)]);
+            return;
+        }
+        if (t.escapado) {
+            if (s.capacity() > 2 * t.largo + 64) {
+                s = std::string();
+            }
+            s.clear();
+            json::desescapar(json::TextoJson{p.texto(t)}, s);
             return;
         }
         asignar(s, p.texto(t));
