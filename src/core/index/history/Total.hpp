@@ -33,6 +33,21 @@ struct Total {
     std::int64_t ilegibles = 0;
     std::int64_t lineas = 0;
 
+    // Goes on from an earlier fold.
+    void desde(const PlegadoDeHistory& p) {
+        entradas = p.entradas;
+        for (std::size_t i = 0; i < entradas.size(); ++i) {
+            tabla.buscar(hashDe(entradas[i].sessionId), i, [](std::size_t) { return false; });
+        }
+        ejemplos = p.ejemplos;
+        ilegibles = p.ilegibles;
+        lineas = p.lineas;
+    }
+
+    PlegadoDeHistory plegado(std::int64_t hasta) const {
+        return PlegadoDeHistory{hasta, lineas, ilegibles, ejemplos, entradas};
+    }
+
     // Adds the next run: the earlier prompt wins ties for the first prompt,
     // the later one for the last prompt and the cwd, as line by line.
     void unir(Parcial& p) {
