@@ -31,7 +31,7 @@ EjecutorDeProcesos::correr(const std::string& ejecutable,
     archivos::Descriptor lectura(extremos[0]);
     archivos::Descriptor escritura(extremos[1]);
 
-    const auto pid = lanzamiento::lanzar(ejecutable, args, {escritura.get(), false});
+    const auto pid = lanzamiento::lanzar(ejecutable, args, {escritura.get(), false, true});
     if (!pid) {
         return fallo(pid.error());
     }
@@ -54,8 +54,9 @@ EjecutorDeProcesos::correr(const std::string& ejecutable,
             continue;
         }
         if (listo == 0) {
-            // A stopped tmux server, a hung osascript: end it rather than wait for ever.
-            ::kill(*pid, SIGKILL);
+            // A stopped tmux server, a hung osascript: end it, and whatever it
+            // started, rather than wait for ever.
+            ::kill(-*pid, SIGKILL);
             while (::waitpid(*pid, nullptr, 0) < 0 && errno == EINTR) {
             }
             return lanzamiento::sinRespuesta(ejecutable, plazo_);

@@ -99,11 +99,17 @@ int prepararAtributos(posix_spawnattr_t* attr, const Opciones& o) {
     if (int e = posix_spawnattr_setsigdefault(attr, &porDefecto); e != 0) {
         return e;
     }
+    const bool grupo = o.grupoPropio && !o.desprendido;
+    if (grupo) {
+        if (int e = posix_spawnattr_setpgroup(attr, 0); e != 0) {
+            return e;
+        }
+    }
     // A session of its own: no signal meant for our terminal or process group
     // reaches it, and it keeps running when we end.
-    const short banderas = static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                              (o.desprendido ? POSIX_SPAWN_SETSID : 0) |
-                                              posix::banderasDeNoHerencia());
+    const short banderas = static_cast<short>(
+        POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | (o.desprendido ? POSIX_SPAWN_SETSID : 0) |
+        (grupo ? POSIX_SPAWN_SETPGROUP : 0) | posix::banderasDeNoHerencia());
     return posix_spawnattr_setflags(attr, banderas);
 }
 

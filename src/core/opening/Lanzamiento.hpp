@@ -19,6 +19,9 @@ struct Opciones {
     // disposition at its default and no variable that names another terminal
     // (nombraOtraTerminal): for a program that outlives its caller.
     bool desprendido = false;
+    // A process group of its own (implied by `desprendido`), so that the
+    // caller can end the child together with everything it started.
+    bool grupoPropio = false;
 };
 
 // Starts `ejecutable`, used as given (never searched in PATH), with argv[0] =
