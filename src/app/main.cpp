@@ -9,6 +9,8 @@
 #include "app/settings/ControladorDeAjustes.hpp"
 #include "app/settings/ModeloDeAjustes.hpp"
 
+#include "core/platform/EntornoPropio.hpp"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -30,7 +32,9 @@ void elegirPlataforma() {
     const bool wayland =
         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
     if (wayland && !qEnvironmentVariableIsEmpty("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        // Ours only: a shell resumed from here must not put Konsole and every
+        // Qt program it starts on XWayland.
+        tessary::entorno::fijarSoloParaTessary("QT_QPA_PLATFORM", "xcb");
     }
 }
 
