@@ -74,6 +74,19 @@ QThreadPool& fondo() {
     return *pool;
 }
 
+// Openings' threads, at the priority Tessary was started with, which the
+// terminal, the login shell and claude inherit: a thread whose priority was
+// lowered cannot raise it again, so these are never lowered and run nothing else.
+QThreadPool& deAperturas() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(4);
+        qAddPostRoutine([] { deAperturas().waitForDone(); });
+        return p;
+    }();
+    return *pool;
+}
+
 void cederAlHiloPrincipal() {
 #ifdef __linux__
     // Per thread on Linux, and inherited by the threads it creates.
@@ -94,10 +107,11 @@ void devolverMemoriaLibre() {
 #endif
 }
 
-// Runs `trabajo` on a worker thread and hands its value to `alTerminar` on the
-// thread of `contexto`. When `contexto` is gone by then, the value is dropped.
+// Runs `trabajo` on a thread of `hilos` and hands its value to `alTerminar` on
+// the thread of `contexto`. When `contexto` is gone by then, the value is
+// dropped. Only fondo()'s threads lower their priority.
 template <typename T, typename Trabajo, typename AlTerminar>
-void enSegundoPlano(QObject* contexto, Trabajo trabajo, AlTerminar alTerminar) {
+void enSegundoPlano(QThreadPool& hilos, QObject* contexto, Trabajo trabajo, AlTerminar alTerminar) {
     auto promesa = std::make_shared<QPromise<T>>();
     auto* vigia = new QFutureWatcher<T>(contexto);
     QObject::connect(vigia, &QFutureWatcherBase::finished, contexto,
@@ -107,8 +121,10 @@ void enSegundoPlano(QObject* contexto, Trabajo trabajo, AlTerminar alTerminar) {
                      });
     vigia->setFuture(promesa->future());
     promesa->start();
-    fondo().start([promesa, trabajo = std::move(trabajo)]() mutable {
-        cederAlHiloPrincipal();
+    hilos.start([promesa, trabajo = std::move(trabajo), ceder = &hilos == &fondo()]() mutable {
+        if (ceder) {
+            cederAlHiloPrincipal();
+        }
         promesa->addResult(trabajo());
         promesa->finish();
     });
@@ -124,7 +140,13 @@ ModeloDeVista::ModeloDeVista(EntornoDelPanel entorno, QObject* parent)
 ModeloDeVista::~ModeloDeVista() = default;
 
 bool ModeloDeVista::esperarTareasDeFondo(std::chrono::milliseconds tope) {
-    return fondo().waitForDone(static_cast<int>(tope.count()));
+    const auto fin = std::chrono::steady_clock::now() + tope;
+    const auto queda = [&] {
+        return static_cast<int>(std::max<long long>(
+            0, std::chrono::ceil<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now())
+                   .count()));
+    };
+    return fondo().waitForDone(queda()) && deAperturas().waitForDone(queda());
 }
 
 // Properties.
@@ -307,7 +329,7 @@ void ModeloDeVista::refrescar() {
     // `tessary-cli defaults write` may have changed the language since.
     idioma().releer();
     enSegundoPlano<std::shared_ptr<Preparado>>(
-        this,
+        fondo(), this,
         [construir = entorno_.construirIndice] {
             auto p = std::make_shared<Preparado>();
             p->resultado = construir();
@@ -371,7 +393,7 @@ void ModeloDeVista::ejecutar(std::string id, std::vector<ComandoDeApertura> coma
     enApertura_.insert(id);
     // The messages of this run are in the language of the moment the user opened.
     enSegundoPlano<std::optional<std::string>>(
-        this,
+        deAperturas(), this,
         [comandos = std::move(comandos), ejecutor = entorno_.ejecutorDeApertura,
          textos = idioma().textos()] { return ejecutarComandos(comandos, *ejecutor, textos); },
         [this, id = std::move(id)](std::optional<std::string> fallo) {
