@@ -89,6 +89,7 @@ EjecutorDeProcesos::correr(const std::string& ejecutable,
 
     ResultadoDeEjecucion resultado;
     resultado.codigo = lanzamiento::codigoDe(estado);
+    resultado.senal = lanzamiento::senalDe(estado);
     resultado.salida =
         texto::esUtf8Valido(bytes) ? std::move(bytes) : texto::reemplazarInvalidos(bytes);
     return resultado;

@@ -156,7 +156,8 @@ sinHilo(const std::string& ejecutable, const std::vector<std::string>& args,
         int estado = 0;
         const pid_t r = ::waitpid(*pid, &estado, WNOHANG);
         if (r == *pid) {
-            return ResultadoDeEjecucion{lanzamiento::codigoDe(estado), ""};
+            return ResultadoDeEjecucion{lanzamiento::codigoDe(estado), "",
+                                        lanzamiento::senalDe(estado)};
         }
         if (r < 0 && errno != EINTR) {
             return fallo(errno);
@@ -241,6 +242,7 @@ EjecutorDesprendido::ejecutar(const std::string& ejecutable, const std::vector<s
     ResultadoDeEjecucion resultado;
     if (termino) {
         resultado.codigo = lanzamiento::codigoDe(v->estado);
+        resultado.senal = lanzamiento::senalDe(v->estado);
     }
     resultado.salida = texto::esUtf8Valido(v->salida) ? std::move(v->salida)
                                                       : texto::reemplazarInvalidos(v->salida);

@@ -234,6 +234,10 @@ int codigoDe(int estado) {
     return WIFSIGNALED(estado) ? WTERMSIG(estado) : WEXITSTATUS(estado);
 }
 
+int senalDe(int estado) {
+    return WIFSIGNALED(estado) ? WTERMSIG(estado) : 0;
+}
+
 std::unexpected<ErrorDeLanzamiento> fallo(int numero) {
     return std::unexpected(ErrorDeLanzamiento{numero, std::strerror(numero)});
 }

@@ -36,6 +36,8 @@ bool nombraOtraTerminal(std::string_view nombre);
 
 // The exit status, or the signal number for a process ended by one.
 int codigoDe(int estado);
+// The signal that ended the process, or 0 when it exited.
+int senalDe(int estado);
 
 std::unexpected<ErrorDeLanzamiento> fallo(int numero);
 

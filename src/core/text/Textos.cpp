@@ -1,6 +1,7 @@
 #include "core/text/Textos.hpp"
 
 #include <charconv>
+#include <cstring>
 
 namespace tessary {
 
@@ -102,6 +103,21 @@ std::string Textos::comandoFallo(std::string_view e, std::int32_t codigo,
     const auto fin = std::to_chars(cifras, cifras + sizeof cifras, codigo).ptr;
     return unir({e, idioma == Idioma::es ? " sali\u00F3 con c\u00F3digo " : " exited with code ",
                  std::string_view(cifras, static_cast<std::size_t>(fin - cifras)), ": ", s});
+}
+
+std::string Textos::comandoMatado(std::string_view e, std::int32_t senal,
+                                  std::string_view s) const {
+    char cifras[16];
+    const auto fin = std::to_chars(cifras, cifras + sizeof cifras, senal).ptr;
+    std::string nombre;
+#ifdef __GLIBC__
+    if (const char* abreviado = ::sigabbrev_np(senal)) {
+        nombre = std::string(" (SIG") + abreviado + ")";
+    }
+#endif
+    return unir(
+        {e, idioma == Idioma::es ? " fue terminado por la se\u00F1al " : " was killed by signal ",
+         std::string_view(cifras, static_cast<std::size_t>(fin - cifras)), nombre, ": ", s});
 }
 
 std::string Textos::noSePudoLanzar(std::string_view e, std::string_view d) const {

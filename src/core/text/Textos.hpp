@@ -61,6 +61,9 @@ struct Textos {
     std::string noSePudoAbrir(std::string_view detalle) const;
     std::string comandoFallo(std::string_view ejecutable, std::int32_t codigo,
                              std::string_view salida) const;
+    // "… was killed by signal 11 (SIGSEGV): …"
+    std::string comandoMatado(std::string_view ejecutable, std::int32_t senal,
+                              std::string_view salida) const;
     std::string noSePudoLanzar(std::string_view ejecutable, std::string_view descripcion) const;
     std::string hoyLaDelSistema(std::string_view terminal) const;
     std::string hoyLaUnica(std::string_view terminal) const;
