@@ -70,7 +70,9 @@ TEST(EjecutorDeProcesos, CollectsOutputAndStatus) {
          {3, "abc"}},
         {"invalid UTF-8", "printf 'x\\377y'", {0, "x\xEF\xBF\xBDy"}},
         {"valid UTF-8 kept", "printf '\\303\\261'", {0, "\xC3\xB1"}},
-        {"killed by a signal", "printf before; kill -TERM $$; printf after", {15, "before"}},
+        {"killed by a signal",
+         "printf before; kill -TERM $$; printf after",
+         {15, "before", SIGTERM}},
         {"exit status above 127", "exit 200", {200, ""}},
     };
     for (const auto& c : casos) {
@@ -78,6 +80,7 @@ TEST(EjecutorDeProcesos, CollectsOutputAndStatus) {
         ASSERT_TRUE(r.has_value()) << c.nombre << ": " << r.error().descripcion;
         EXPECT_EQ(r->codigo, c.esperado.codigo) << c.nombre;
         EXPECT_EQ(r->salida, c.esperado.salida) << c.nombre;
+        EXPECT_EQ(r->senal, c.esperado.senal) << c.nombre;
     }
 }
 

@@ -55,7 +55,7 @@ TEST(EjecutorDesprendido, ShortProgramsReportTheirStatusAndOutput) {
          {4, "no D-Bus session\n"}},
         {"both streams in the order written", "printf a; printf b >&2; printf c", {0, "abc"}},
         {"invalid UTF-8", "printf 'x\\377'", {0, "x\xEF\xBF\xBD"}},
-        {"killed by a signal", "kill -TERM $$", {15, ""}},
+        {"killed by a signal", "kill -TERM $$", {15, "", SIGTERM}},
     };
     // One runner from several threads at once.
     const EjecutorDesprendido ejecutor(10s);
