@@ -190,6 +190,32 @@ TEST(VentanaDeAjustes, LaunchAtLoginFollowsTheSystemAndShowsItsFailure) {
     EXPECT_TRUE(seVe(banda));
     EXPECT_EQ(banda.findChild<QLabel*>()->text(),
               qs(Textos(Idioma::en).noSePudoCambiarArranque(*e.arranque->fallo)));
+
+    // A failure quotes a path, which may hold anything.
+    e.arranque->fallo = "cannot write /x/\x1b[2J\u202Eb.desktop: Permission denied";
+    QTest::mouseClick(&arranque, Qt::LeftButton);
+    EXPECT_EQ(banda.findChild<QLabel*>()->text(),
+              qs(Textos(Idioma::en)
+                     .noSePudoCambiarArranque(
+                         "cannot write /x/\uFFFD[2J\uFFFDb.desktop: Permission denied")));
+}
+
+TEST(VentanaDeAjustes, TheWaitingNotificationIsOnByDefaultAndItsBoxIsStored) {
+    EntornoDeAjustes e({"g"});
+    auto& avisar = e.hijo<OpcionDeAjuste>("avisarEspera");
+    EXPECT_EQ(avisar.text(), qs(Textos(Idioma::en).avisarEspera));
+    EXPECT_TRUE(avisar.isChecked());
+    QTest::mouseClick(&avisar, Qt::LeftButton);
+    EXPECT_FALSE(avisar.isChecked());
+    EXPECT_EQ(e.almacen->leer(claveAvisarEspera), ValorDePreferencia(false));
+    QTest::mouseClick(&avisar, Qt::LeftButton);
+    EXPECT_TRUE(avisar.isChecked());
+    EXPECT_EQ(e.almacen->leer(claveAvisarEspera), ValorDePreferencia(true));
+    // Written from outside (tessary-cli defaults): shown at the next showing.
+    ASSERT_TRUE(e.almacen->escribir(claveAvisarEspera, false));
+    e.controlador->ocultar();
+    e.mostrar();
+    EXPECT_FALSE(avisar.isChecked());
 }
 
 struct CasoDeTerminales {

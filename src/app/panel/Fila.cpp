@@ -37,11 +37,6 @@ constexpr qreal trasLaFlecha = 4;
 constexpr qreal interlineadoDelPrompt = 1.5;
 const QString flechaDelPrompt = QStringLiteral("\u21B3");
 
-// Every text here may come from a file.
-QString qs(std::string_view texto) {
-    return mostrable(texto);
-}
-
 bool tieneUltimoPrompt(const Session& sesion) {
     return sesion.ultimoPrompt && !sesion.ultimoPrompt->empty();
 }
@@ -106,7 +101,9 @@ void pintarPunto(QPainter& p, const QRectF& r, LiveState estado) {
         p.drawEllipse(centro, radio - grosor / 2, radio - grosor / 2);
         return;
     }
-    const QColor color = estado == LiveState::busy ? Estilo::ember() : Estilo::acento();
+    const QColor color = estado == LiveState::busy      ? Estilo::ember()
+                         : estado == LiveState::waiting ? Estilo::espera()
+                                                        : Estilo::acento();
     // The glow: the dot's colour at half opacity, fading out over 4 pixels.
     constexpr qreal resplandor = 4;
     QRadialGradient brillo(centro, radio + resplandor);
@@ -122,6 +119,12 @@ void pintarPunto(QPainter& p, const QRectF& r, LiveState estado) {
     p.drawEllipse(centro, radio + resplandor, radio + resplandor);
     p.setBrush(color);
     p.drawEllipse(centro, radio, radio);
+    if (estado == LiveState::waiting) {
+        // A ring around the dot: told apart by its shape too, not by colour alone.
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(color, 1.0));
+        p.drawEllipse(centro, radio + 2.5, radio + 2.5);
+    }
 }
 
 } // namespace
@@ -151,7 +154,7 @@ DisposicionDeFila disponerFila(const Session& sesion, bool seleccionada, qreal a
         y += bajadaDelPrompt;
         const qreal xPrompt = xDelPromptTexto();
         const qreal anchoPrompt = std::max<qreal>(0, ancho - margenLateral - xPrompt);
-        const QString texto = qs(texto::unaLinea(*sesion.ultimoPrompt));
+        const QString texto = mostrable(texto::unaLinea(*sesion.ultimoPrompt));
         const auto lineas = lineasDelPrompt(texto, FuentesDeFila::las().prompt, anchoPrompt);
         const qreal alto = lineas.size() * m.prompt + (lineas.size() - 1) * interlineadoDelPrompt;
         d.flecha = QRectF(margenLateral + sangriaDelPrompt, y, m.flecha, m.prompt);
@@ -219,7 +222,7 @@ void PintorDeFila::pintar(QPainter& p, const QRectF& rect, const Session& sesion
     p.setFont(f.lateral);
     const auto ahora = lista_.ahora();
     pintarTextoLegible(p, d.tiempo, derecha,
-                       qs(texto::relativo(sesion.ultimaActividad, ahora, t.ahora)),
+                       mostrable(texto::relativo(sesion.ultimaActividad, ahora, t.ahora)),
                        Estilo::texto());
     if (!d.conteo.isEmpty()) {
         pintarTextoLegible(p, d.conteo, derecha, conteoDePrompts(sesion, t), Estilo::textoTenue());
@@ -227,7 +230,7 @@ void PintorDeFila::pintar(QPainter& p, const QRectF& rect, const Session& sesion
     if (!d.prompt.isEmpty() || !d.flecha.isEmpty()) {
         p.setFont(f.prompt);
         pintarTextoLegible(p, d.flecha, izquierda, flechaDelPrompt, Estilo::acento());
-        const QString texto = qs(texto::unaLinea(*sesion.ultimoPrompt));
+        const QString texto = mostrable(texto::unaLinea(*sesion.ultimoPrompt));
         const auto lineas = lineasDelPrompt(texto, f.prompt, d.prompt.width());
         const qreal altoLinea = medidas().prompt;
         for (int i = 0; i < lineas.size(); ++i) {
@@ -258,7 +261,7 @@ bool PintorDeFila::helpEvent(QHelpEvent* evento, QAbstractItemView* vista,
     if (d.titulo.contains(dentro)) {
         texto = indice.data(Qt::ToolTipRole).toString();
     } else if (d.ruta.contains(dentro)) {
-        texto = qs(sesion.cwd);
+        texto = mostrable(sesion.cwd);
     }
     if (texto.isEmpty()) {
         QToolTip::hideText();

@@ -9,11 +9,6 @@ namespace tessary::app {
 
 namespace {
 
-// Every text here may come from a file.
-QString qs(std::string_view texto) {
-    return mostrable(texto);
-}
-
 const std::string& home() {
     static const std::string h = directorioPersonal();
     return h;
@@ -22,18 +17,20 @@ const std::string& home() {
 } // namespace
 
 QString tituloMostrado(const Session& sesion) {
-    const QString titulo = qs(sesion.titulo);
+    const QString titulo = mostrable(sesion.titulo);
     return sesion.tituloOrigen == TitleSource::derivedFromFirstPrompt
                ? QStringLiteral("~ ") + titulo
                : titulo;
 }
 
 QString lineaDeRuta(const Session& sesion, const Textos& t, const std::string& homeDir) {
-    QString linea = qs(texto::abreviar(sesion.cwd, homeDir));
+    QString linea = mostrable(texto::abreviar(sesion.cwd, homeDir));
     if (sesion.liveState == LiveState::idle) {
-        linea += QStringLiteral(" \u00B7 ") + qs(t.activa);
+        linea += QStringLiteral(" \u00B7 ") + mostrable(t.activa);
     } else if (sesion.liveState == LiveState::busy) {
-        linea += QStringLiteral(" \u00B7 ") + qs(t.procesando);
+        linea += QStringLiteral(" \u00B7 ") + mostrable(t.procesando);
+    } else if (sesion.liveState == LiveState::waiting) {
+        linea += QStringLiteral(" \u00B7 ") + mostrable(t.teNecesita);
     }
     return linea;
 }
@@ -42,15 +39,16 @@ QString conteoDePrompts(const Session& sesion, const Textos& t) {
     if (!sesion.conteoPrompts) {
         return {};
     }
-    return QString::number(*sesion.conteoPrompts) + QLatin1Char(' ') + qs(t.prompts);
+    return QString::number(*sesion.conteoPrompts) + QLatin1Char(' ') + mostrable(t.prompts);
 }
 
 ModeloDeLista::ModeloDeLista(ModeloDeVista& modelo, Reloj reloj, QObject* parent)
     : QAbstractListModel(parent), modelo_(modelo), reloj_(std::move(reloj)) {
     connect(&modelo_, &ModeloDeVista::visiblesCambiados, this, &ModeloDeLista::alCambiarVisibles);
     connect(&modelo_, &ModeloDeVista::seleccionCambiada, this, &ModeloDeLista::alCambiarSeleccion);
+    connect(&modelo_, &ModeloDeVista::estadosVivosCambiados, this, &ModeloDeLista::redibujarTodas);
     connect(&modelo_.idioma(), &PreferenciaDeIdioma::idiomaCambiado, this,
-            &ModeloDeLista::alCambiarIdioma);
+            &ModeloDeLista::redibujarTodas);
     const auto fila = modelo_.filaSeleccionada();
     filaSeleccionada_ = fila ? std::optional<int>(int(*fila)) : std::nullopt;
 }
@@ -68,22 +66,28 @@ QVariant ModeloDeLista::data(const QModelIndex& indice, int rol) const {
     case Qt::DisplayRole:
         return tituloMostrado(s);
     case Qt::ToolTipRole: {
-        if (s.tituloOrigen == TitleSource::derivedFromFirstPrompt) {
-            return qs(modelo_.idioma().textos().tituloDerivado);
+        const Textos t = modelo_.idioma().textos();
+        QString tip = s.tituloOrigen == TitleSource::derivedFromFirstPrompt
+                          ? mostrable(t.tituloDerivado)
+                          : mostrable(s.titulo);
+        if (s.liveState == LiveState::waiting) {
+            tip += QLatin1Char('\n') + mostrable(t.esperaExplicada);
         }
-        return qs(s.titulo);
+        return tip;
     }
     case Qt::AccessibleTextRole: {
         const Textos t = modelo_.idioma().textos();
-        QStringList partes{qs(s.titulo), qs(texto::abreviar(s.cwd, home())),
-                           qs(texto::relativo(s.ultimaActividad, reloj_(), t.ahora))};
+        QStringList partes{mostrable(s.titulo), mostrable(texto::abreviar(s.cwd, home())),
+                           mostrable(texto::relativo(s.ultimaActividad, reloj_(), t.ahora))};
         if (s.conteoPrompts) {
             partes << conteoDePrompts(s, t);
         }
         if (s.liveState == LiveState::idle) {
-            partes << qs(t.activa);
+            partes << mostrable(t.activa);
         } else if (s.liveState == LiveState::busy) {
-            partes << qs(t.procesando);
+            partes << mostrable(t.procesando);
+        } else if (s.liveState == LiveState::waiting) {
+            partes << mostrable(t.teNecesita);
         }
         return partes.join(QStringLiteral(", "));
     }
@@ -115,7 +119,7 @@ void ModeloDeLista::alCambiarSeleccion() {
     emit seleccionMovida(antes, nueva);
 }
 
-void ModeloDeLista::alCambiarIdioma() {
+void ModeloDeLista::redibujarTodas() {
     if (rowCount() > 0) {
         emit dataChanged(index(0), index(rowCount() - 1));
     }
