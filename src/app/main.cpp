@@ -15,6 +15,10 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -82,6 +86,12 @@ void decir(const QString& mensaje) {
 int main(int argc, char** argv) {
     using namespace tessary;
     using namespace tessary::app;
+#ifdef __GLIBC__
+    // Each thread of a refresh would otherwise get a heap of its own (up to
+    // eight per CPU), and what those heaps keep after malloc_trim grew with
+    // every refresh: two are as fast here and keep the size flat.
+    ::mallopt(M_ARENA_MAX, 2);
+#endif
     if (respondioSinPantalla(argc, argv)) {
         return EXIT_SUCCESS;
     }
