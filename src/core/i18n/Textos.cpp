@@ -174,6 +174,17 @@ std::string Textos::noSePudoAbrirEnNavegador(std::string_view d) const {
     return unir({"Could not open ", d, " in a web browser: the desktop has no browser for it."});
 }
 
+std::string Textos::idiomaSinGuardar(std::string_view d) const {
+    if (idioma == Idioma::es) {
+        return unir({"No se pudo guardar el idioma, que volver\u00E1 al anterior al abrir Tessary "
+                     "de nuevo: ",
+                     d});
+    }
+    return unir({"The language could not be saved, and the next start will be back to the old "
+                 "one: ",
+                 d});
+}
+
 std::string Textos::yMas(long long cuantas) const {
     const std::string n = std::to_string(cuantas);
     return idioma == Idioma::es ? unir({"\u2026 y ", n, " m\u00E1s"})

@@ -88,6 +88,8 @@ struct Textos {
     std::string noSePudoCambiarArranque(std::string_view descripcion) const;
     std::string copiado(std::string_view identificador) const;
     std::string noSePudoAbrirEnNavegador(std::string_view direccion) const;
+    // A language chosen in the settings that could not be stored: why.
+    std::string idiomaSinGuardar(std::string_view detalle) const;
     // The last line of a notice band that shows only some of its notices.
     std::string yMas(long long cuantas) const;
     // "<title> needs you": the notification's summary.
