@@ -3,7 +3,9 @@
 #include "app/Asignar.hpp"
 #include "app/panel/VigiaDeSesiones.hpp"
 
+#include "core/platform/Preferencias.hpp"
 #include "core/processes/EjecutorDeProcesos.hpp"
+#include "core/remote/Destino.hpp"
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
@@ -34,6 +36,9 @@ namespace {
 
 // Session::id() without building the text: compared for every visible session.
 bool tieneId(const Session& s, std::string_view id) {
+    if (s.maquina) {
+        return s.id() == id;
+    }
     const std::string_view tipo = rawValue(s.kind);
     if (id.size() <= tipo.size() || !id.starts_with(tipo) || id[tipo.size()] != ':') {
         return false;
@@ -108,11 +113,32 @@ void devolverMemoriaLibre() {
 #endif
 }
 
-// Runs `trabajo` on a thread of `hilos` and hands its value to `alTerminar` on
+// The threads that wait on other machines: up to 10 s each, so never the
+// ones a refresh of this machine needs.
+QThreadPool& deMaquinas() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(64);
+        qAddPostRoutine([] { deMaquinas().waitForDone(); });
+        return p;
+    }();
+    return *pool;
+}
+
+std::vector<std::string> maquinasGuardadas() {
+    auto ruta = PreferenciasEnArchivo::rutaPorDefecto();
+    if (!ruta) {
+        return {};
+    }
+    return remoto::maquinasGuardadas(PreferenciasEnArchivo(std::move(*ruta)));
+}
+
+// Runs `trabajo` on a thread of `pool` and hands its value to `alTerminar` on
 // the thread of `contexto`. When `contexto` is gone by then, the value is
-// dropped. Only fondo()'s threads lower their priority.
+// dropped. Openings' threads keep their priority.
 template <typename T, typename Trabajo, typename AlTerminar>
-void enSegundoPlano(QThreadPool& hilos, QObject* contexto, Trabajo trabajo, AlTerminar alTerminar) {
+void enSegundoPlano(QObject* contexto, Trabajo trabajo, AlTerminar alTerminar,
+                    QThreadPool& pool = fondo()) {
     auto promesa = std::make_shared<QPromise<T>>();
     auto* vigia = new QFutureWatcher<T>(contexto);
     QObject::connect(vigia, &QFutureWatcherBase::finished, contexto,
@@ -122,7 +148,7 @@ void enSegundoPlano(QThreadPool& hilos, QObject* contexto, Trabajo trabajo, AlTe
                      });
     vigia->setFuture(promesa->future());
     promesa->start();
-    hilos.start([promesa, trabajo = std::move(trabajo), ceder = &hilos == &fondo()]() mutable {
+    pool.start([promesa, trabajo = std::move(trabajo), ceder = &pool != &deAperturas()]() mutable {
         if (ceder) {
             cederAlHiloPrincipal();
         }
@@ -146,13 +172,14 @@ ModeloDeVista::ModeloDeVista(EntornoDelPanel entorno, QObject* parent)
 ModeloDeVista::~ModeloDeVista() = default;
 
 bool ModeloDeVista::esperarTareasDeFondo(std::chrono::milliseconds tope) {
-    const auto fin = std::chrono::steady_clock::now() + tope;
+    const auto hasta = std::chrono::steady_clock::now() + tope;
     const auto queda = [&] {
-        return static_cast<int>(std::max<long long>(
-            0, std::chrono::ceil<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now())
-                   .count()));
+        return static_cast<int>(std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(
+                                                           hasta - std::chrono::steady_clock::now())
+                                                           .count()));
     };
-    return fondo().waitForDone(queda()) && deAperturas().waitForDone(queda());
+    return deMaquinas().waitForDone(queda()) && fondo().waitForDone(queda()) &&
+           deAperturas().waitForDone(queda());
 }
 
 // Properties.
@@ -250,6 +277,19 @@ std::optional<Session> ModeloDeVista::seleccionada() const {
     return std::nullopt;
 }
 
+std::vector<std::size_t> ModeloDeVista::buscar(std::string_view consulta) const {
+    return buscador_ ? buscador_->filtrar(consulta) : std::vector<std::size_t>{};
+}
+
+const Session* ModeloDeVista::sesionConId(std::string_view id) const {
+    for (const Session& s : resultado_.sesiones) {
+        if (tieneId(s, id)) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
 std::vector<Session> ModeloDeVista::filtrar(const std::vector<Session>& sesiones,
                                             std::string_view consulta) {
     return tessary::filtrar(sesiones, consulta);
@@ -332,8 +372,9 @@ void ModeloDeVista::refrescar() {
     setRefrescando(true);
     // `tessary-cli defaults write` may have changed the language since.
     idioma().releer();
+    consultarMaquinas();
     enSegundoPlano<std::shared_ptr<Preparado>>(
-        fondo(), this,
+        this,
         [construir = entorno_.construirIndice] {
             auto p = std::make_shared<Preparado>();
             p->resultado = construir();
@@ -349,6 +390,9 @@ void ModeloDeVista::refrescar() {
 
 void ModeloDeVista::publicar(Preparado preparado) {
     ++publicados_;
+    if (!respuestas_.empty()) {
+        preparado = conMaquinas(std::move(preparado.resultado));
+    }
     setResultado(std::move(preparado));
     resolverTerminal();
     setRefrescando(false);
@@ -356,6 +400,73 @@ void ModeloDeVista::publicar(Preparado preparado) {
     if (vigia_ != nullptr) {
         vigia_->vigilar(); // the directory may have appeared since
     }
+}
+
+// Other machines.
+
+void ModeloDeVista::consultarMaquinas() {
+    maquinas_ = entorno_.maquinas ? entorno_.maquinas() : maquinasGuardadas();
+    std::erase_if(respuestas_, [this](const auto& r) {
+        return std::find(maquinas_.begin(), maquinas_.end(), r.first) == maquinas_.end();
+    });
+    for (const std::string& destino : maquinas_) {
+        if (!consultando_.insert(destino).second) {
+            continue;
+        }
+        enSegundoPlano<remoto::ConsultaDeMaquina>(
+            this, [consultar = entorno_.consultarMaquina, destino] { return consultar(destino); },
+            [this](remoto::ConsultaDeMaquina c) {
+                consultando_.erase(c.destino);
+                if (std::find(maquinas_.begin(), maquinas_.end(), c.destino) == maquinas_.end()) {
+                    return; // removed from the list since
+                }
+                respuestas_.insert_or_assign(c.destino, std::move(c));
+                // Joined to what is listed now; the query and the selection stay.
+                IndexResult local;
+                for (const Session& s : resultado_.sesiones) {
+                    if (!s.maquina) {
+                        local.sesiones.push_back(s);
+                    }
+                }
+                for (const IndexError& e : resultado_.errores) {
+                    if (e.fuente != IndexSource::remote) {
+                        local.errores.push_back(e);
+                    }
+                }
+                setResultado(conMaquinas(std::move(local)));
+                corregirSeleccion();
+            },
+            deMaquinas());
+    }
+}
+
+ModeloDeVista::Preparado ModeloDeVista::conMaquinas(IndexResult local) const {
+    Preparado p;
+    p.resultado = std::move(local);
+    for (const std::string& destino : maquinas_) {
+        const auto r = respuestas_.find(destino);
+        if (r == respuestas_.end()) {
+            continue;
+        }
+        const auto& listado = r->second.listado;
+        if (!listado) {
+            p.resultado.errores.push_back({IndexSource::remote, listado.error()});
+            continue;
+        }
+        p.resultado.sesiones.insert(p.resultado.sesiones.end(), listado->sesiones.begin(),
+                                    listado->sesiones.end());
+        if (listado->problemas > 0) {
+            p.resultado.errores.push_back(
+                {IndexSource::remote, destino + ": met " + std::to_string(listado->problemas) +
+                                          " problems reading its Claude Code state; `ssh " +
+                                          destino + " tessary-cli list` shows them"});
+        }
+    }
+    std::stable_sort(
+        p.resultado.sesiones.begin(), p.resultado.sesiones.end(),
+        [](const Session& a, const Session& b) { return a.ultimaActividad > b.ultimaActividad; });
+    p.buscador = std::make_shared<const BuscadorDeSesiones>(p.resultado.sesiones);
+    return p;
 }
 
 // Live states.
@@ -371,7 +482,7 @@ void ModeloDeVista::actualizarVivas() {
     sondeando_ = true;
     const std::uint64_t desde = publicados_;
     enSegundoPlano<LiveProbeResult>(
-        fondo(), this, [dir = entorno_.directorioDeSesiones] { return LiveProbe::sondear(dir); },
+        this, [dir = entorno_.directorioDeSesiones] { return LiveProbe::sondear(dir); },
         [this, desde](LiveProbeResult vivas) {
             sondeando_ = false;
             // While a refresh runs, its own reading may be older than this
@@ -399,6 +510,9 @@ void ModeloDeVista::aplicarVivas(const LiveProbeResult& vivas) {
     bool cambio = false;
     std::size_t listadas = 0;
     for (Session& s : resultado_.sesiones) {
+        if (s.maquina) {
+            continue; // its state is that machine's, as it answered
+        }
         const LiveInfo* viva = nullptr;
         if (s.sessionId) {
             if (const auto v = vivas.vivas.find(*s.sessionId); v != vivas.vivas.end()) {
@@ -425,8 +539,9 @@ void ModeloDeVista::aplicarVivas(const LiveProbeResult& vivas) {
     // A session started since the last refresh: listed by a full one, once per session.
     bool nueva = false;
     for (const auto& [id, info] : vivas.vivas) {
-        const bool listada = std::any_of(resultado_.sesiones.begin(), resultado_.sesiones.end(),
-                                         [&](const Session& s) { return s.sessionId == id; });
+        const bool listada =
+            std::any_of(resultado_.sesiones.begin(), resultado_.sesiones.end(),
+                        [&](const Session& s) { return !s.maquina && s.sessionId == id; });
         if (!listada && vivasSinListar_.insert(id).second) {
             nueva = true;
         }
@@ -482,7 +597,7 @@ void ModeloDeVista::ejecutar(std::string id, std::vector<ComandoDeApertura> coma
     enApertura_.insert(id);
     // The messages of this run are in the language of the moment the user opened.
     enSegundoPlano<std::optional<std::string>>(
-        deAperturas(), this,
+        this,
         [comandos = std::move(comandos), ejecutor = entorno_.ejecutorDeApertura,
          textos = idioma().textos()] { return ejecutarComandos(comandos, *ejecutor, textos); },
         [this, id = std::move(id)](std::optional<std::string> fallo) {
@@ -492,7 +607,8 @@ void ModeloDeVista::ejecutar(std::string id, std::vector<ComandoDeApertura> coma
             } else {
                 entorno_.aplicacion->ocultar();
             }
-        });
+        },
+        deAperturas());
 }
 
 } // namespace tessary::app

@@ -31,7 +31,8 @@ EjecutorDeProcesos::correr(const std::string& ejecutable,
     archivos::Descriptor lectura(extremos[0]);
     archivos::Descriptor escritura(extremos[1]);
 
-    const auto pid = procesos::iniciar(ejecutable, args, {escritura.get(), false, true});
+    const auto pid =
+        procesos::iniciar(ejecutable, args, {.salida = escritura.get(), .grupoPropio = true});
     if (!pid) {
         return fallo(pid.error());
     }

@@ -156,8 +156,7 @@ sinHilo(const std::string& ejecutable, const std::vector<std::string>& args,
         int estado = 0;
         const pid_t r = ::waitpid(*pid, &estado, WNOHANG);
         if (r == *pid) {
-            return ResultadoDeEjecucion{procesos::codigoDe(estado), "",
-                                        procesos::senalDe(estado)};
+            return ResultadoDeEjecucion{procesos::codigoDe(estado), "", procesos::senalDe(estado)};
         }
         if (r < 0 && errno != EINTR) {
             return fallo(errno);
