@@ -197,6 +197,8 @@ void PintorDeFila::pintar(QPainter& p, const QRectF& rect, const Session& sesion
     const DisposicionDeFila d = disponerFila(sesion, seleccionada, rect.width());
     const FuentesDeFila& f = FuentesDeFila::las();
     p.save();
+    // Nothing a row draws (a glyph's marks reach far above its line) lands on another row.
+    p.setClipRect(rect, Qt::IntersectClip);
     p.translate(rect.topLeft());
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);

@@ -80,6 +80,19 @@ QThreadPool& fondo() {
     return *pool;
 }
 
+// Openings' threads, at the priority Tessary was started with, which the
+// terminal, the login shell and claude inherit: a thread whose priority was
+// lowered cannot raise it again, so these are never lowered and run nothing else.
+QThreadPool& deAperturas() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(4);
+        qAddPostRoutine([] { deAperturas().waitForDone(); });
+        return p;
+    }();
+    return *pool;
+}
+
 void cederAlHiloPrincipal() {
 #ifdef __linux__
     // Per thread on Linux, and inherited by the threads it creates.
@@ -120,8 +133,9 @@ std::vector<std::string> maquinasGuardadas() {
     return remoto::maquinasGuardadas(PreferenciasEnArchivo(std::move(*ruta)));
 }
 
-// Runs `trabajo` on a worker thread and hands its value to `alTerminar` on the
-// thread of `contexto`. When `contexto` is gone by then, the value is dropped.
+// Runs `trabajo` on a thread of `pool` and hands its value to `alTerminar` on
+// the thread of `contexto`. When `contexto` is gone by then, the value is
+// dropped. Openings' threads keep their priority.
 template <typename T, typename Trabajo, typename AlTerminar>
 void enSegundoPlano(QObject* contexto, Trabajo trabajo, AlTerminar alTerminar,
                     QThreadPool& pool = fondo()) {
@@ -134,8 +148,10 @@ void enSegundoPlano(QObject* contexto, Trabajo trabajo, AlTerminar alTerminar,
                      });
     vigia->setFuture(promesa->future());
     promesa->start();
-    pool.start([promesa, trabajo = std::move(trabajo)]() mutable {
-        cederAlHiloPrincipal();
+    pool.start([promesa, trabajo = std::move(trabajo), ceder = &pool != &deAperturas()]() mutable {
+        if (ceder) {
+            cederAlHiloPrincipal();
+        }
         promesa->addResult(trabajo());
         promesa->finish();
     });
@@ -159,12 +175,13 @@ ModeloDeVista::~ModeloDeVista() = default;
 
 bool ModeloDeVista::esperarTareasDeFondo(std::chrono::milliseconds tope) {
     const auto hasta = std::chrono::steady_clock::now() + tope;
-    if (!deMaquinas().waitForDone(static_cast<int>(tope.count()))) {
-        return false;
-    }
-    const auto queda =
-        std::chrono::ceil<std::chrono::milliseconds>(hasta - std::chrono::steady_clock::now());
-    return fondo().waitForDone(static_cast<int>(std::max<long long>(0, queda.count())));
+    const auto queda = [&] {
+        return static_cast<int>(std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(
+                                                           hasta - std::chrono::steady_clock::now())
+                                                           .count()));
+    };
+    return deMaquinas().waitForDone(queda()) && fondo().waitForDone(queda()) &&
+           deAperturas().waitForDone(queda());
 }
 
 // Properties.
@@ -618,7 +635,8 @@ void ModeloDeVista::ejecutar(std::string id, std::vector<ComandoDeApertura> coma
             } else {
                 entorno_.aplicacion->ocultar();
             }
-        });
+        },
+        deAperturas());
 }
 
 } // namespace tessary::app

@@ -123,6 +123,42 @@ TEST(Fila, TextFromFilesCannotDriveTheDrawing) {
     }
 }
 
+// A title of "e" and 5,000 combining acutes is one grapheme: drawn, it keeps
+// a few marks, and nothing of the row lands outside the row's rectangle.
+TEST(Fila, ARowDrawsOnlyInsideItsRectangle) {
+    prueba::Escenario escenario;
+    ModeloDeVista modelo(escenario.entorno());
+    ModeloDeLista lista(modelo, [] { return prueba::ahoraFijo(); });
+    const PintorDeFila delegado(lista);
+    std::string torre = "e";
+    for (int i = 0; i < 5000; ++i) {
+        torre += "\u0301\u0323";
+    }
+    Session s = prueba::sesion(torre, "/srv/" + torre, "a");
+    s.ultimoPrompt = torre;
+    EXPECT_EQ(tituloMostrado(s).size(), 1 + 8);
+    const QRect fila(0, 60, 440, 60);
+    const QColor fondo(1, 2, 3);
+    for (const bool seleccionada : {false, true}) {
+        QImage imagen(440, 180, QImage::Format_ARGB32_Premultiplied);
+        imagen.fill(fondo);
+        {
+            QPainter p(&imagen);
+            delegado.pintar(p, QRectF(fila), s, seleccionada, Textos(Idioma::en));
+        }
+        int fuera = 0;
+        int dentro = 0;
+        for (int y = 0; y < imagen.height(); ++y) {
+            for (int x = 0; x < imagen.width(); ++x) {
+                const bool cambiado = imagen.pixelColor(x, y) != fondo;
+                (fila.contains(x, y) ? dentro : fuera) += cambiado ? 1 : 0;
+            }
+        }
+        EXPECT_GT(dentro, 100) << seleccionada;
+        EXPECT_EQ(fuera, 0) << seleccionada;
+    }
+}
+
 TEST(Fila, TooltipsOfTheTitle) {
     prueba::Escenario escenario;
     Session ai = prueba::sesion("Refactor the index", "/x", "a");

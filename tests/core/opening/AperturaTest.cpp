@@ -1,5 +1,8 @@
 #include "core/opening/Apertura.hpp"
 #include "core/processes/EjecutorDeProcesos.hpp"
+#ifdef __linux__
+#include "core/processes/EjecutorDesprendido.hpp"
+#endif
 #include "core/terminals/macos/AplicacionesInstaladas.hpp"
 #include "core/terminals/macos/TerminalApple.hpp"
 #include "core/terminals/macos/TerminalGhostty.hpp"
@@ -127,6 +130,21 @@ TEST(Apertura, CommandsRunInOrderAndStopAtTheFirstFailure) {
     EXPECT_EQ(ejecutarComandos({{"/bin/sleep", {"600"}}},
                                EjecutorDeProcesos(std::chrono::milliseconds(200)), espanol),
               "/bin/sleep did not answer within 200 ms and was stopped");
+}
+
+// A terminal that crashes is named as killed, by its signal; not as an exit code.
+TEST(Apertura, AProgramKilledByASignalIsReportedAsKilled) {
+    const std::vector<std::string> guion = {"-c", "echo crashing; kill -SEGV $$"};
+    const std::vector<ComandoDeApertura> helper{{"/bin/sh", guion}};
+    EXPECT_EQ(ejecutarComandos(helper, EjecutorDeProcesos{}, ingles),
+              "/bin/sh was killed by signal 11 (SIGSEGV): crashing");
+    EXPECT_EQ(ejecutarComandos(helper, EjecutorDeProcesos{}, espanol),
+              "/bin/sh fue terminado por la se\u00F1al 11 (SIGSEGV): crashing");
+#ifdef __linux__
+    const std::vector<ComandoDeApertura> ventana{{"/bin/sh", guion, true}};
+    EXPECT_EQ(ejecutarComandos(ventana, EjecutorDesprendido(std::chrono::seconds(5)), ingles),
+              "/bin/sh was killed by signal 11 (SIGSEGV): crashing");
+#endif
 }
 
 TEST(Apertura, RunningSessionsThatCannotBeFocusedGiveANotice) {

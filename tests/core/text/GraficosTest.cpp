@@ -101,5 +101,37 @@ TEST(Graficos, TruncatingBoundsWhatOneGraphemeCarries) {
     EXPECT_EQ(truncarGraficos(familia + "x", 1), familia + "\u2026");
 }
 
+// A tower of marks keeps its first eight; what real scripts stack, emoji
+// sequences and bytes that are not UTF-8 are kept as they are.
+TEST(Graficos, LimitarMarcas) {
+    std::string torre = "e";
+    for (int i = 0; i < 5000; ++i) {
+        torre += "\u0301";
+    }
+    std::string ocho = "e";
+    for (int i = 0; i < 8; ++i) {
+        ocho += "\u0301";
+    }
+    const std::vector<std::pair<std::string, std::string>> casos = {
+        {"", ""},
+        {"plain caf\u00E9", "plain caf\u00E9"},
+        {torre, ocho},
+        {torre + "x" + torre, ocho + "x" + ocho},
+        {"\u0301\u0301\u0301\u0301\u0301\u0301\u0301\u0301\u0301\u0301",
+         "\u0301\u0301\u0301\u0301\u0301\u0301\u0301\u0301"}, // marks with no base
+        {"Vie\u0323\u0302t", "Vie\u0323\u0302t"},             // Vietnamese, decomposed
+        {"\u05E9\u05C1\u05B8\u0591",
+         "\u05E9\u05C1\u05B8\u0591"}, // Hebrew points, a cantillation mark
+        {"\u0F66\u0F92\u0FB2\u0F7C\u0F7E", "\u0F66\u0F92\u0FB2\u0F7C\u0F7E"}, // a Tibetan stack
+        {"\U0001F468\U0001F3FD\u200D\U0001F469\u200D\U0001F467",
+         "\U0001F468\U0001F3FD\u200D\U0001F469\u200D\U0001F467"},
+        {"a\xFF\u0301b", "a\xFF\u0301b"},
+    };
+    for (const auto& [entrada, esperado] : casos) {
+        EXPECT_EQ(limitarMarcas(entrada), esperado) << entrada.substr(0, 40);
+    }
+    EXPECT_EQ(limitarMarcas(torre, 2), "e\u0301\u0301");
+}
+
 } // namespace
 } // namespace tessary::texto

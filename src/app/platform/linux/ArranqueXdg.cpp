@@ -6,6 +6,7 @@
 #include "core/platform/Hogar.hpp"
 #include "core/platform/Reemplazo.hpp"
 #include "core/platform/linux/SistemaLinux.hpp"
+#include "core/text/Utf8.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -148,13 +149,34 @@ std::string ArranqueXdg::contenido(const fs::path& ejecutable) {
     return t;
 }
 
+std::optional<std::string> ArranqueXdg::motivoParaNoRegistrar(const fs::path& ejecutable) {
+    const std::string& ruta = ejecutable.native();
+    if (!texto::esUtf8Valido(ruta)) {
+        return texto::reemplazarInvalidos(ruta) +
+               ": the path is not valid UTF-8, and desktops ignore an autostart entry that is "
+               "not; move Tessary to a path that is";
+    }
+    // Written as the format asks, GLib and systemd's autostart generator
+    // still look for the program with %% doubled, and the generator unescapes
+    // a backslash twice.
+    for (const auto& [caracter, nombre] :
+         {std::pair{'%', "a '%'"}, std::pair{'\\', "a backslash"}}) {
+        if (ruta.find(caracter) != std::string::npos) {
+            return ruta + ": desktops cannot start a program whose path holds " + nombre +
+                   " at login; move Tessary to a path without one";
+        }
+    }
+    return std::nullopt;
+}
+
 EstadoDeArranque ArranqueXdg::estado() const {
     auto texto = leerTodo(archivo_);
     if (!texto) {
         return texto.error() == ENOENT || texto.error() == ENOTDIR ? EstadoDeArranque::noRegistrado
                                                                    : EstadoDeArranque::ilegible;
     }
-    const auto entrada = escritorio::leerEntrada(*texto);
+    const auto entrada =
+        texto::esUtf8Valido(*texto) ? escritorio::leerEntrada(*texto) : std::nullopt;
     if (!entrada) {
         return EstadoDeArranque::ilegible;
     }
@@ -174,11 +196,16 @@ EstadoDeArranque ArranqueXdg::estado() const {
     if (const auto tryExec = valor("TryExec"); tryExec && !existePrograma(*tryExec)) {
         return EstadoDeArranque::ejecutableAusente;
     }
-    return existePrograma(args->front()) ? EstadoDeArranque::activado
-                                         : EstadoDeArranque::ejecutableAusente;
+    // A '%' or a backslash in the path: the desktops look for another program.
+    return existePrograma(args->front()) && args->front().find_first_of("%\\") == std::string::npos
+               ? EstadoDeArranque::activado
+               : EstadoDeArranque::ejecutableAusente;
 }
 
 std::expected<void, std::string> ArranqueXdg::registrar() {
+    if (auto motivo = motivoParaNoRegistrar(ejecutable_)) {
+        return std::unexpected(std::move(*motivo));
+    }
     if (auto r = crearDirectorios(archivo_.parent_path()); !r) {
         return r;
     }
