@@ -9,6 +9,7 @@
 #include "Terminal.hpp"
 
 #include "core/index/Filtro.hpp"
+#include "core/index/Paralelo.hpp"
 #include "core/index/SessionIndex.hpp"
 #include "core/platform/Hogar.hpp"
 #include "core/text/Graficos.hpp"
@@ -27,9 +28,11 @@ const std::string_view ayudaDeList =
     "Lists the Claude Code sessions found under $CLAUDE_CONFIG_DIR (default ~/.claude),\n"
     "latest activity first. QUERY words filter the list: every word must occur, ignoring\n"
     "case and accents, in the title, the directory (also as shown, with ~ for the home\n"
-    "directory), the last prompt or the sessionId.\n"
+    "directory), any prompt typed in the session, or the start of the sessionId.\n"
     "\n"
-    "  --json   print {\"sesiones\":[...],\"errores\":[...]} instead of text\n"
+    "  --json   print {\"sesiones\":[...],\"errores\":[...]} instead of text; a session\n"
+    "           found only through a prompt older than its last one carries that\n"
+    "           prompt in \"promptCoincidente\"\n"
     "\n"
     "Text lines: state (\u25CB not running, \u25CF running, \u25C9 working), short id (the\n"
     "first 8 characters of the sessionId, which `plan` and `open` take), time since the\n"
@@ -115,10 +118,40 @@ int comandoList(Argumentos args) {
 
     IndexResult r = SessionIndex::construirPorDefecto();
     const std::string home = directorioPersonal();
-    const std::vector<Session> visibles = filtrarConIdYHogar(std::move(r.sesiones), consulta, home);
-    if (leidas->tiene("--json")) {
-        resultadoEnJson(visibles, r.errores,
-                        [](std::string_view trozo) { escribirTodo(stdout, trozo); });
+    const bool json = leidas->tiene("--json");
+    std::vector<Session> visibles;
+    std::vector<std::optional<std::string>> coincidentes;
+    if (palabrasDeConsulta(consulta).empty()) {
+        visibles = std::move(r.sesiones);
+    } else {
+        // The panel's searcher: every prompt of each session is searched too.
+        const BuscadorDeSesiones buscador(r.sesiones, std::move(r.prompts), home);
+        const Coincidencias c = buscador.buscar(consulta);
+        visibles.reserve(c.posiciones.size());
+        for (std::size_t i : c.posiciones) {
+            visibles.push_back(std::move(r.sesiones[i]));
+        }
+        if (json && !c.porPromptAnterior.empty()) {
+            // Each is a read of one line of the history, done on every CPU.
+            coincidentes.resize(visibles.size());
+            std::vector<std::size_t> filas;
+            for (std::size_t k = 0, fila = 0; k < c.porPromptAnterior.size(); ++k) {
+                while (c.posiciones[fila] != c.porPromptAnterior[k]) {
+                    ++fila;
+                }
+                filas.push_back(fila);
+            }
+            detalle::enParalelo(
+                filas.size(), detalle::hilosDisponibles(), [&](std::size_t k, unsigned) {
+                    coincidentes[filas[k]] =
+                        buscador.promptCoincidente(c.porPromptAnterior[k], c.palabras);
+                });
+        }
+    }
+    if (json) {
+        resultadoEnJson(
+            visibles, r.errores, [](std::string_view trozo) { escribirTodo(stdout, trozo); },
+            coincidentes);
         return 0;
     }
     const bool colores = usarColores(stdout);

@@ -1,6 +1,7 @@
 #include "core/index/HistoryStore.hpp"
 
 #include "core/index/Paralelo.hpp"
+#include "core/index/PromptsPlegados.hpp"
 #include "core/json/Json.hpp"
 #include "core/platform/Archivos.hpp"
 
@@ -195,6 +196,7 @@ struct Parcial {
     std::int64_t ilegibles = 0;
     // The first unreadable lines: number within the run, and why.
     std::vector<std::pair<std::int64_t, std::string>> ejemplos;
+    PromptsDeTrozo prompts;
     // Joined, so its owner may fold into it again.
     std::atomic<bool> libre{true};
 
@@ -227,6 +229,7 @@ struct Parcial {
         lineas = 0;
         ilegibles = 0;
         ejemplos.clear();
+        prompts = PromptsDeTrozo{};
     }
 };
 
@@ -249,26 +252,31 @@ public:
 
     // The lines of [p, p + n), each ended by a line feed; when `conFinal`, the
     // bytes after the last line feed are the file's last line. `relleno` bytes
-    // are readable after p + n.
-    void plegar(const char* p, std::size_t n, bool conFinal, Parcial& r) {
+    // are readable after p + n, which lies at `desplazamiento` in the file.
+    void plegar(const char* p, std::size_t n, bool conFinal, std::uint64_t desplazamiento,
+                Parcial& r) {
+        const char* const inicio = p;
         const char* fin = p + n;
+        const auto donde = [&](const char* q) {
+            return desplazamiento + static_cast<std::uint64_t>(q - inicio);
+        };
         while (p < fin) {
             const auto* lf = static_cast<const char*>(std::memchr(p, '\n', fin - p));
             if (lf == nullptr) {
                 break;
             }
             ++r.lineas;
-            procesar(std::string_view(p, lf - p), r);
+            procesar(std::string_view(p, lf - p), donde(p), r);
             p = lf + 1;
         }
         if (conFinal && p < fin) {
             ++r.lineas;
-            procesar(std::string_view(p, fin - p), r);
+            procesar(std::string_view(p, fin - p), donde(p), r);
         }
     }
 
 private:
-    void procesar(std::string_view linea, Parcial& r) {
+    void procesar(std::string_view linea, std::uint64_t desde, Parcial& r) {
         // The reader drops the bytes of a longer line that has not ended yet;
         // one that ended within the block that took it past the limit is here.
         if (linea.size() > lineaMaxima) {
@@ -278,7 +286,7 @@ private:
         if (esBlanca(linea)) {
             return;
         }
-        plegarLinea(linea, r);
+        plegarLinea(linea, desde, r);
         // The decoder keeps the memory its longest line needed, some 14 times
         // that line's size: after a long line, a fresh one, so that no thread
         // keeps its share of the longest lines for the rest of the file.
@@ -287,7 +295,7 @@ private:
         }
     }
 
-    void plegarLinea(std::string_view linea, Parcial& r) {
+    void plegarLinea(std::string_view linea, std::uint64_t desde, Parcial& r) {
         // Lines that older versions wrote carry no sessionId: they belong to no session.
         static constexpr std::array<json::Pedido, 4> pedidos{{
             {"display", json::Clase::texto},
@@ -317,6 +325,7 @@ private:
         const auto [i, nueva] = r.tabla.buscar(hash, r.entradas.size(), [&](std::size_t k) {
             return r.texto(r.entradas[k].clave) == sessionId;
         });
+        r.prompts.anadir(i, display, t, desde, plegador_);
         if (nueva) {
             EntradaParcial e;
             e.hash = hash;
@@ -351,6 +360,7 @@ private:
     }
 
     std::optional<json::Decodificador> decodificador_{std::in_place};
+    texto::Plegador plegador_;
     std::vector<std::unique_ptr<Parcial>> propios_;
 };
 
@@ -371,15 +381,19 @@ struct Total {
     std::vector<std::string> ejemplos;
     std::int64_t ilegibles = 0;
     std::int64_t lineas = 0;
+    RecolectorDePrompts prompts;
 
     // Adds the next run: the earlier prompt wins ties for the first prompt,
     // the later one for the last prompt and the cwd, as line by line.
     void unir(Parcial& p) {
+        std::vector<std::uint32_t> suyas;
+        suyas.reserve(p.entradas.size());
         for (const EntradaParcial& e : p.entradas) {
             const std::string_view clave = p.texto(e.clave);
             const auto [i, nueva] = tabla.buscar(e.hash, entradas.size(), [&](std::size_t k) {
                 return entradas[k].sessionId == clave;
             });
+            suyas.push_back(static_cast<std::uint32_t>(i));
             if (nueva) {
                 HistoryEntry h;
                 h.sessionId = clave;
@@ -412,6 +426,7 @@ struct Total {
         }
         ilegibles += p.ilegibles;
         lineas += p.lineas;
+        prompts.unir(std::move(p.prompts), std::move(suyas));
     }
 
     // One line too long to be decoded, the next after those joined.
@@ -423,6 +438,12 @@ struct Total {
 
     HistoryResult terminar(const std::string& ruta) && {
         HistoryResult r;
+        auto plegados = std::move(prompts).terminar(
+            entradas.size(), std::min<unsigned>(detalle::hilosDisponibles(), hilosMaximos));
+        r.prompts.reserve(entradas.size());
+        for (std::size_t i = 0; i < entradas.size(); ++i) {
+            r.prompts.emplace(entradas[i].sessionId, std::move(plegados[i]));
+        }
         r.entradas.reserve(entradas.size());
         for (HistoryEntry& e : entradas) {
             std::string clave = e.sessionId;
@@ -467,12 +488,13 @@ private:
 // A run of bytes read: whole lines once it is cut, with the decoder's padding after them.
 struct Trozo {
     Mapa datos;
-    std::size_t inicio = 0;     // the first line starts here
-    std::size_t fin = 0;        // the end of the bytes read
-    std::size_t sinLF = 0;      // [inicio, sinLF) is known to hold no line feed
-    bool conFinal = false;      // after the last line feed comes the file's last line
-    Parcial* parcial = nullptr; // what it folded into, owned by the thread that folded it
-    bool listo = false;         // folded; guarded by the pipeline's mutex
+    std::size_t inicio = 0;           // the first line starts here
+    std::size_t fin = 0;              // the end of the bytes read
+    std::size_t sinLF = 0;            // [inicio, sinLF) is known to hold no line feed
+    std::uint64_t desplazamiento = 0; // where inicio lies in the file
+    bool conFinal = false;            // after the last line feed comes the file's last line
+    Parcial* parcial = nullptr;       // what it folded into, owned by the thread that folded it
+    bool listo = false;               // folded; guarded by the pipeline's mutex
     std::exception_ptr error;
 
     // Room for `n` more bytes after `fin`. Blocks land page-aligned as they
@@ -503,6 +525,7 @@ struct Trozo {
         std::memcpy(resto.datos.datos() + destino, p + i, largo);
         resto.inicio = destino;
         resto.fin = resto.sinLF = destino + largo; // what follows the last line feed has none
+        resto.desplazamiento = desplazamiento + (i - inicio);
         fin = i;
         return true;
     }
@@ -583,6 +606,7 @@ public:
             return;
         }
         t->inicio = t->fin = t->sinLF = 0;
+        t->desplazamiento = 0;
         t->conFinal = false;
         t->listo = false;
         t->parcial = nullptr;
@@ -593,7 +617,8 @@ private:
     static void plegarEn(Lector& lector, Trozo& t) {
         try {
             t.parcial = &lector.tomar();
-            lector.plegar(t.datos.datos() + t.inicio, t.fin - t.inicio, t.conFinal, *t.parcial);
+            lector.plegar(t.datos.datos() + t.inicio, t.fin - t.inicio, t.conFinal,
+                          t.desplazamiento, *t.parcial);
         } catch (...) {
             t.error = std::current_exception();
         }
@@ -732,6 +757,7 @@ std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string&
                                                                     std::to_string(lineas) + ": " +
                                                                     archivos::descripcion(error)});
     };
+    std::uint64_t leido = 0; // bytes read from the file so far
     for (;;) {
         actual->reservar(bloqueBytes);
         auto leidos = archivos::leerCompleto(archivo->get(), actual->datos.datos() + actual->fin,
@@ -748,6 +774,7 @@ std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string&
             break;
         }
         actual->fin += *leidos;
+        leido += *leidos;
         if (actual->fin - actual->inicio < tuberia.trozoBytes()) {
             continue;
         }
@@ -780,8 +807,11 @@ std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string&
                 total.unirLineaLarga();
                 actual->inicio = actual->sinLF = static_cast<std::size_t>(lf - p) + 1;
                 actual->fin = *n;
+                actual->desplazamiento = leido + actual->inicio;
+                leido += *n;
                 break;
             }
+            leido += *n;
         }
     }
     actual->conFinal = true;

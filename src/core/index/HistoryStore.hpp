@@ -2,6 +2,7 @@
 // Claude Code's prompt history, streamed and folded into one entry per session.
 
 #include "core/index/Modelo.hpp"
+#include "core/index/PromptsPlegados.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -27,6 +28,8 @@ struct HistoryResult {
     std::unordered_map<std::string, HistoryEntry> entradas;
     std::int64_t lineasIlegibles = 0;
     std::vector<IndexError> errores;
+    // Every prompt of each session in `entradas`, folded for search.
+    std::unordered_map<std::string, PromptsDeSesion> prompts;
 
     bool operator==(const HistoryResult&) const = default;
 };

@@ -1,6 +1,8 @@
 #pragma once
 // The values the session index hands to the rest of the program.
 
+#include "core/index/PromptsPlegados.hpp"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -130,6 +132,9 @@ struct IndexError {
 struct IndexResult {
     std::vector<Session> sesiones;
     std::vector<IndexError> errores;
+    // Every prompt of each session, folded for search; what BuscadorDeSesiones
+    // searches besides the sessions' own texts.
+    PromptsDelIndice prompts{};
 
     bool operator==(const IndexResult&) const = default;
 };

@@ -288,8 +288,10 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
         errores.push_back(IndexError{IndexSource::transcripts, estado.error()});
     }
     std::unordered_map<std::string, HistoryEntry> entradas;
+    std::unordered_map<std::string, PromptsDeSesion> prompts;
     if (*h) {
         entradas = std::move((*h)->entradas);
+        prompts = std::move((*h)->prompts);
         if (alcanzable(history)) {
             errores.insert(errores.end(), (*h)->errores.begin(), (*h)->errores.end());
         }
@@ -309,6 +311,15 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
     }
     errores.insert(errores.end(), r.errores.begin(), r.errores.end());
     r.errores = std::move(errores);
+    r.prompts.history = history;
+    if (!prompts.empty()) {
+        r.prompts.porSesion.resize(r.sesiones.size());
+        for (std::size_t i = 0; i < r.sesiones.size(); ++i) {
+            if (auto p = prompts.find(*r.sesiones[i].sessionId); p != prompts.end()) {
+                r.prompts.porSesion[i] = std::move(p->second);
+            }
+        }
+    }
     return r;
 }
 
