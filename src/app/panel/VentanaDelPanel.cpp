@@ -1,6 +1,6 @@
 #include "app/panel/VentanaDelPanel.hpp"
 
-#include "app/look/Composicion.hpp"
+#include "app/platform/Composicion.hpp"
 
 #include <QAccessibleWidget>
 #include <QEvent>
