@@ -3,7 +3,12 @@
 #include "app/look/Mostrable.hpp"
 
 #include "core/platform/Hogar.hpp"
+#include "core/text/Plegado.hpp"
 #include "core/text/Presentacion.hpp"
+#include "core/text/Resaltado.hpp"
+#include "core/text/UnaLinea.hpp"
+
+#include <algorithm>
 
 namespace tessary::app {
 
@@ -85,11 +90,52 @@ QVariant ModeloDeLista::data(const QModelIndex& indice, int rol) const {
         } else if (s.liveState == LiveState::busy) {
             partes << qs(t.procesando);
         }
-        return partes.join(QStringLiteral(", "));
+        QString texto = partes.join(QStringLiteral(", "));
+        const QString donde = dondeCoincide(indice.row(), t);
+        if (!donde.isEmpty()) {
+            texto += QStringLiteral("; ") + donde;
+        }
+        return texto;
     }
     default:
         return {};
     }
+}
+
+QString ModeloDeLista::dondeCoincide(int fila, const Textos& t) const {
+    const auto& palabras = modelo_.palabras();
+    if (palabras.empty()) {
+        return {};
+    }
+    const Session& s = sesion(fila);
+    const auto tiene = [&](std::string_view texto) {
+        return !texto::tramosCoincidentes(texto, palabras).empty();
+    };
+    QStringList lugares;
+    if (tiene(s.titulo)) {
+        lugares << qs(t.enElTitulo);
+    }
+    if (tiene(s.cwd) || tiene(texto::abreviar(s.cwd, home()))) {
+        lugares << qs(t.enElDirectorio);
+    }
+    if (s.ultimoPrompt && tiene(*s.ultimoPrompt)) {
+        lugares << qs(t.enElUltimoPrompt);
+    }
+    texto::Plegador plegador;
+    const std::string id = plegador.plegar(s.sessionId.value_or(""));
+    if (std::any_of(palabras.begin(), palabras.end(),
+                    [&](const std::string& p) { return id.starts_with(p); })) {
+        lugares << qs(t.enElId);
+    }
+    QStringList partes;
+    if (!lugares.isEmpty()) {
+        partes << qs(t.coincideEn) + QLatin1Char(' ') + lugares.join(QStringLiteral(", "));
+    }
+    if (porPromptAnterior(fila)) {
+        partes << qs(t.enUnPromptAnterior) + QLatin1Char(' ') +
+                      qs(texto::unaLinea(promptCoincidente(fila).value_or("")));
+    }
+    return partes.join(QStringLiteral("; "));
 }
 
 void ModeloDeLista::alCambiarVisibles() {

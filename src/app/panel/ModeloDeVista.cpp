@@ -188,15 +188,43 @@ void ModeloDeVista::setErrorDeTerminal(std::optional<std::string> texto) {
 // The visible list.
 
 void ModeloDeVista::recalcularVisibles(bool nuevoResultado) {
-    std::vector<std::size_t> nuevos;
+    Coincidencias c;
     if (buscador_) {
-        nuevos = buscador_->filtrar(consulta_);
+        c = buscador_->buscar(consulta_);
     }
-    if (!nuevoResultado && nuevos == visibles_) {
+    // Other words over the same rows change what the rows emphasise.
+    if (!nuevoResultado && c.posiciones == visibles_ && c.palabras == palabras_) {
         return;
     }
-    visibles_ = std::move(nuevos);
+    visibles_ = std::move(c.posiciones);
+    palabras_ = std::move(c.palabras);
+    porPrompt_.assign(visibles_.size(), false);
+    for (std::size_t fila = 0, k = 0; k < c.porPromptAnterior.size(); ++fila) {
+        if (visibles_[fila] == c.porPromptAnterior[k]) {
+            porPrompt_[fila] = true;
+            ++k;
+        }
+    }
+    coincidentes_.clear();
     emit visiblesCambiados();
+}
+
+bool ModeloDeVista::porPromptAnterior(std::size_t fila) const {
+    return fila < porPrompt_.size() && porPrompt_[fila];
+}
+
+const std::optional<std::string>& ModeloDeVista::promptCoincidente(std::size_t fila) const {
+    static const std::optional<std::string> ninguno;
+    if (!porPromptAnterior(fila) || !buscador_) {
+        return ninguno;
+    }
+    const std::size_t posicion = visibles_[fila];
+    auto it = coincidentes_.find(posicion);
+    if (it == coincidentes_.end()) {
+        it = coincidentes_.emplace(posicion, buscador_->promptCoincidente(posicion, palabras_))
+                 .first;
+    }
+    return it->second;
 }
 
 const Session& ModeloDeVista::visible(std::size_t fila) const {
@@ -311,7 +339,8 @@ void ModeloDeVista::refrescar() {
         [construir = entorno_.construirIndice] {
             auto p = std::make_shared<Preparado>();
             p->resultado = construir();
-            p->buscador = std::make_shared<const BuscadorDeSesiones>(p->resultado.sesiones);
+            p->buscador = std::make_shared<const BuscadorDeSesiones>(
+                p->resultado.sesiones, std::move(p->resultado.prompts));
             return p;
         },
         [this](std::shared_ptr<Preparado> p) {

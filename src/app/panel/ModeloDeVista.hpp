@@ -23,6 +23,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tessary::app {
@@ -78,6 +79,14 @@ public:
     const Session& visible(std::size_t fila) const;
     // The row of the selected session in the visible list, or none.
     std::optional<std::size_t> filaSeleccionada() const;
+    // The query's words, folded, as the visible list was found with.
+    const std::vector<std::string>& palabras() const { return palabras_; }
+    // Whether the `fila`-th visible session matched only through a prompt older
+    // than its last.
+    bool porPromptAnterior(std::size_t fila) const;
+    // That prompt, read back from the history once per query and row; none
+    // for other rows, or when the history no longer holds it.
+    const std::optional<std::string>& promptCoincidente(std::size_t fila) const;
 
     // Derived values, computed on every read.
     // The selected session if it is visible, else none.
@@ -143,6 +152,9 @@ private:
     // The folded search texts of resultado_, made on the worker with it.
     std::shared_ptr<const BuscadorDeSesiones> buscador_;
     std::vector<std::size_t> visibles_;
+    std::vector<std::string> palabras_;
+    std::vector<bool> porPrompt_; // by visible row
+    mutable std::unordered_map<std::size_t, std::optional<std::string>> coincidentes_;
     std::string consulta_;
     std::optional<std::string> seleccion_;
     std::optional<std::string> errorDeApertura_;
