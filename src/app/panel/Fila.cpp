@@ -257,11 +257,10 @@ void pintarResaltado(QPainter& p, const QRectF& r, const QString& texto, const Q
 
 } // namespace
 
-DelegadoDeFila::DelegadoDeFila(const ModeloDeLista& lista, QObject* parent)
+PintorDeFila::PintorDeFila(const ModeloDeLista& lista, QObject* parent)
     : QStyledItemDelegate(parent), lista_(lista), home_(directorioPersonal()) {}
 
-QSize DelegadoDeFila::sizeHint(const QStyleOptionViewItem& opcion,
-                               const QModelIndex& indice) const {
+QSize PintorDeFila::sizeHint(const QStyleOptionViewItem& opcion, const QModelIndex& indice) const {
     const int ancho = std::max(opcion.rect.width(), 1);
     const bool seleccionada = lista_.filaSeleccionada() == indice.row();
     if (!seleccionada) {
@@ -277,8 +276,8 @@ QSize DelegadoDeFila::sizeHint(const QStyleOptionViewItem& opcion,
     return {ancho, int(disponerFila(sesion, true, anchoDeFila, resalteDe(indice.row())).alto)};
 }
 
-void DelegadoDeFila::paint(QPainter* painter, const QStyleOptionViewItem& opcion,
-                           const QModelIndex& indice) const {
+void PintorDeFila::paint(QPainter* painter, const QStyleOptionViewItem& opcion,
+                         const QModelIndex& indice) const {
     if (!indice.isValid() || indice.row() >= lista_.rowCount()) {
         return;
     }
@@ -287,7 +286,7 @@ void DelegadoDeFila::paint(QPainter* painter, const QStyleOptionViewItem& opcion
            lista_.modelo().idioma().textos(), resalteDe(indice.row()));
 }
 
-ResalteDeFila DelegadoDeFila::resalteDe(int fila) const {
+ResalteDeFila PintorDeFila::resalteDe(int fila) const {
     ResalteDeFila r;
     r.palabras = &lista_.modelo().palabras();
     r.porPromptAnterior = lista_.porPromptAnterior(fila);
@@ -298,9 +297,8 @@ ResalteDeFila DelegadoDeFila::resalteDe(int fila) const {
     return r;
 }
 
-void DelegadoDeFila::pintar(QPainter& p, const QRectF& rect, const Session& sesion,
-                            bool seleccionada, const Textos& t,
-                            const ResalteDeFila& resalte) const {
+void PintorDeFila::pintar(QPainter& p, const QRectF& rect, const Session& sesion, bool seleccionada,
+                          const Textos& t, const ResalteDeFila& resalte) const {
     const DisposicionDeFila d = disponerFila(sesion, seleccionada, rect.width(), resalte);
     const FuentesDeFila& f = FuentesDeFila::las();
     p.save();
@@ -356,8 +354,8 @@ void DelegadoDeFila::pintar(QPainter& p, const QRectF& rect, const Session& sesi
     p.restore();
 }
 
-bool DelegadoDeFila::helpEvent(QHelpEvent* evento, QAbstractItemView* vista,
-                               const QStyleOptionViewItem& opcion, const QModelIndex& indice) {
+bool PintorDeFila::helpEvent(QHelpEvent* evento, QAbstractItemView* vista,
+                             const QStyleOptionViewItem& opcion, const QModelIndex& indice) {
     if (evento == nullptr || vista == nullptr || !indice.isValid() ||
         evento->type() != QEvent::ToolTip) {
         return QStyledItemDelegate::helpEvent(evento, vista, opcion, indice);

@@ -162,7 +162,7 @@ TEST(Fila, ARowFoundThroughAnOlderPromptShowsItWithTheWordsEmphasised) {
         {{"the parser crashes on emoji", "tidy"}, {}}));
     ModeloDeVista modelo(escenario.entorno());
     ModeloDeLista lista(modelo, [] { return prueba::ahoraFijo(); });
-    DelegadoDeFila delegado(lista);
+    PintorDeFila delegado(lista);
     prueba::refrescarYEsperar(modelo);
     const Textos en(Idioma::en);
     const auto resalte = [&](int fila, bool conPalabras = true) {
