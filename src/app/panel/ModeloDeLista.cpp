@@ -54,6 +54,8 @@ ModeloDeLista::ModeloDeLista(ModeloDeVista& modelo, Reloj reloj, QObject* parent
     : QAbstractListModel(parent), modelo_(modelo), reloj_(std::move(reloj)) {
     connect(&modelo_, &ModeloDeVista::visiblesCambiados, this, &ModeloDeLista::alCambiarVisibles);
     connect(&modelo_, &ModeloDeVista::seleccionCambiada, this, &ModeloDeLista::alCambiarSeleccion);
+    // The rows' texts stay, their emphasis changes: repainted, not laid out again.
+    connect(&modelo_, &ModeloDeVista::palabrasCambiadas, this, &ModeloDeLista::alCambiarIdioma);
     connect(&modelo_.idioma(), &PreferenciaDeIdioma::idiomaCambiado, this,
             &ModeloDeLista::alCambiarIdioma);
     const auto fila = modelo_.filaSeleccionada();

@@ -192,19 +192,25 @@ void ModeloDeVista::recalcularVisibles(bool nuevoResultado) {
     if (buscador_) {
         c = buscador_->buscar(consulta_);
     }
-    // Other words over the same rows change what the rows emphasise.
-    if (!nuevoResultado && c.posiciones == visibles_ && c.palabras == palabras_) {
+    std::vector<bool> porPrompt(c.posiciones.size(), false);
+    for (std::size_t fila = 0, k = 0; k < c.porPromptAnterior.size(); ++fila) {
+        if (c.posiciones[fila] == c.porPromptAnterior[k]) {
+            porPrompt[fila] = true;
+            ++k;
+        }
+    }
+    if (!nuevoResultado && c.posiciones == visibles_ && porPrompt == porPrompt_) {
+        // The same rows, as tall as before: only what they emphasise may change.
+        if (c.palabras != palabras_) {
+            palabras_ = std::move(c.palabras);
+            coincidentes_.clear();
+            emit palabrasCambiadas();
+        }
         return;
     }
     visibles_ = std::move(c.posiciones);
     palabras_ = std::move(c.palabras);
-    porPrompt_.assign(visibles_.size(), false);
-    for (std::size_t fila = 0, k = 0; k < c.porPromptAnterior.size(); ++fila) {
-        if (visibles_[fila] == c.porPromptAnterior[k]) {
-            porPrompt_[fila] = true;
-            ++k;
-        }
-    }
+    porPrompt_ = std::move(porPrompt);
     coincidentes_.clear();
     emit visiblesCambiados();
 }

@@ -128,6 +128,8 @@ signals:
     void errorDeTerminalCambiado();
     // The visible list changed (a new result, or a query that shows other sessions).
     void visiblesCambiados();
+    // The same rows, found the same way, by other words: what they emphasise changed.
+    void palabrasCambiadas();
 
 private:
     struct Preparado;

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,15 @@ TEST(Fila, ARowFoundThroughAnOlderPromptShowsItWithTheWordsEmphasised) {
     if (const char* captura = std::getenv("TESSARY_CAPTURA_DE_FILA")) {
         conPalabras.save(QString::fromLocal8Bit(captura));
     }
+
+    // Fewer letters, the same rows found the same way: repainted with the
+    // new words, not laid out again.
+    QSignalSpy reinicios(&modelo, &ModeloDeVista::visiblesCambiados);
+    QSignalSpy palabras(&modelo, &ModeloDeVista::palabrasCambiadas);
+    modelo.setConsulta("CRASHE");
+    EXPECT_EQ(reinicios.count(), 0);
+    EXPECT_EQ(palabras.count(), 1);
+    EXPECT_EQ(modelo.palabras(), std::vector<std::string>{"crashe"});
 
     // Matched through its own texts: the row as before, the title's words emphasised.
     modelo.setConsulta("login tidy");
