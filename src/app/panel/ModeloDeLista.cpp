@@ -39,6 +39,8 @@ QString lineaDeRuta(const Session& sesion, const Textos& t, const std::string& h
         linea += QStringLiteral(" \u00B7 ") + qs(t.activa);
     } else if (sesion.liveState == LiveState::busy) {
         linea += QStringLiteral(" \u00B7 ") + qs(t.procesando);
+    } else if (sesion.liveState == LiveState::waiting) {
+        linea += QStringLiteral(" \u00B7 ") + qs(t.teNecesita);
     }
     return linea;
 }
@@ -55,9 +57,10 @@ ModeloDeLista::ModeloDeLista(ModeloDeVista& modelo, Reloj reloj, QObject* parent
     connect(&modelo_, &ModeloDeVista::visiblesCambiados, this, &ModeloDeLista::alCambiarVisibles);
     connect(&modelo_, &ModeloDeVista::seleccionCambiada, this, &ModeloDeLista::alCambiarSeleccion);
     // The rows' texts stay, their emphasis changes: repainted, not laid out again.
-    connect(&modelo_, &ModeloDeVista::palabrasCambiadas, this, &ModeloDeLista::alCambiarIdioma);
+    connect(&modelo_, &ModeloDeVista::palabrasCambiadas, this, &ModeloDeLista::redibujarTodas);
+    connect(&modelo_, &ModeloDeVista::estadosVivosCambiados, this, &ModeloDeLista::redibujarTodas);
     connect(&modelo_.idioma(), &PreferenciaDeIdioma::idiomaCambiado, this,
-            &ModeloDeLista::alCambiarIdioma);
+            &ModeloDeLista::redibujarTodas);
     const auto fila = modelo_.filaSeleccionada();
     filaSeleccionada_ = fila ? std::optional<int>(int(*fila)) : std::nullopt;
 }
@@ -75,10 +78,13 @@ QVariant ModeloDeLista::data(const QModelIndex& indice, int rol) const {
     case Qt::DisplayRole:
         return tituloMostrado(s);
     case Qt::ToolTipRole: {
-        if (s.tituloOrigen == TitleSource::derivedFromFirstPrompt) {
-            return qs(modelo_.idioma().textos().tituloDerivado);
+        const Textos t = modelo_.idioma().textos();
+        QString tip = s.tituloOrigen == TitleSource::derivedFromFirstPrompt ? qs(t.tituloDerivado)
+                                                                            : qs(s.titulo);
+        if (s.liveState == LiveState::waiting) {
+            tip += QLatin1Char('\n') + qs(t.esperaExplicada);
         }
-        return qs(s.titulo);
+        return tip;
     }
     case Qt::AccessibleTextRole: {
         const Textos t = modelo_.idioma().textos();
@@ -91,6 +97,8 @@ QVariant ModeloDeLista::data(const QModelIndex& indice, int rol) const {
             partes << qs(t.activa);
         } else if (s.liveState == LiveState::busy) {
             partes << qs(t.procesando);
+        } else if (s.liveState == LiveState::waiting) {
+            partes << qs(t.teNecesita);
         }
         QString texto = partes.join(QStringLiteral(", "));
         const QString donde = dondeCoincide(indice.row(), t);
@@ -163,7 +171,7 @@ void ModeloDeLista::alCambiarSeleccion() {
     emit seleccionMovida(antes, nueva);
 }
 
-void ModeloDeLista::alCambiarIdioma() {
+void ModeloDeLista::redibujarTodas() {
     if (rowCount() > 0) {
         emit dataChanged(index(0), index(rowCount() - 1));
     }

@@ -7,6 +7,7 @@
 #include "app/platform/ControlDeAplicacion.hpp"
 #include "app/platform/Portapapeles.hpp"
 #include "core/index/Filtro.hpp"
+#include "core/index/LiveProbe.hpp"
 #include "core/index/Modelo.hpp"
 #include "core/index/SessionIndex.hpp"
 #include "core/opening/Apertura.hpp"
@@ -28,6 +29,8 @@
 
 namespace tessary::app {
 
+class VigiaDeSesiones;
+
 // What the model takes from the system; the defaults (and null members) are the real ones.
 struct EntornoDelPanel {
     // Runs on a worker thread: must touch nothing shared.
@@ -43,6 +46,9 @@ struct EntornoDelPanel {
     std::shared_ptr<Portapapeles> portapapeles;      // null: portapapelesDelSistema()
     std::shared_ptr<ControlDeAplicacion> aplicacion; // null: controlDelSistema()
     PreferenciaDeIdioma* idioma = nullptr;           // null: PreferenciaDeIdioma::compartida()
+    // The live-session files, watched while the model lives: a change there
+    // re-reads only them and updates the live states. Empty: nothing watched.
+    std::string directorioDeSesiones = LiveProbe::directorioPorOmision();
 };
 
 class ModeloDeVista : public QObject {
@@ -110,7 +116,12 @@ public:
     void copiarIdentificador();
     // Opens the selected session: resolves the terminal again, plans on this
     // thread, runs the plan's commands on a worker; success hides the application.
-    void abrirSeleccionada();
+    // True when the plan's commands were started; false when a notice or an
+    // error was set instead, or nothing is selected.
+    bool abrirSeleccionada();
+    // Reads the live-session files again (on a worker) and updates the live
+    // states of the listed sessions. The watcher calls it.
+    void actualizarVivas();
 
     // Waits until every background task of every model (refreshes, the runs of
     // openings) has ended, their inputs released; false when `tope` ran out first.
@@ -130,6 +141,9 @@ signals:
     void visiblesCambiados();
     // The same rows, found the same way, by other words: what they emphasise changed.
     void palabrasCambiadas();
+    // Only live states (and pids) of listed sessions changed: the same rows,
+    // drawn anew. resultadoCambiado comes first.
+    void estadosVivosCambiados();
 
 private:
     struct Preparado;
@@ -142,6 +156,7 @@ private:
     // Runs the commands that open the session `id`.
     void ejecutar(std::string id, std::vector<ComandoDeApertura> comandos);
 
+    void aplicarVivas(const LiveProbeResult& vivas);
     void setResultado(Preparado preparado);
     void setErrorDeApertura(std::optional<std::string> texto);
     void setAvisoDeApertura(std::optional<std::string> texto);
@@ -166,6 +181,13 @@ private:
     std::optional<std::string> errorDeTerminal_;
     // The sessions whose opening commands are still running.
     std::set<std::string> enApertura_;
+    VigiaDeSesiones* vigia_ = nullptr;
+    // Counts published refreshes: a live read begun before one is stale.
+    std::uint64_t publicados_ = 0;
+    bool sondeando_ = false;
+    bool sondearOtraVez_ = false;
+    // Live sessions found in no result, for which a full refresh was made.
+    std::set<std::string> vivasSinListar_;
 };
 
 } // namespace tessary::app

@@ -63,6 +63,9 @@ Textos::Textos(Idioma i) : idioma(i) {
     enElDirectorio = elegir("the directory", "el directorio");
     enElUltimoPrompt = elegir("the last prompt", "el \u00FAltimo prompt");
     enElId = elegir("the id", "el id");
+    teNecesita = elegir("needs you", "te necesita");
+    esperaExplicada = elegir("Claude Code is waiting for your answer or permission.",
+                             "Claude Code espera tu respuesta o tu permiso.");
     ahora = elegir("now", "ahora");
     sinTerminal = elegir("no terminal", "sin terminal");
     menuAjustes = elegir("Settings\u2026", "Ajustes\u2026");
@@ -79,6 +82,9 @@ Textos::Textos(Idioma i) : idioma(i) {
                         "La sesi\u00F3n est\u00E1 viva pero sin terminal de control; no hay a "
                         "d\u00F3nde enfocar. " TESSARY_TECLA "C copia su id.");
     sinSalida = elegir("(no output)", "(sin salida)");
+    seccionAvisos = elegir("NOTIFICATIONS", "AVISOS");
+    avisarEspera = elegir("Tell me when a session needs me",
+                          "Av\u00EDsame cuando una sesi\u00F3n me necesite");
 }
 
 std::string Textos::noSePudoResolverLaTerminal(std::string_view d) const {
@@ -134,6 +140,16 @@ std::string Textos::noSePudoCambiarArranque(std::string_view d) const {
             {"No se pudo cambiar el arranque autom\u00E1tico: ", d, ". ", porQueArranqueEs});
     }
     return unir({"Could not change the launch-at-login setting: ", d, ". ", porQueArranqueEn});
+}
+
+std::string Textos::necesitaTitulo(std::string_view titulo) const {
+    return unir({titulo, idioma == Idioma::es ? " te necesita" : " needs you"});
+}
+
+std::string Textos::yOtrasMas(std::size_t cuantas) const {
+    const std::string n = std::to_string(cuantas);
+    return unir(
+        {idioma == Idioma::es ? "y " : "and ", n, idioma == Idioma::es ? " m\u00E1s" : " more"});
 }
 
 } // namespace tessary

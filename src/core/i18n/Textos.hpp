@@ -49,6 +49,9 @@ struct Textos {
     std::string_view enElDirectorio;
     std::string_view enElUltimoPrompt;
     std::string_view enElId;
+    // A session whose Claude Code waits for an answer or a permission.
+    std::string_view teNecesita;
+    std::string_view esperaExplicada;
     std::string_view ahora;
     std::string_view sinTerminal;
     std::string_view menuAjustes;
@@ -62,6 +65,9 @@ struct Textos {
     std::string_view sinEmpaquetar;
     std::string_view vivaSinTty;
     std::string_view sinSalida;
+    // The tray and the desktop: sessions that wait, and the notification's setting.
+    std::string_view seccionAvisos;
+    std::string_view avisarEspera;
 
     // The arguments are inserted unchanged.
     std::string noSePudoResolverLaTerminal(std::string_view detalle) const;
@@ -73,6 +79,10 @@ struct Textos {
     std::string hoyLaDelSistema(std::string_view terminal) const;
     std::string hoyLaUnica(std::string_view terminal) const;
     std::string noSePudoCambiarArranque(std::string_view descripcion) const;
+    // "<title> needs you": the notification's summary.
+    std::string necesitaTitulo(std::string_view titulo) const;
+    // "and 3 more": what follows the waiting sessions the tooltip names.
+    std::string yOtrasMas(std::size_t cuantas) const;
 };
 
 } // namespace tessary
