@@ -860,7 +860,21 @@ int principal(int argc, char** argv) {
         const Estado e{datos + "/heavy"};
         std::vector<double> preparar;
         std::unique_ptr<BuscadorDeSesiones> buscador;
-        IndexResult r = SessionIndex::construir(e.history(), e.proyectos(), e.vivas(), e.raiz());
+        // The index alone, then with every listed session's prompts made searchable.
+        std::vector<double> sinPrompts;
+        std::vector<double> conPrompts;
+        IndexResult r;
+        for (int k = 0; k < repeticiones; ++k) {
+            auto t0 = Reloj::now();
+            SessionIndex::construir(e.history(), e.proyectos(), e.vivas(), e.raiz());
+            sinPrompts.push_back(msDesde(t0));
+            t0 = Reloj::now();
+            r = SessionIndex::construir(e.history(), e.proyectos(), e.vivas(), e.raiz(), true);
+            conPrompts.push_back(msDesde(t0));
+        }
+        std::printf("the heavy state's index: %.1f ms; with its sessions' prompts made "
+                    "searchable: %.1f ms (medians of %d, interleaved)\n",
+                    mediana(sinPrompts), mediana(conPrompts), repeticiones);
         std::size_t palabras = 0;
         std::size_t lineas = 0;
         for (const auto& p : r.prompts.porSesion) {

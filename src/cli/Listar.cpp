@@ -120,7 +120,8 @@ int comandoList(Argumentos args) {
         consulta += ' ';
     }
 
-    IndexResult r = SessionIndex::construirPorDefecto();
+    // Prompts are read for search only when there is one.
+    IndexResult r = SessionIndex::construirPorDefecto(!palabrasDeConsulta(consulta).empty());
     const std::string home = directorioPersonal();
     const bool json = leidas->tiene("--json");
     std::vector<Session> visibles;

@@ -34,7 +34,10 @@ class VigiaDeSesiones;
 // What the model takes from the system; the defaults (and null members) are the real ones.
 struct EntornoDelPanel {
     // Runs on a worker thread: must touch nothing shared.
-    std::function<IndexResult()> construirIndice = &SessionIndex::construirPorDefecto;
+    // Every prompt of the sessions is made searchable too.
+    std::function<IndexResult()> construirIndice = [] {
+        return SessionIndex::construirPorDefecto(true);
+    };
     CatalogoDeTerminales catalogo{CatalogoDeTerminales::todas()};
     // Runs `ps` on the main thread while planning. Null: an EjecutorDeProcesos.
     std::shared_ptr<const Ejecutor> ejecutorDePs;

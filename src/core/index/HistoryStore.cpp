@@ -74,7 +74,8 @@ std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string&
 }
 
 std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string& ruta,
-                                                              unsigned hilos, std::size_t trozo) {
+                                                              unsigned hilos, std::size_t trozo,
+                                                              PromptsCrudos* prompts) {
     if (archivos::falta(ruta)) {
         return std::unexpected(IndexError{
             IndexSource::history,
@@ -101,10 +102,9 @@ std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string&
         const auto runs = static_cast<std::size_t>(st.st_size) / trozo + 1;
         hilos = static_cast<unsigned>(std::min<std::size_t>(hilos, elegir ? runs / 16 + 1 : runs));
     }
-    // Each session's prompts are made searchable on every thread the reader may use.
-    const unsigned hilosDePrompts = std::min<unsigned>(detalle::hilosDisponibles(), hilosMaximos);
     Total total;
-    Tuberia tuberia(hilos, trozo);
+    total.destino = prompts;
+    Tuberia tuberia(hilos, trozo, prompts != nullptr);
     std::unique_ptr<Trozo> actual = tuberia.libre();
     const auto fallo = [&](std::int64_t lineas, int error) {
         return std::unexpected(IndexError{IndexSource::history, "Failed to read " + ruta +
@@ -154,13 +154,13 @@ std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string&
         }
         total.unirLineaLarga();
         if (!*seguida) {
-            return std::move(total).terminar(ruta, hilosDePrompts);
+            return std::move(total).terminar(ruta);
         }
     }
     actual->conFinal = true;
     tuberia.despachar(std::move(actual), total);
     tuberia.terminar(total);
-    return std::move(total).terminar(ruta, hilosDePrompts);
+    return std::move(total).terminar(ruta);
 }
 
 } // namespace tessary

@@ -28,8 +28,6 @@ struct HistoryResult {
     std::unordered_map<std::string, HistoryEntry> entradas;
     std::int64_t lineasIlegibles = 0;
     std::vector<IndexError> errores;
-    // Every prompt of each session in `entradas`, folded for search.
-    std::unordered_map<std::string, PromptsDeSesion> prompts;
 
     bool operator==(const HistoryResult&) const = default;
 };
@@ -44,8 +42,10 @@ struct HistoryStore {
     // The same, the lines decoded by at most `hilos` threads (0: as many as
     // the file's size makes worth it) in runs of about `trozo` bytes; the
     // result depends on neither.
+    // `prompts`, when given, gets every prompt of every session, for search.
     static std::expected<HistoryResult, IndexError> cargar(const std::string& ruta, unsigned hilos,
-                                                           std::size_t trozo);
+                                                           std::size_t trozo,
+                                                           PromptsCrudos* prompts = nullptr);
 };
 
 // Milliseconds since 1970 as an instant, held to the range an instant can hold.

@@ -4,10 +4,10 @@
 #include "core/index/Paralelo.hpp"
 #include "core/json/Json.hpp"
 #include "core/platform/Archivos.hpp"
-#include "core/text/Blancos.hpp"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <numeric>
@@ -21,116 +21,212 @@ namespace {
 constexpr std::size_t lineaMaxima = std::size_t{64} << 20;
 constexpr std::size_t bloque = 65536;
 
-bool esAscii(std::string_view s) {
-    return std::all_of(s.begin(), s.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-bool blancoAscii(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+// The length of the White_Space character at p (before fin), or 0. Besides
+// ASCII's, only U+0085, U+00A0, U+1680, U+2000-200A, U+2028, U+2029, U+202F,
+// U+205F and U+3000.
+std::size_t blanco(const unsigned char* p, const unsigned char* fin) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+        return c == ' ' || (c >= '\t' && c <= '\r') ? 1 : 0;
+    }
+    const auto quedan = fin - p;
+    if (c == 0xC2) {
+        return quedan >= 2 && (p[1] == 0x85 || p[1] == 0xA0) ? 2 : 0;
+    }
+    if (quedan < 3) {
+        return 0;
+    }
+    if (c == 0xE1) {
+        return p[1] == 0x9A && p[2] == 0x80 ? 3 : 0;
+    }
+    if (c == 0xE2) {
+        if (p[1] == 0x80) {
+            return p[2] <= 0x8A || p[2] == 0xA8 || p[2] == 0xA9 || p[2] == 0xAF ? 3 : 0;
+        }
+        return p[1] == 0x81 && p[2] == 0x9F ? 3 : 0;
+    }
+    if (c == 0xE3) {
+        return p[1] == 0x80 && p[2] == 0x80 ? 3 : 0;
+    }
+    return 0;
 }
 
 // Calls f(word) for each piece of `texto` between White_Space characters.
 template <typename F>
 void porPalabra(std::string_view texto, F&& f) {
-    if (!esAscii(texto)) {
-        for (std::string_view w : texto::dividirEnBlancos(texto)) {
-            f(w);
+    const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
+    const auto* fin = p + texto.size();
+    const unsigned char* desde = p;
+    while (p < fin) {
+        // Most bytes are letters, skipped eight at a time: the lowest byte
+        // of the mask is the first below '!' or above 0x7F (a borrow can only
+        // mark bytes above a true one).
+        if (fin - p >= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, p, 8);
+            const std::uint64_t m = ((v - 0x2121212121212121ull) | v) & 0x8080808080808080ull;
+            if (m == 0) {
+                p += 8;
+                continue;
+            }
+            p += std::countr_zero(m) / 8;
         }
-        return;
+        if (*p > ' ' && *p < 0x80) {
+            ++p;
+            continue;
+        }
+        const std::size_t n = blanco(p, fin);
+        if (n == 0) {
+            ++p;
+            continue;
+        }
+        if (p > desde) {
+            f(std::string_view(reinterpret_cast<const char*>(desde),
+                               static_cast<std::size_t>(p - desde)));
+        }
+        p += n;
+        desde = p;
     }
-    std::size_t i = 0;
-    while (i < texto.size()) {
-        while (i < texto.size() && blancoAscii(texto[i])) {
-            ++i;
-        }
-        const std::size_t desde = i;
-        while (i < texto.size() && !blancoAscii(texto[i])) {
-            ++i;
-        }
-        if (i > desde) {
-            f(texto.substr(desde, i - desde));
-        }
+    if (p > desde) {
+        f(std::string_view(reinterpret_cast<const char*>(desde),
+                           static_cast<std::size_t>(p - desde)));
     }
 }
 
-// The distinct words of one session, with the latest prompt of each: open
-// addressing over the words already written out, reused session after session.
-class Palabras {
+// Loads without a copy of a variable size: a word's bytes in at most two
+// overlapping reads, all within the word.
+std::uint64_t cargar8(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+std::uint64_t cargar4(const char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+std::uint64_t mezclar(std::uint64_t a, std::uint64_t b) {
+    // GCC's 128-bit product, under a name -Wpedantic accepts.
+    __extension__ using U128 = unsigned __int128;
+    const U128 r = static_cast<U128>(a ^ 0xA0761D6478BD642Full) * (b ^ 0xE7037ED1A0B428DBull);
+    return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
+}
+
+std::uint64_t hashDe(std::string_view w) {
+    const char* p = w.data();
+    const std::size_t n = w.size();
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    if (n >= 8) {
+        std::uint64_t h = n;
+        std::size_t i = 0;
+        for (; i + 8 < n; i += 8) {
+            h = mezclar(h, cargar8(p + i));
+        }
+        a = h;
+        b = cargar8(p + n - 8);
+    } else if (n >= 4) {
+        a = cargar4(p);
+        b = cargar4(p + n - 4);
+    } else if (n > 0) {
+        a = (std::uint64_t{static_cast<unsigned char>(p[0])} << 16) |
+            (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
+            static_cast<unsigned char>(p[n - 1]);
+    }
+    return mezclar(a ^ (n << 56), b ^ 0x8EBC6AF09C88C6E3ull);
+}
+
+// Distinct words with the latest prompt of each, by open addressing over
+// views that stay valid while the table is used; reused session after session.
+// Words are told apart by a 64-bit hash alone: comparing the bytes would
+// reach back into the whole history at random, and two of one session's
+// words share a hash about once in 10^13 sessions.
+class Distintas {
 public:
     void empezar(std::size_t esperadas) {
-        salida_.clear();
-        desde_.clear();
+        palabras_.clear();
         ultimo_.clear();
         std::size_t n = 64;
         while (n < 2 * esperadas) {
             n *= 2;
         }
-        ranuras_.assign(n, 0);
+        if (ranuras_.size() != n || usadas_ > 0) {
+            ranuras_.assign(n, Ranura{});
+        }
+        usadas_ = 0;
     }
 
     void anadir(std::string_view w, std::uint32_t prompt) {
-        if ((desde_.size() + 1) * 2 > ranuras_.size()) {
+        if ((usadas_ + 1) * 2 > ranuras_.size()) {
             crecer();
         }
-        const std::size_t h = std::hash<std::string_view>{}(w);
+        const std::uint64_t h = hashDe(w);
         const std::size_t mascara = ranuras_.size() - 1;
         for (std::size_t i = h & mascara;; i = (i + 1) & mascara) {
-            const std::uint32_t r = ranuras_[i];
-            if (r == 0) {
-                ranuras_[i] = static_cast<std::uint32_t>(desde_.size() + 1);
-                desde_.push_back(salida_.size());
-                salida_.append(w);
-                salida_ += '\n';
+            Ranura& r = ranuras_[i];
+            if (r.indice == 0) {
+                r = Ranura{h, static_cast<std::uint32_t>(palabras_.size() + 1)};
+                ++usadas_;
+                palabras_.push_back(w);
                 ultimo_.push_back(prompt);
                 return;
             }
-            if (palabra(r - 1) == w) {
-                ultimo_[r - 1] = std::max(ultimo_[r - 1], prompt);
+            if (r.hash == h) {
+                ultimo_[r.indice - 1] = std::max(ultimo_[r.indice - 1], prompt);
                 return;
             }
         }
     }
 
-    void entregar(PromptsDeSesion& s) {
-        s.palabras.assign(salida_);
-        s.ultimoUso.assign(ultimo_.begin(), ultimo_.end());
-    }
+    const std::vector<std::string_view>& palabras() const { return palabras_; }
+    const std::vector<std::uint32_t>& ultimos() const { return ultimo_; }
 
 private:
-    std::string_view palabra(std::size_t k) const {
-        const std::size_t fin = k + 1 < desde_.size() ? desde_[k + 1] : salida_.size();
-        return std::string_view(salida_).substr(desde_[k], fin - desde_[k] - 1);
-    }
+    struct Ranura {
+        std::uint64_t hash = 0;
+        std::uint32_t indice = 0; // the word's index + 1; 0 is free
+    };
 
     void crecer() {
-        ranuras_.assign(ranuras_.size() * 2, 0);
+        std::vector<Ranura> viejas(ranuras_.size() * 2);
+        viejas.swap(ranuras_);
         const std::size_t mascara = ranuras_.size() - 1;
-        for (std::size_t k = 0; k < desde_.size(); ++k) {
-            std::size_t i = std::hash<std::string_view>{}(palabra(k)) & mascara;
-            while (ranuras_[i] != 0) {
-                i = (i + 1) & mascara;
+        for (const Ranura& r : viejas) {
+            if (r.indice != 0) {
+                std::size_t i = r.hash & mascara;
+                while (ranuras_[i].indice != 0) {
+                    i = (i + 1) & mascara;
+                }
+                ranuras_[i] = r;
             }
-            ranuras_[i] = static_cast<std::uint32_t>(k + 1);
         }
     }
 
-    std::string salida_;
-    std::vector<std::size_t> desde_;
+    std::vector<std::string_view> palabras_;
     std::vector<std::uint32_t> ultimo_;
-    std::vector<std::uint32_t> ranuras_;
+    std::vector<Ranura> ranuras_;
+    std::size_t usadas_ = 0;
+};
+
+// What one thread reuses from session to session.
+struct Taller {
+    Distintas crudas;
+    Distintas plegadas;
+    std::vector<std::string> textos; // the folded words, one by one
+    std::vector<std::uint32_t> porTiempo;
+    std::vector<std::uint32_t> rango;
+    std::optional<texto::Plegador> plegador;
 };
 
 } // namespace
 
 void PromptsDeTrozo::anadir(std::size_t entrada, std::string_view display,
-                            std::chrono::system_clock::time_point t, std::uint64_t linea,
-                            texto::Plegador& plegador) {
-    plegador.plegar(display, uno_);
+                            std::chrono::system_clock::time_point t, std::uint64_t linea) {
     prompts_.push_back(Prompt{static_cast<std::uint32_t>(entrada),
-                              static_cast<std::uint32_t>(uno_.size()), texto_.size(),
+                              static_cast<std::uint32_t>(display.size()), texto_.size(),
                               t.time_since_epoch().count(), linea});
-    texto_ += uno_;
+    texto_.append(display);
 }
 
 void RecolectorDePrompts::unir(PromptsDeTrozo&& trozo, std::vector<std::uint32_t> entradas) {
@@ -141,9 +237,9 @@ void RecolectorDePrompts::unir(PromptsDeTrozo&& trozo, std::vector<std::uint32_t
     entradas_.push_back(std::move(entradas));
 }
 
-std::vector<PromptsDeSesion> RecolectorDePrompts::terminar(std::size_t sesiones,
-                                                           unsigned hilos) && {
+PromptsCrudos RecolectorDePrompts::terminar(const std::vector<std::string_view>& sessionIds) && {
     // Each session's prompts in file order: (run, prompt) pairs bucketed by session.
+    const std::size_t sesiones = sessionIds.size();
     std::vector<std::size_t> inicio(sesiones + 1, 0);
     for (std::size_t k = 0; k < trozos_.size(); ++k) {
         for (const auto& p : trozos_[k].prompts_) {
@@ -151,58 +247,103 @@ std::vector<PromptsDeSesion> RecolectorDePrompts::terminar(std::size_t sesiones,
         }
     }
     std::partial_sum(inicio.begin(), inicio.end(), inicio.begin());
-    struct Donde {
-        std::uint32_t trozo;
-        std::uint32_t prompt;
-    };
-    std::vector<Donde> orden(inicio.back());
-    {
-        std::vector<std::size_t> siguiente(inicio.begin(), inicio.end() - 1);
-        for (std::size_t k = 0; k < trozos_.size(); ++k) {
-            const auto& ps = trozos_[k].prompts_;
-            for (std::size_t j = 0; j < ps.size(); ++j) {
-                orden[siguiente[entradas_[k][ps[j].entrada]]++] =
-                    Donde{static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(j)};
-            }
+    PromptsCrudos r;
+    r.orden_.resize(inicio.back());
+    std::vector<std::size_t> siguiente(inicio.begin(), inicio.end() - 1);
+    for (std::size_t k = 0; k < trozos_.size(); ++k) {
+        const auto& ps = trozos_[k].prompts_;
+        for (std::size_t j = 0; j < ps.size(); ++j) {
+            r.orden_[siguiente[entradas_[k][ps[j].entrada]]++] =
+                PromptsCrudos::Donde{static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(j)};
         }
     }
-    std::vector<PromptsDeSesion> r(sesiones);
-    std::vector<Palabras> palabras(std::max(1u, hilos));
-    std::vector<std::vector<std::uint32_t>> rangos(palabras.size());
+    r.porSesion_.reserve(sesiones);
+    for (std::size_t s = 0; s < sesiones; ++s) {
+        if (inicio[s + 1] > inicio[s]) {
+            r.porSesion_.emplace(std::string(sessionIds[s]), std::pair(inicio[s], inicio[s + 1]));
+        }
+    }
+    r.trozos_ = std::move(trozos_);
+    return r;
+}
+
+PromptsDelIndice PromptsCrudos::plegarPara(const std::vector<std::string_view>& sessionIds,
+                                           std::string history, unsigned hilos) const {
+    PromptsDelIndice r;
+    r.history = std::move(history);
+    if (porSesion_.empty()) {
+        return r;
+    }
+    r.porSesion.resize(sessionIds.size());
+    std::vector<Taller> talleres(std::max(1u, hilos));
+    const bool turca = texto::Plegador::reglaTurcaDelEntorno();
+    // Sessions in pieces, so that threads do not take turns at every one.
+    constexpr std::size_t porPieza = 64;
+    const std::size_t piezas = (sessionIds.size() + porPieza - 1) / porPieza;
     detalle::enParalelo(
-        sesiones, static_cast<unsigned>(palabras.size()), [&](std::size_t s, unsigned hilo) {
-            const std::size_t n = inicio[s + 1] - inicio[s];
-            if (n == 0) {
-                return;
+        piezas, static_cast<unsigned>(talleres.size()), [&](std::size_t pieza, unsigned hilo) {
+            Taller& w = talleres[hilo];
+            if (!w.plegador) {
+                w.plegador.emplace(turca);
             }
-            const Donde* d = orden.data() + inicio[s];
-            const auto prompt = [&](std::size_t i) -> const PromptsDeTrozo::Prompt& {
-                return trozos_[d[i].trozo].prompts_[d[i].prompt];
-            };
-            // Rank by time; among equal times the file's order, as the fold ranks
-            // the first and last prompt.
-            std::vector<std::uint32_t> porTiempo(n);
-            std::iota(porTiempo.begin(), porTiempo.end(), 0u);
-            std::stable_sort(
-                porTiempo.begin(), porTiempo.end(),
-                [&](std::uint32_t a, std::uint32_t b) { return prompt(a).t < prompt(b).t; });
-            auto& rango = rangos[hilo];
-            rango.resize(n);
-            PromptsDeSesion& salida = r[s];
-            salida.lineas.resize(n);
-            for (std::size_t k = 0; k < n; ++k) {
-                rango[porTiempo[k]] = static_cast<std::uint32_t>(k);
-                salida.lineas[k] = prompt(porTiempo[k]).linea;
+            const std::size_t fin = std::min(sessionIds.size(), (pieza + 1) * porPieza);
+            for (std::size_t s = pieza * porPieza; s < fin; ++s) {
+                const auto it = porSesion_.find(std::string(sessionIds[s]));
+                if (it == porSesion_.end()) {
+                    continue;
+                }
+                const Donde* d = orden_.data() + it->second.first;
+                const std::size_t n = it->second.second - it->second.first;
+                const auto prompt = [&](std::size_t i) -> const PromptsDeTrozo::Prompt& {
+                    return trozos_[d[i].trozo].prompts_[d[i].prompt];
+                };
+                // Ranked by time; among equal times in file order, as the fold
+                // ranks the first and last prompt.
+                w.porTiempo.resize(n);
+                std::iota(w.porTiempo.begin(), w.porTiempo.end(), 0u);
+                std::stable_sort(
+                    w.porTiempo.begin(), w.porTiempo.end(),
+                    [&](std::uint32_t a, std::uint32_t b) { return prompt(a).t < prompt(b).t; });
+                w.rango.resize(n);
+                PromptsDeSesion& salida = r.porSesion[s];
+                salida.lineas.resize(n);
+                for (std::size_t k = 0; k < n; ++k) {
+                    w.rango[w.porTiempo[k]] = static_cast<std::uint32_t>(k);
+                    salida.lineas[k] = prompt(w.porTiempo[k]).linea;
+                }
+                // The distinct words as typed, then each folded once: a word is
+                // typed again and again, and folding is the costly part.
+                // Sized for the words a session tends to have, so that the table stays
+                // in the cache; it grows when a session has more.
+                w.crudas.empezar(std::min<std::size_t>(n * 8, 1024));
+                for (std::size_t i = 0; i < n; ++i) {
+                    const auto& p = prompt(i);
+                    const std::string_view texto =
+                        std::string_view(trozos_[d[i].trozo].texto_).substr(p.desde, p.largo);
+                    porPalabra(texto, [&](std::string_view palabra) {
+                        w.crudas.anadir(palabra, w.rango[i]);
+                    });
+                }
+                const auto& crudas = w.crudas.palabras();
+                w.textos.resize(std::max(w.textos.size(), crudas.size()));
+                w.plegadas.empezar(crudas.size());
+                for (std::size_t k = 0; k < crudas.size(); ++k) {
+                    w.plegador->plegar(crudas[k], w.textos[k]);
+                    if (!w.textos[k].empty()) {
+                        w.plegadas.anadir(w.textos[k], w.crudas.ultimos()[k]);
+                    }
+                }
+                std::size_t bytes = 0;
+                for (std::string_view p : w.plegadas.palabras()) {
+                    bytes += p.size() + 1;
+                }
+                salida.palabras.reserve(bytes);
+                for (std::string_view p : w.plegadas.palabras()) {
+                    salida.palabras.append(p);
+                    salida.palabras += '\n';
+                }
+                salida.ultimoUso = w.plegadas.ultimos();
             }
-            Palabras& w = palabras[hilo];
-            w.empezar(n * 8);
-            for (std::size_t i = 0; i < n; ++i) {
-                const auto& p = prompt(i);
-                const std::string_view texto =
-                    std::string_view(trozos_[d[i].trozo].texto_).substr(p.desde, p.largo);
-                porPalabra(texto, [&](std::string_view palabra) { w.anadir(palabra, rango[i]); });
-            }
-            w.entregar(salida);
         });
     return r;
 }

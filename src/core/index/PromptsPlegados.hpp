@@ -41,18 +41,19 @@ struct PromptsDelIndice {
     bool operator==(const PromptsDelIndice&) const = default;
 };
 
-// The prompts of one run of history lines, as the fold meets them.
+// The prompts of one run of history lines, as the fold meets them: their
+// displays end to end, as read (folding waits until they are searched).
 class PromptsDeTrozo {
 public:
     // One prompt of the run's entry `entrada`: its display, time and the file
     // offset of its line.
     void anadir(std::size_t entrada, std::string_view display,
-                std::chrono::system_clock::time_point t, std::uint64_t linea,
-                texto::Plegador& plegador);
+                std::chrono::system_clock::time_point t, std::uint64_t linea);
     bool vacio() const { return prompts_.empty(); }
 
 private:
     friend class RecolectorDePrompts;
+    friend class PromptsCrudos;
     struct Prompt {
         std::uint32_t entrada;
         std::uint32_t largo;
@@ -60,19 +61,38 @@ private:
         std::int64_t t;
         std::uint64_t linea;
     };
-    std::string texto_; // the folded displays end to end
+    std::string texto_;
     std::vector<Prompt> prompts_;
-    std::string uno_;
 };
 
-// The runs' prompts, gathered in file order, and made into one PromptsDeSesion
-// per session at the end.
+// Every prompt of every session of a history file, as read: made searchable
+// only for the sessions that are listed, and only when a search needs them.
+class PromptsCrudos {
+public:
+    // The listed sessions' prompts, by position in the list, on up to `hilos`
+    // threads; `history` is the file they were read from.
+    PromptsDelIndice plegarPara(const std::vector<std::string_view>& sessionIds,
+                                std::string history, unsigned hilos) const;
+
+private:
+    friend class RecolectorDePrompts;
+    struct Donde {
+        std::uint32_t trozo;
+        std::uint32_t prompt;
+    };
+    std::vector<PromptsDeTrozo> trozos_;
+    // Each session's prompts in file order: orden_[desde, hasta).
+    std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> porSesion_;
+    std::vector<Donde> orden_;
+};
+
+// The runs' prompts, gathered in file order.
 class RecolectorDePrompts {
 public:
     // The next run, whose entry e belongs to the session of index entradas[e].
     void unir(PromptsDeTrozo&& trozo, std::vector<std::uint32_t> entradas);
-    // By session index, on up to `hilos` threads; `sesiones` is their number.
-    std::vector<PromptsDeSesion> terminar(std::size_t sesiones, unsigned hilos) &&;
+    // `sessionIds`: the sessions' ids by index.
+    PromptsCrudos terminar(const std::vector<std::string_view>& sessionIds) &&;
 
 private:
     std::vector<PromptsDeTrozo> trozos_;

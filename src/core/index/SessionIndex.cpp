@@ -227,13 +227,14 @@ std::string SessionIndex::recortar(std::string_view prompt) {
     return Unido(prompt).truncado(largoDelTitulo);
 }
 
-IndexResult SessionIndex::construirPorDefecto() {
+IndexResult SessionIndex::construirPorDefecto(bool conPrompts) {
     return construir(historyPorDefecto(), TranscriptScanner::raizPorDefecto(),
-                     LiveProbe::directorioPorOmision());
+                     LiveProbe::directorioPorOmision(), raizDeClaude(), conPrompts);
 }
 
 IndexResult SessionIndex::construir(const std::string& history, const std::string& transcripciones,
-                                    const std::string& sesionesVivas, const std::string& raiz) {
+                                    const std::string& sesionesVivas, const std::string& raiz,
+                                    bool conPrompts) {
     // The history is read on threads of its own while the transcripts and the
     // live sessions are read here. Each takes no more threads than its work
     // makes worth it, and the transcripts may use every CPU: their threads
@@ -243,10 +244,12 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
     // The errors are gathered afterwards, in the sources' order.
     const unsigned cpus = detalle::hilosDisponibles();
     std::optional<std::expected<HistoryResult, IndexError>> h;
+    PromptsCrudos crudos;
     std::exception_ptr fallo;
     const auto leerHistory = [&] {
         try {
-            h = HistoryStore::cargar(history);
+            h = HistoryStore::cargar(history, 0, HistoryStore::trozoBytes,
+                                     conPrompts ? &crudos : nullptr);
         } catch (...) {
             fallo = std::current_exception();
         }
@@ -291,10 +294,8 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
         errores.push_back(IndexError{IndexSource::transcripts, estado.error()});
     }
     std::unordered_map<std::string, HistoryEntry> entradas;
-    std::unordered_map<std::string, PromptsDeSesion> prompts;
     if (*h) {
         entradas = std::move((*h)->entradas);
-        prompts = std::move((*h)->prompts);
         if (alcanzable(history)) {
             errores.insert(errores.end(), (*h)->errores.begin(), (*h)->errores.end());
         }
@@ -314,14 +315,14 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
     }
     errores.insert(errores.end(), r.errores.begin(), r.errores.end());
     r.errores = std::move(errores);
-    r.prompts.history = history;
-    if (!prompts.empty()) {
-        r.prompts.porSesion.resize(r.sesiones.size());
-        for (std::size_t i = 0; i < r.sesiones.size(); ++i) {
-            if (auto p = prompts.find(*r.sesiones[i].sessionId); p != prompts.end()) {
-                r.prompts.porSesion[i] = std::move(p->second);
-            }
+    if (conPrompts) {
+        // Only the listed sessions' prompts are made searchable.
+        std::vector<std::string_view> ids;
+        ids.reserve(r.sesiones.size());
+        for (const Session& s : r.sesiones) {
+            ids.push_back(*s.sessionId);
         }
+        r.prompts = crudos.plegarPara(ids, history, cpus);
     }
     return r;
 }

@@ -24,12 +24,14 @@ struct SessionIndex {
     static std::string historyPorDefecto();
 
     // Never fails. `raiz` is the state directory whose absence means Claude Code never ran.
+    // `conPrompts`: every prompt of the listed sessions is made searchable too
+    // (IndexResult::prompts), after the sessions are assembled.
     static IndexResult construir(const std::string& history, const std::string& transcripciones,
                                  const std::string& sesionesVivas,
-                                 const std::string& raiz = raizDeClaude());
+                                 const std::string& raiz = raizDeClaude(), bool conPrompts = false);
 
     // From the three default locations.
-    static IndexResult construirPorDefecto();
+    static IndexResult construirPorDefecto(bool conPrompts = false);
 
     // Pure: touches no file.
     static IndexResult ensamblar(const std::vector<Transcript>& transcripciones,

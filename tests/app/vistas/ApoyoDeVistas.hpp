@@ -109,11 +109,13 @@ inline IndexResult conPromptsAnteriores(std::vector<Session> sesiones, const std
     }
     std::ofstream(ruta, std::ios::binary) << h;
     IndexResult r{std::move(sesiones), {}};
-    auto leido = HistoryStore::cargar(ruta);
-    r.prompts.history = ruta;
+    PromptsCrudos crudos;
+    HistoryStore::cargar(ruta, 1, HistoryStore::trozoBytes, &crudos);
+    std::vector<std::string_view> ids;
     for (const Session& s : r.sesiones) {
-        r.prompts.porSesion.push_back(leido ? leido->prompts[*s.sessionId] : PromptsDeSesion{});
+        ids.push_back(*s.sessionId);
     }
+    r.prompts = crudos.plegarPara(ids, ruta, 1);
     return r;
 }
 

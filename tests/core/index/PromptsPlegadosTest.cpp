@@ -58,7 +58,7 @@ protected:
                                                           "\n");
         dir.escribir("sessions/.keep", "");
         r = SessionIndex::construir(dir / "history.jsonl", dir / "projects", dir / "sessions",
-                                    dir.ruta());
+                                    dir.ruta(), true);
         ASSERT_EQ(r.sesiones.size(), 3u);
     }
 
@@ -146,16 +146,22 @@ TEST(PromptsDeSesion, EveryLineIsFoundWhereverTheRunsWereCut) {
         }
     }
     const std::string ruta = dir.escribir("history.jsonl", h);
-    const auto uno = HistoryStore::cargar(ruta, 1, std::size_t{1} << 30);
-    ASSERT_TRUE(uno);
+    const std::vector<std::string_view> ids{"x", "y", "z", "absent"};
+    const auto plegar = [&](unsigned hilos, std::size_t trozo) {
+        PromptsCrudos crudos;
+        EXPECT_TRUE(HistoryStore::cargar(ruta, hilos, trozo, &crudos));
+        return crudos.plegarPara(ids, ruta, hilos);
+    };
+    const PromptsDelIndice uno = plegar(1, std::size_t{1} << 30);
     for (const auto& [hilos, trozo] :
          {std::pair{3u, std::size_t{1}}, std::pair{4u, std::size_t{5000}}}) {
-        const auto otro = HistoryStore::cargar(ruta, hilos, trozo);
-        ASSERT_TRUE(otro);
-        EXPECT_EQ(otro->prompts, uno->prompts);
+        EXPECT_EQ(plegar(hilos, trozo), uno) << hilos << " threads, runs of " << trozo;
     }
-    ASSERT_EQ(uno->prompts.size(), 3u);
-    for (const auto& [id, p] : uno->prompts) {
+    ASSERT_EQ(uno.porSesion.size(), 4u);
+    EXPECT_TRUE(uno.porSesion[3].lineas.empty());
+    for (std::size_t s = 0; s < 3; ++s) {
+        const std::string id(ids[s]);
+        const PromptsDeSesion& p = uno.porSesion[s];
         ASSERT_EQ(p.lineas.size(), 200u);
         std::int64_t anterior = -1;
         for (std::uint64_t desde : p.lineas) {

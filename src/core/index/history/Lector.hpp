@@ -5,7 +5,6 @@
 #include "core/index/history/Limites.hpp"
 #include "core/index/history/Parcial.hpp"
 #include "core/json/Json.hpp"
-#include "core/text/Plegado.hpp"
 
 #include <array>
 #include <cstdint>
@@ -34,6 +33,9 @@ inline bool esBlanca(std::string_view linea) {
 // Folds lines; one per thread, its decoder and folds reused for every run.
 class Lector {
 public:
+    // `conPrompts`: every prompt's display is kept, for search.
+    explicit Lector(bool conPrompts = false) : conPrompts_(conPrompts) {}
+
     // A fold to fold into, taken from those of this thread that were joined.
     Parcial& tomar() {
         for (auto& p : propios_) {
@@ -126,7 +128,9 @@ private:
         const auto [i, nueva] = r.tabla.buscar(hash, r.entradas.size(), [&](std::size_t k) {
             return r.texto(r.entradas[k].clave) == sessionId;
         });
-        r.prompts.anadir(i, display, t, desde, plegador_);
+        if (conPrompts_) {
+            r.prompts.anadir(i, display, t, desde);
+        }
         if (nueva) {
             EntradaParcial e;
             e.hash = hash;
@@ -161,7 +165,7 @@ private:
     }
 
     std::optional<json::Decodificador> decodificador_{std::in_place};
-    texto::Plegador plegador_;
+    bool conPrompts_;
     std::vector<std::unique_ptr<Parcial>> propios_;
 };
 

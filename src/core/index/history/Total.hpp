@@ -33,6 +33,7 @@ struct Total {
     std::int64_t ilegibles = 0;
     std::int64_t lineas = 0;
     RecolectorDePrompts prompts;
+    PromptsCrudos* destino = nullptr; // where the prompts go, when they are kept
 
     // Adds the next run: the earlier prompt wins ties for the first prompt,
     // the later one for the last prompt and the cwd, as line by line.
@@ -87,13 +88,15 @@ struct Total {
         ejemplo(lineas, "longer than 64 MiB");
     }
 
-    // `hilos`: the threads that make each session's prompts searchable.
-    HistoryResult terminar(const std::string& ruta, unsigned hilos) && {
+    HistoryResult terminar(const std::string& ruta) && {
         HistoryResult r;
-        auto plegados = std::move(prompts).terminar(entradas.size(), hilos);
-        r.prompts.reserve(entradas.size());
-        for (std::size_t i = 0; i < entradas.size(); ++i) {
-            r.prompts.emplace(entradas[i].sessionId, std::move(plegados[i]));
+        if (destino != nullptr) {
+            std::vector<std::string_view> ids;
+            ids.reserve(entradas.size());
+            for (const HistoryEntry& e : entradas) {
+                ids.push_back(e.sessionId);
+            }
+            *destino = std::move(prompts).terminar(ids);
         }
         r.entradas.reserve(entradas.size());
         for (HistoryEntry& e : entradas) {

@@ -26,8 +26,10 @@ namespace tessary::history {
 // allocated on one thread and freed on another (but large texts, moved whole).
 class Tuberia {
 public:
-    Tuberia(unsigned hilos, std::size_t trozoBytes)
-        : hilos_(std::max(1u, hilos)), trozoBytes_(trozoBytes), limite_(hilos_ + 2) {}
+    // `conPrompts`: the folds keep every prompt's display, for search.
+    Tuberia(unsigned hilos, std::size_t trozoBytes, bool conPrompts = false)
+        : hilos_(std::max(1u, hilos)), trozoBytes_(trozoBytes), limite_(hilos_ + 2),
+          conPrompts_(conPrompts), propio_(conPrompts) {}
     ~Tuberia() {
         {
             std::lock_guard g(m_);
@@ -122,7 +124,7 @@ private:
     }
 
     void trabajar() {
-        Lector lector;
+        Lector lector(conPrompts_);
         std::unique_lock lk(m_);
         for (;;) {
             hayTrabajo_.wait(lk, [&] { return cerrando_ || !pendientes_.empty(); });
@@ -171,6 +173,7 @@ private:
     const unsigned hilos_;
     const std::size_t trozoBytes_;
     const std::size_t limite_;
+    const bool conPrompts_;
     Lector propio_;
     std::vector<std::unique_ptr<Trozo>> libres_;
     std::mutex m_;
