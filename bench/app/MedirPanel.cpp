@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,23 @@ void hastaPintar(const ContadorDePintadas& c, int antes) {
     while (c.pintadas <= antes && Reloj::now() < limite) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+}
+
+// This process's resident size (VmRSS), in MB.
+double residenteMB() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) {
+        return 0;
+    }
+    char linea[256];
+    double kb = 0;
+    while (std::fgets(linea, sizeof linea, f) != nullptr) {
+        if (std::strncmp(linea, "VmRSS:", 6) == 0) {
+            kb = std::atof(linea + 6);
+        }
+    }
+    std::fclose(f);
+    return kb / 1024.0;
 }
 
 int principal(int argc, char** argv) {
@@ -137,6 +155,9 @@ int principal(int argc, char** argv) {
     QCoreApplication::processEvents();
     panel.hide();
     QCoreApplication::processEvents();
+    // Resident once loaded and shown, after the memory the refresh freed went back.
+    app::ModeloDeVista::esperarTareasDeFondo();
+    const double residente = residenteMB();
 
     std::vector<double> mostrar;
     for (int r = 0; r < repeticiones; ++r) {
@@ -193,6 +214,7 @@ int principal(int argc, char** argv) {
                 qPrintable(QGuiApplication::platformName()), cpusDisponibles(), repeticiones);
     std::printf("  show -> first frame painted    median %7.2f ms   max %7.2f ms   (limit 50 ms)\n",
                 mediana(mostrar), maximo(mostrar));
+    std::printf("  resident after loading and showing once  %7.1f MB\n", residente);
     std::printf("  keystroke -> list repainted    median %7.2f ms   max %7.2f ms   (limit 16 ms;"
                 " worst while typing \"%s\")\n",
                 mediana(tecla), peor, peorConsulta.c_str());

@@ -151,14 +151,20 @@ public:
         while (n < 2 * esperadas) {
             n *= 2;
         }
-        if (ranuras_.size() != n || usadas_ > 0) {
+        // Most sessions are small: only the slots the last one took are
+        // cleared, and the table never shrinks.
+        if (ranuras_.size() < n) {
             ranuras_.assign(n, Ranura{});
+        } else {
+            for (const std::uint32_t i : ocupadas_) {
+                ranuras_[i] = Ranura{};
+            }
         }
-        usadas_ = 0;
+        ocupadas_.clear();
     }
 
     void anadir(std::string_view w, std::uint32_t prompt) {
-        if ((usadas_ + 1) * 2 > ranuras_.size()) {
+        if ((palabras_.size() + 1) * 2 > ranuras_.size()) {
             crecer();
         }
         const std::uint64_t h = hashDe(w);
@@ -167,7 +173,7 @@ public:
             Ranura& r = ranuras_[i];
             if (r.indice == 0) {
                 r = Ranura{h, static_cast<std::uint32_t>(palabras_.size() + 1)};
-                ++usadas_;
+                ocupadas_.push_back(static_cast<std::uint32_t>(i));
                 palabras_.push_back(w);
                 ultimo_.push_back(prompt);
                 return;
@@ -191,6 +197,7 @@ private:
     void crecer() {
         std::vector<Ranura> viejas(ranuras_.size() * 2);
         viejas.swap(ranuras_);
+        ocupadas_.clear();
         const std::size_t mascara = ranuras_.size() - 1;
         for (const Ranura& r : viejas) {
             if (r.indice != 0) {
@@ -199,6 +206,7 @@ private:
                     i = (i + 1) & mascara;
                 }
                 ranuras_[i] = r;
+                ocupadas_.push_back(static_cast<std::uint32_t>(i));
             }
         }
     }
@@ -206,14 +214,37 @@ private:
     std::vector<std::string_view> palabras_;
     std::vector<std::uint32_t> ultimo_;
     std::vector<Ranura> ranuras_;
-    std::size_t usadas_ = 0;
+    std::vector<std::uint32_t> ocupadas_;
 };
+
+// Appends the folded `palabra` to `salida`: ASCII here, the rest by the folder.
+void plegarPalabra(std::string_view palabra, texto::Plegador& plegador, std::string& uno,
+                   std::string& salida) {
+    const bool turca = plegador.reglaTurca();
+    bool simple = true;
+    for (const char c : palabra) {
+        if (static_cast<unsigned char>(c) >= 0x80 || (turca && c == 'I')) {
+            simple = false;
+            break;
+        }
+    }
+    if (!simple) {
+        plegador.plegar(palabra, uno);
+        salida += uno;
+        return;
+    }
+    for (const char c : palabra) {
+        salida += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+}
 
 // What one thread reuses from session to session.
 struct Taller {
     Distintas crudas;
     Distintas plegadas;
-    std::vector<std::string> textos; // the folded words, one by one
+    std::string plegado;              // the folded words end to end
+    std::vector<std::size_t> finales; // where each ends in `plegado`
+    std::string uno;
     std::vector<std::uint32_t> porTiempo;
     std::vector<std::uint32_t> rango;
     std::optional<texto::Plegador> plegador;
@@ -315,7 +346,7 @@ PromptsDelIndice PromptsCrudos::plegarPara(const std::vector<std::string_view>& 
                 // typed again and again, and folding is the costly part.
                 // Sized for the words a session tends to have, so that the table stays
                 // in the cache; it grows when a session has more.
-                w.crudas.empezar(std::min<std::size_t>(n * 8, 1024));
+                w.crudas.empezar(std::min<std::size_t>(n * 50, 1024));
                 for (std::size_t i = 0; i < n; ++i) {
                     const auto& p = prompt(i);
                     const std::string_view texto =
@@ -325,12 +356,19 @@ PromptsDelIndice PromptsCrudos::plegarPara(const std::vector<std::string_view>& 
                     });
                 }
                 const auto& crudas = w.crudas.palabras();
-                w.textos.resize(std::max(w.textos.size(), crudas.size()));
+                w.plegado.clear();
+                w.finales.clear();
+                for (std::string_view c : crudas) {
+                    plegarPalabra(c, *w.plegador, w.uno, w.plegado);
+                    w.finales.push_back(w.plegado.size());
+                }
+                // Views into `plegado` only once it has stopped growing.
                 w.plegadas.empezar(crudas.size());
-                for (std::size_t k = 0; k < crudas.size(); ++k) {
-                    w.plegador->plegar(crudas[k], w.textos[k]);
-                    if (!w.textos[k].empty()) {
-                        w.plegadas.anadir(w.textos[k], w.crudas.ultimos()[k]);
+                for (std::size_t k = 0, desde = 0; k < crudas.size(); desde = w.finales[k++]) {
+                    if (w.finales[k] > desde) {
+                        w.plegadas.anadir(
+                            std::string_view(w.plegado).substr(desde, w.finales[k] - desde),
+                            w.crudas.ultimos()[k]);
                     }
                 }
                 std::size_t bytes = 0;
