@@ -5,6 +5,7 @@
 #include "app/Espera.hpp"
 #include "app/bus/Notificaciones.hpp"
 #include "app/look/MarcaDeBarra.hpp"
+#include "app/look/Mostrable.hpp"
 #include "app/panel/VentanaDelPanel.hpp"
 #include "core/PrimerArranque.hpp"
 
@@ -20,10 +21,6 @@
 namespace tessary::app {
 
 namespace {
-
-QString qs(std::string_view texto) {
-    return QString::fromUtf8(texto.data(), qsizetype(texto.size()));
-}
 
 // "Hide the application" is the panel and the settings window, and nothing
 // else: the tray icon is a top-level window too and must stay.
@@ -196,11 +193,11 @@ void Delegado::actualizarIcono() {
 void Delegado::rehacerMenu() {
     const Textos t = ventana_->panel().modelo().idioma().textos();
     menu_->clear();
-    QAction* ajustes = menu_->addAction(qs(t.menuAjustes));
+    QAction* ajustes = menu_->addAction(desdeUtf8(t.menuAjustes));
     ajustes->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     connect(ajustes, &QAction::triggered, this, &Delegado::abrirAjustes);
     menu_->addSeparator();
-    QAction* salir = menu_->addAction(qs(t.menuSalirDeTessary));
+    QAction* salir = menu_->addAction(desdeUtf8(t.menuSalirDeTessary));
     salir->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(salir, &QAction::triggered, this, &Delegado::salir);
 }

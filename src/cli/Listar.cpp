@@ -12,10 +12,15 @@
 #include "core/index/Paralelo.hpp"
 #include "core/index/SessionIndex.hpp"
 #include "core/platform/Hogar.hpp"
+#include "core/platform/Preferencias.hpp"
+#include "core/remote/ConsultaRemota.hpp"
+#include "core/remote/Destino.hpp"
 #include "core/text/Graficos.hpp"
 #include "core/text/Presentacion.hpp"
 #include "core/text/UnaLinea.hpp"
 
+#include <algorithm>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,16 +28,19 @@
 namespace tessary::cli {
 
 const std::string_view ayudaDeList =
-    "usage: tessary-cli list [--json] [QUERY...]\n"
+    "usage: tessary-cli list [--json] [--machines] [QUERY...]\n"
     "\n"
     "Lists the Claude Code sessions found under $CLAUDE_CONFIG_DIR (default ~/.claude),\n"
     "latest activity first. QUERY words filter the list: every word must occur, ignoring\n"
     "case and accents, in the title, the directory (also as shown, with ~ for the home\n"
     "directory), any prompt typed in the session, or the start of the sessionId.\n"
     "\n"
-    "  --json   print {\"sesiones\":[...],\"errores\":[...]} instead of text; a session\n"
-    "           found only through a prompt older than its last one carries that\n"
-    "           prompt in \"promptCoincidente\"\n"
+    "  --json       print {\"sesiones\":[...],\"errores\":[...]} instead of text; a\n"
+    "               session found only through a prompt older than its last one\n"
+    "               carries that prompt in \"promptCoincidente\"\n"
+    "  --machines   also the sessions of the machines in tessary.maquinas, over ssh\n"
+    "               (their directories shown as MACHINE:/path, their sessions with\n"
+    "               \"maquina\" in JSON); a machine that fails is one problem line\n"
     "\n"
     "Text lines: state (\u25CB not running, \u25CF running, \u25C9 working, \u25C6 needs you),\n"
     "short id (the first 8 characters of the sessionId, which `plan` and `open` take),\n"
@@ -96,7 +104,7 @@ PartesDeLinea partes(const Session& s, Instante ahora, const std::string& home) 
     std::string titulo = s.tituloOrigen == TitleSource::derivedFromFirstPrompt ? "~ " : "";
     titulo += texto::unaLinea(s.titulo);
     p.titulo = {paraTerminal(titulo), "\x1b[1m"};
-    p.directorio = {paraTerminal(texto::abreviar(s.cwd, home)), "\x1b[36m"};
+    p.directorio = {paraTerminal(remoto::directorioMostrado(s, home)), "\x1b[36m"};
     if (s.conteoPrompts) {
         p.cola = {std::to_string(*s.conteoPrompts) +
                       (*s.conteoPrompts == 1 ? " prompt" : " prompts"),
@@ -105,7 +113,52 @@ PartesDeLinea partes(const Session& s, Instante ahora, const std::string& home) 
     return p;
 }
 
-constexpr Opcion opciones[] = {{"--json", false}};
+constexpr Opcion opciones[] = {{"--json", false}, {"--machines", false}};
+
+// The destinations stored in tessary.maquinas; a refused one is a problem.
+std::vector<std::string> maquinasGuardadas(std::vector<IndexError>& errores) {
+    auto ruta = PreferenciasEnArchivo::rutaPorDefecto();
+    if (!ruta) {
+        errores.push_back({IndexSource::remote, ruta.error()});
+        return {};
+    }
+    return remoto::maquinasGuardadas(PreferenciasEnArchivo(std::move(*ruta)), &errores);
+}
+
+// The sessions of every machine, asked all at once, joined to `r`.
+void conMaquinas(IndexResult& r) {
+    const auto destinos = maquinasGuardadas(r.errores);
+    std::mutex cerrojo;
+    std::vector<remoto::ConsultaDeMaquina> consultas;
+    remoto::consultarMaquinas(destinos, {}, [&](remoto::ConsultaDeMaquina c) {
+        const std::lock_guard bloqueo(cerrojo);
+        consultas.push_back(std::move(c));
+    });
+    // In the order of the preference, whatever order they answered in.
+    for (const auto& d : destinos) {
+        for (auto& c : consultas) {
+            if (c.destino != d) {
+                continue;
+            }
+            if (!c.listado) {
+                r.errores.push_back({IndexSource::remote, std::move(c.listado.error())});
+                continue;
+            }
+            for (auto& s : c.listado->sesiones) {
+                r.sesiones.push_back(std::move(s));
+            }
+            if (c.listado->problemas > 0) {
+                r.errores.push_back(
+                    {IndexSource::remote, d + ": met " + std::to_string(c.listado->problemas) +
+                                              " problems reading its Claude Code state; `ssh " + d +
+                                              " tessary-cli list` shows them"});
+            }
+        }
+    }
+    std::stable_sort(r.sesiones.begin(), r.sesiones.end(), [](const Session& a, const Session& b) {
+        return a.ultimaActividad > b.ultimaActividad;
+    });
+}
 
 } // namespace
 
@@ -122,6 +175,9 @@ int comandoList(Argumentos args) {
 
     // Prompts are read for search only when there is one.
     IndexResult r = SessionIndex::construirPorDefecto(!palabrasDeConsulta(consulta).empty());
+    if (leidas->tiene("--machines")) {
+        conMaquinas(r);
+    }
     const std::string home = directorioPersonal();
     const bool json = leidas->tiene("--json");
     std::vector<Session> visibles;
@@ -129,12 +185,22 @@ int comandoList(Argumentos args) {
     if (palabrasDeConsulta(consulta).empty()) {
         visibles = std::move(r.sesiones);
     } else {
-        // The panel's searcher: every prompt of each session is searched too.
-        const BuscadorDeSesiones buscador(r.sesiones, std::move(r.prompts), home);
+        // The panel's searcher, every prompt of this machine's sessions
+        // searched too; another machine's directory as shown, MACHINE:/path.
+        for (auto& s : r.sesiones) {
+            if (s.maquina) {
+                s.cwd.insert(0, *s.maquina + ":");
+            }
+        }
+        const BuscadorDeSesiones buscador(
+            r.sesiones, std::make_shared<const PromptsDelIndice>(std::move(r.prompts)), home);
         const Coincidencias c = buscador.buscar(consulta);
         visibles.reserve(c.posiciones.size());
         for (std::size_t i : c.posiciones) {
             visibles.push_back(std::move(r.sesiones[i]));
+            if (Session& s = visibles.back(); s.maquina) {
+                s.cwd.erase(0, s.maquina->size() + 1);
+            }
         }
         if (json && !c.porPromptAnterior.empty()) {
             // Each is a read of one line of the history, done on every CPU.

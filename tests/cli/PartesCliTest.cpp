@@ -145,7 +145,7 @@ TEST(BusquedaCli, IdsAndTheHomeForm) {
         {"~/api", true},         {"~/api login", true},   {"~/api zzz", false},
         {"~/web", false},
     };
-    const BuscadorDeSesiones buscador(sesiones, {}, "/home/dev");
+    const BuscadorDeSesiones buscador(sesiones, nullptr, "/home/dev");
     for (const auto& [consulta, halla] : casos) {
         EXPECT_EQ(buscador.filtrar(consulta).size(), halla ? 1u : 0u) << consulta;
     }

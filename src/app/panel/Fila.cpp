@@ -38,11 +38,6 @@ constexpr qreal trasLaFlecha = 4;
 constexpr qreal interlineadoDelPrompt = 1.5;
 const QString flechaDelPrompt = QStringLiteral("\u21B3");
 
-// Every text here may come from a file.
-QString qs(std::string_view texto) {
-    return mostrable(texto);
-}
-
 bool tieneUltimoPrompt(const Session& sesion) {
     return sesion.ultimoPrompt && !sesion.ultimoPrompt->empty();
 }
@@ -165,8 +160,9 @@ DisposicionDeFila disponerFila(const Session& sesion, bool seleccionada, qreal a
         y += bajadaDelPrompt;
         const qreal xPrompt = xDelPromptTexto();
         const qreal anchoPrompt = std::max<qreal>(0, ancho - margenLateral - xPrompt);
-        const QString texto = resalte.porPromptAnterior ? lineaCoincidente(resalte)
-                                                        : qs(texto::unaLinea(*sesion.ultimoPrompt));
+        const QString texto = resalte.porPromptAnterior
+                                  ? lineaCoincidente(resalte)
+                                  : mostrable(texto::unaLinea(*sesion.ultimoPrompt));
         const auto lineas =
             lineasDelPrompt(texto, FuentesDeFila::las().prompt, anchoPrompt, !seleccionada);
         const qreal alto = lineas.size() * m.prompt + (lineas.size() - 1) * interlineadoDelPrompt;
@@ -179,7 +175,7 @@ DisposicionDeFila disponerFila(const Session& sesion, bool seleccionada, qreal a
 }
 
 QString lineaCoincidente(const ResalteDeFila& resalte, int* intro) {
-    QString prompt = resalte.prompt ? qs(texto::unaLinea(*resalte.prompt)) : QString();
+    QString prompt = resalte.prompt ? mostrable(texto::unaLinea(*resalte.prompt)) : QString();
     // A match far into a long prompt would be cut off: the line starts a few
     // words before it.
     constexpr int lejos = 40;
@@ -300,7 +296,7 @@ ResalteDeFila PintorDeFila::resalteDe(int fila) const {
     r.porPromptAnterior = lista_.porPromptAnterior(fila);
     if (r.porPromptAnterior) {
         r.prompt = lista_.promptCoincidente(fila);
-        r.introduccion = qs(lista_.modelo().idioma().textos().enUnPromptAnterior);
+        r.introduccion = mostrable(lista_.modelo().idioma().textos().enUnPromptAnterior);
     }
     return r;
 }
@@ -335,7 +331,7 @@ void PintorDeFila::pintar(QPainter& p, const QRectF& rect, const Session& sesion
     p.setFont(f.lateral);
     const auto ahora = lista_.ahora();
     pintarTextoLegible(p, d.tiempo, derecha,
-                       qs(texto::relativo(sesion.ultimaActividad, ahora, t.ahora)),
+                       mostrable(texto::relativo(sesion.ultimaActividad, ahora, t.ahora)),
                        Estilo::texto());
     if (!d.conteo.isEmpty()) {
         pintarTextoLegible(p, d.conteo, derecha, conteoDePrompts(sesion, t), Estilo::textoTenue());
@@ -344,8 +340,9 @@ void PintorDeFila::pintar(QPainter& p, const QRectF& rect, const Session& sesion
         p.setFont(f.prompt);
         pintarTextoLegible(p, d.flecha, izquierda, flechaDelPrompt, Estilo::acento());
         int intro = 0;
-        const QString texto = resalte.porPromptAnterior ? lineaCoincidente(resalte, &intro)
-                                                        : qs(texto::unaLinea(*sesion.ultimoPrompt));
+        const QString texto = resalte.porPromptAnterior
+                                  ? lineaCoincidente(resalte, &intro)
+                                  : mostrable(texto::unaLinea(*sesion.ultimoPrompt));
         const auto lineas = lineasDelPrompt(texto, f.prompt, d.prompt.width(), !seleccionada);
         const qreal altoLinea = medidas().prompt;
         for (int i = 0; i < lineas.size(); ++i) {
@@ -376,7 +373,7 @@ bool PintorDeFila::helpEvent(QHelpEvent* evento, QAbstractItemView* vista,
     if (d.titulo.contains(dentro)) {
         texto = indice.data(Qt::ToolTipRole).toString();
     } else if (d.ruta.contains(dentro)) {
-        texto = qs(sesion.cwd);
+        texto = mostrable(sesion.maquina ? *sesion.maquina + ":" + sesion.cwd : sesion.cwd);
     }
     if (texto.isEmpty()) {
         QToolTip::hideText();

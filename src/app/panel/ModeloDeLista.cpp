@@ -3,6 +3,7 @@
 #include "app/look/Mostrable.hpp"
 
 #include "core/platform/Hogar.hpp"
+#include "core/remote/Destino.hpp"
 #include "core/text/Plegado.hpp"
 #include "core/text/Presentacion.hpp"
 #include "core/text/Resaltado.hpp"
@@ -14,11 +15,6 @@ namespace tessary::app {
 
 namespace {
 
-// Every text here may come from a file.
-QString qs(std::string_view texto) {
-    return mostrable(texto);
-}
-
 const std::string& home() {
     static const std::string h = directorioPersonal();
     return h;
@@ -27,20 +23,21 @@ const std::string& home() {
 } // namespace
 
 QString tituloMostrado(const Session& sesion) {
-    const QString titulo = qs(sesion.titulo);
+    const QString titulo = mostrable(sesion.titulo);
     return sesion.tituloOrigen == TitleSource::derivedFromFirstPrompt
                ? QStringLiteral("~ ") + titulo
                : titulo;
 }
 
 QString lineaDeRuta(const Session& sesion, const Textos& t, const std::string& homeDir) {
-    QString linea = qs(texto::abreviar(sesion.cwd, homeDir));
+    // Another machine's session names it before the directory.
+    QString linea = mostrable(remoto::directorioMostrado(sesion, homeDir));
     if (sesion.liveState == LiveState::idle) {
-        linea += QStringLiteral(" \u00B7 ") + qs(t.activa);
+        linea += QStringLiteral(" \u00B7 ") + mostrable(t.activa);
     } else if (sesion.liveState == LiveState::busy) {
-        linea += QStringLiteral(" \u00B7 ") + qs(t.procesando);
+        linea += QStringLiteral(" \u00B7 ") + mostrable(t.procesando);
     } else if (sesion.liveState == LiveState::waiting) {
-        linea += QStringLiteral(" \u00B7 ") + qs(t.teNecesita);
+        linea += QStringLiteral(" \u00B7 ") + mostrable(t.teNecesita);
     }
     return linea;
 }
@@ -49,7 +46,7 @@ QString conteoDePrompts(const Session& sesion, const Textos& t) {
     if (!sesion.conteoPrompts) {
         return {};
     }
-    return QString::number(*sesion.conteoPrompts) + QLatin1Char(' ') + qs(t.prompts);
+    return QString::number(*sesion.conteoPrompts) + QLatin1Char(' ') + mostrable(t.prompts);
 }
 
 ModeloDeLista::ModeloDeLista(ModeloDeVista& modelo, Reloj reloj, QObject* parent)
@@ -79,26 +76,27 @@ QVariant ModeloDeLista::data(const QModelIndex& indice, int rol) const {
         return tituloMostrado(s);
     case Qt::ToolTipRole: {
         const Textos t = modelo_.idioma().textos();
-        QString tip = s.tituloOrigen == TitleSource::derivedFromFirstPrompt ? qs(t.tituloDerivado)
-                                                                            : qs(s.titulo);
+        QString tip = s.tituloOrigen == TitleSource::derivedFromFirstPrompt
+                          ? mostrable(t.tituloDerivado)
+                          : mostrable(s.titulo);
         if (s.liveState == LiveState::waiting) {
-            tip += QLatin1Char('\n') + qs(t.esperaExplicada);
+            tip += QLatin1Char('\n') + mostrable(t.esperaExplicada);
         }
         return tip;
     }
     case Qt::AccessibleTextRole: {
         const Textos t = modelo_.idioma().textos();
-        QStringList partes{qs(s.titulo), qs(texto::abreviar(s.cwd, home())),
-                           qs(texto::relativo(s.ultimaActividad, reloj_(), t.ahora))};
+        QStringList partes{mostrable(s.titulo), mostrable(remoto::directorioMostrado(s, home())),
+                           mostrable(texto::relativo(s.ultimaActividad, reloj_(), t.ahora))};
         if (s.conteoPrompts) {
             partes << conteoDePrompts(s, t);
         }
         if (s.liveState == LiveState::idle) {
-            partes << qs(t.activa);
+            partes << mostrable(t.activa);
         } else if (s.liveState == LiveState::busy) {
-            partes << qs(t.procesando);
+            partes << mostrable(t.procesando);
         } else if (s.liveState == LiveState::waiting) {
-            partes << qs(t.teNecesita);
+            partes << mostrable(t.teNecesita);
         }
         QString texto = partes.join(QStringLiteral(", "));
         const QString donde = dondeCoincide(indice.row(), t);
@@ -123,27 +121,27 @@ QString ModeloDeLista::dondeCoincide(int fila, const Textos& t) const {
     };
     QStringList lugares;
     if (tiene(s.titulo)) {
-        lugares << qs(t.enElTitulo);
+        lugares << mostrable(t.enElTitulo);
     }
     if (tiene(s.cwd) || tiene(texto::abreviar(s.cwd, home()))) {
-        lugares << qs(t.enElDirectorio);
+        lugares << mostrable(t.enElDirectorio);
     }
     if (s.ultimoPrompt && tiene(*s.ultimoPrompt)) {
-        lugares << qs(t.enElUltimoPrompt);
+        lugares << mostrable(t.enElUltimoPrompt);
     }
     texto::Plegador plegador;
     const std::string id = plegador.plegar(s.sessionId.value_or(""));
     if (std::any_of(palabras.begin(), palabras.end(),
                     [&](const std::string& p) { return id.starts_with(p); })) {
-        lugares << qs(t.enElId);
+        lugares << mostrable(t.enElId);
     }
     QStringList partes;
     if (!lugares.isEmpty()) {
-        partes << qs(t.coincideEn) + QLatin1Char(' ') + lugares.join(QStringLiteral(", "));
+        partes << mostrable(t.coincideEn) + QLatin1Char(' ') + lugares.join(QStringLiteral(", "));
     }
     if (porPromptAnterior(fila)) {
-        partes << qs(t.enUnPromptAnterior) + QLatin1Char(' ') +
-                      qs(texto::unaLinea(promptCoincidente(fila).value_or("")));
+        partes << mostrable(t.enUnPromptAnterior) + QLatin1Char(' ') +
+                      mostrable(texto::unaLinea(promptCoincidente(fila).value_or("")));
     }
     return partes.join(QStringLiteral("; "));
 }

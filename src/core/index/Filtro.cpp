@@ -35,6 +35,11 @@ std::string textoPropio(const Session& s, std::string_view home) {
         t += *s.ultimoPrompt;
     }
     t += '\n';
+    // Another machine's sessions are found by its name too.
+    if (s.maquina) {
+        t += *s.maquina;
+        t += '\n';
+    }
     return t;
 }
 
@@ -53,12 +58,26 @@ std::vector<std::string> palabrasDeConsulta(std::string_view consulta) {
 }
 
 BuscadorDeSesiones::BuscadorDeSesiones(const std::vector<Session>& sesiones,
-                                       PromptsDelIndice prompts)
+                                       std::shared_ptr<const PromptsDelIndice> prompts)
     : BuscadorDeSesiones(sesiones, std::move(prompts), directorioPersonal()) {}
 
 BuscadorDeSesiones::BuscadorDeSesiones(const std::vector<Session>& sesiones,
-                                       PromptsDelIndice prompts, std::string_view home)
-    : prompts_(std::move(prompts)) {
+                                       std::shared_ptr<const PromptsDelIndice> prompts,
+                                       std::string_view home)
+    : prompts_(std::move(prompts)), deSesion_(sesiones.size(), nullptr) {
+    if (prompts_ && !prompts_->porSesion.empty()) {
+        // Another machine's sessions have no prompts here.
+        for (std::size_t i = 0; i < sesiones.size(); ++i) {
+            const Session& s = sesiones[i];
+            if (s.maquina || !s.sessionId) {
+                continue;
+            }
+            if (const auto p = prompts_->porSesion.find(*s.sessionId);
+                p != prompts_->porSesion.end()) {
+                deSesion_[i] = &p->second;
+            }
+        }
+    }
     // Folding is the slow part; the texts are folded by several threads, one
     // folder each, and joined in list order.
     constexpr std::size_t porTrozo = 512;
@@ -73,7 +92,6 @@ BuscadorDeSesiones::BuscadorDeSesiones(const std::vector<Session>& sesiones,
     const bool turca = texto::Plegador::reglaTurcaDelEntorno();
     const unsigned hilos = detalle::hilosDisponibles();
     std::vector<std::optional<texto::Plegador>> plegadores(hilos);
-    const auto& porSesion = prompts_.porSesion;
     detalle::enParalelo(trozos, hilos, [&](std::size_t t, unsigned hilo) {
         if (!plegadores[hilo]) {
             plegadores[hilo].emplace(turca);
@@ -85,11 +103,11 @@ BuscadorDeSesiones::BuscadorDeSesiones(const std::vector<Session>& sesiones,
             plegadores[hilo]->plegar(textoPropio(sesiones[i], home), uno);
             trozo.texto += uno;
             const std::size_t propio = uno.size();
-            if (i < porSesion.size()) {
-                trozo.texto += porSesion[i].palabras;
+            const std::size_t palabras = deSesion_[i] ? deSesion_[i]->palabras.size() : 0;
+            if (deSesion_[i]) {
+                trozo.texto += deSesion_[i]->palabras;
             }
-            trozo.largos.emplace_back(
-                propio, propio + (i < porSesion.size() ? porSesion[i].palabras.size() : 0));
+            trozo.largos.emplace_back(propio, propio + palabras);
             plegadores[hilo]->plegar(sesiones[i].sessionId.value_or(""), uno);
             trozo.ids += uno;
             trozo.largosDeId.push_back(uno.size());
@@ -118,10 +136,6 @@ BuscadorDeSesiones::BuscadorDeSesiones(const std::vector<Session>& sesiones,
         for (std::size_t largo : t.largosDeId) {
             finDeIds_.push_back((finDeIds_.empty() ? 0 : finDeIds_.back()) + largo);
         }
-    }
-    // Searched in todos_ from now on.
-    for (auto& p : prompts_.porSesion) {
-        std::string().swap(p.palabras);
     }
 }
 
@@ -220,7 +234,7 @@ Coincidencias BuscadorDeSesiones::buscar(std::string_view consulta) const {
 std::optional<std::string>
 BuscadorDeSesiones::promptCoincidente(std::size_t posicion,
                                       const std::vector<std::string>& palabras) const {
-    if (posicion >= finales_.size() || posicion >= prompts_.porSesion.size()) {
+    if (posicion >= finales_.size() || deSesion_[posicion] == nullptr) {
         return std::nullopt;
     }
     std::vector<std::string> soloEnPrompts;
@@ -234,8 +248,8 @@ BuscadorDeSesiones::promptCoincidente(std::size_t posicion,
     }
     const std::string_view enPalabras = std::string_view(todos_).substr(
         propios_[posicion], finales_[posicion] - propios_[posicion]);
-    return leerPromptCoincidente(enPalabras, prompts_.porSesion[posicion], prompts_.history,
-                                 id(posicion), soloEnPrompts);
+    return leerPromptCoincidente(enPalabras, *deSesion_[posicion], prompts_->history, id(posicion),
+                                 soloEnPrompts);
 }
 
 std::vector<Session> filtrar(const std::vector<Session>& sesiones, std::string_view consulta) {

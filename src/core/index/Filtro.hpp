@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,10 +34,12 @@ class BuscadorDeSesiones {
 public:
     // `home`: the home directory without a trailing slash, for the "~" form;
     // by default the user's.
+    // `prompts`: those of this machine's sessions, by sessionId; none: only
+    // the sessions' own texts are searched.
     explicit BuscadorDeSesiones(const std::vector<Session>& sesiones,
-                                PromptsDelIndice prompts = {});
-    BuscadorDeSesiones(const std::vector<Session>& sesiones, PromptsDelIndice prompts,
-                       std::string_view home);
+                                std::shared_ptr<const PromptsDelIndice> prompts = nullptr);
+    BuscadorDeSesiones(const std::vector<Session>& sesiones,
+                       std::shared_ptr<const PromptsDelIndice> prompts, std::string_view home);
 
     // The positions of the sessions that match, in list order.
     std::vector<std::size_t> filtrar(std::string_view consulta) const;
@@ -64,9 +67,9 @@ private:
     std::vector<std::size_t> propios_; // where each session's own texts end
     std::string ids_;                  // the sessionIds, folded, end to end
     std::vector<std::size_t> finDeIds_;
-    // The prompts' words have moved into todos_; what is left says where each
-    // prompt's line is.
-    PromptsDelIndice prompts_;
+    // Where each prompt's line is; per session, its prompts or null.
+    std::shared_ptr<const PromptsDelIndice> prompts_;
+    std::vector<const PromptsDeSesion*> deSesion_;
 };
 
 // The query's words, folded; empty ones dropped.

@@ -1,6 +1,7 @@
 #pragma once
 // The values the session index hands to the rest of the program.
 
+#include "core/CasosDe.hpp"
 #include "core/index/PromptsPlegados.hpp"
 
 #include <array>
@@ -33,11 +34,8 @@ inline Instante instanteDesdeSegundos(std::int64_t segundos, std::int64_t nanos)
 enum class SessionKind { claude };
 enum class LiveState { dead, idle, busy, waiting };
 enum class TitleSource { aiTitle, derivedFromFirstPrompt };
-enum class IndexSource { history, transcripts, sessions, launcher };
+enum class IndexSource { history, transcripts, sessions, launcher, remote };
 
-// Raw values: each case's own name; construction is exact and case-sensitive.
-template <typename E>
-struct CasosDe;
 template <>
 struct CasosDe<SessionKind> {
     static constexpr std::array<std::pair<SessionKind, std::string_view>, 1> lista{
@@ -59,41 +57,13 @@ struct CasosDe<TitleSource> {
 };
 template <>
 struct CasosDe<IndexSource> {
-    static constexpr std::array<std::pair<IndexSource, std::string_view>, 4> lista{
+    static constexpr std::array<std::pair<IndexSource, std::string_view>, 5> lista{
         {{IndexSource::history, "history"},
          {IndexSource::transcripts, "transcripts"},
          {IndexSource::sessions, "sessions"},
-         {IndexSource::launcher, "launcher"}}};
+         {IndexSource::launcher, "launcher"},
+         {IndexSource::remote, "remote"}}};
 };
-
-template <typename E>
-constexpr std::string_view rawValue(E caso) {
-    for (const auto& [c, nombre] : CasosDe<E>::lista) {
-        if (c == caso) {
-            return nombre;
-        }
-    }
-    return {};
-}
-
-template <typename E>
-constexpr std::optional<E> desdeRawValue(std::string_view texto) {
-    for (const auto& [c, nombre] : CasosDe<E>::lista) {
-        if (nombre == texto) {
-            return c;
-        }
-    }
-    return std::nullopt;
-}
-
-template <typename E>
-constexpr auto todosLosCasos() {
-    std::array<E, CasosDe<E>::lista.size()> casos{};
-    for (std::size_t i = 0; i < casos.size(); ++i) {
-        casos[i] = CasosDe<E>::lista[i].first;
-    }
-    return casos;
-}
 
 struct Session {
     std::string titulo;
@@ -106,10 +76,17 @@ struct Session {
     std::optional<std::string> ultimoPrompt;
     std::optional<std::string> sessionId;
     std::optional<std::int32_t> pid;
+    // The ssh destination of the machine the session lives on; none: this one.
+    std::optional<std::string> maquina{};
 
-    // "claude:" + sessionId, or + cwd when there is no sessionId. Derived on every read.
+    // "claude:" + sessionId, or + cwd when there is no sessionId; another
+    // machine's session has "@" + its destination before the ':'. Derived on every read.
     std::string id() const {
         std::string r(rawValue(kind));
+        if (maquina) {
+            r += '@';
+            r += *maquina;
+        }
         r += ':';
         r += sessionId ? *sessionId : cwd;
         return r;

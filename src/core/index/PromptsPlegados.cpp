@@ -305,7 +305,8 @@ PromptsDelIndice PromptsCrudos::plegarPara(const std::vector<std::string_view>& 
     if (porSesion_.empty()) {
         return r;
     }
-    r.porSesion.resize(sessionIds.size());
+    std::vector<PromptsDeSesion> hechos(sessionIds.size());
+    std::vector<bool> tiene(sessionIds.size(), false);
     std::vector<Taller> talleres(std::max(1u, hilos));
     const bool turca = texto::Plegador::reglaTurcaDelEntorno();
     // Sessions in pieces, so that threads do not take turns at every one.
@@ -336,7 +337,8 @@ PromptsDelIndice PromptsCrudos::plegarPara(const std::vector<std::string_view>& 
                     w.porTiempo.begin(), w.porTiempo.end(),
                     [&](std::uint32_t a, std::uint32_t b) { return prompt(a).t < prompt(b).t; });
                 w.rango.resize(n);
-                PromptsDeSesion& salida = r.porSesion[s];
+                tiene[s] = true;
+                PromptsDeSesion& salida = hechos[s];
                 salida.lineas.resize(n);
                 for (std::size_t k = 0; k < n; ++k) {
                     w.rango[w.porTiempo[k]] = static_cast<std::uint32_t>(k);
@@ -383,6 +385,12 @@ PromptsDelIndice PromptsCrudos::plegarPara(const std::vector<std::string_view>& 
                 salida.ultimoUso = w.plegadas.ultimos();
             }
         });
+    r.porSesion.reserve(sessionIds.size());
+    for (std::size_t s = 0; s < sessionIds.size(); ++s) {
+        if (tiene[s]) {
+            r.porSesion.insert_or_assign(std::string(sessionIds[s]), std::move(hechos[s]));
+        }
+    }
     return r;
 }
 

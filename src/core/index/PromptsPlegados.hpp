@@ -32,11 +32,11 @@ struct PromptsDeSesion {
     bool operator==(const PromptsDeSesion&) const = default;
 };
 
-// The prompts of a list of sessions, by position in the list (shorter when
-// the later sessions have none), and the history file they were read from.
+// The prompts of a list's sessions, by sessionId (a session without prompts
+// has none here), and the history file they were read from.
 struct PromptsDelIndice {
     std::string history;
-    std::vector<PromptsDeSesion> porSesion;
+    std::unordered_map<std::string, PromptsDeSesion> porSesion;
 
     bool operator==(const PromptsDelIndice&) const = default;
 };
@@ -69,8 +69,8 @@ private:
 // only for the sessions that are listed, and only when a search needs them.
 class PromptsCrudos {
 public:
-    // The listed sessions' prompts, by position in the list, on up to `hilos`
-    // threads; `history` is the file they were read from.
+    // The listed sessions' prompts, on up to `hilos` threads; `history` is
+    // the file they were read from.
     PromptsDelIndice plegarPara(const std::vector<std::string_view>& sessionIds,
                                 std::string history, unsigned hilos) const;
 

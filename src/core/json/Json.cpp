@@ -1,6 +1,7 @@
 #include "core/json/Json.hpp"
 
 #include "core/json/Atajo.hpp"
+#include "core/json/Convertir.hpp"
 
 #include "core/text/Utf8.hpp"
 
@@ -93,64 +94,42 @@ using simdjson::dom::element_type;
 // a small one so that one 50 MB line does not pin that memory for the rest of a run.
 constexpr std::size_t capacidadRetenida = 8u << 20;
 
-std::string conComillas(std::string_view clave) {
-    std::string r;
-    r.reserve(clave.size() + 2);
-    r += '"';
-    r += clave;
-    r += '"';
-    return r;
-}
-
-std::string_view nombreDeTipo(element_type t) {
-    switch (t) {
-    case element_type::ARRAY:
-        return "an array";
-    case element_type::OBJECT:
-        return "an object";
-    case element_type::INT64:
-    case element_type::UINT64:
-    case element_type::DOUBLE:
-        return "a number";
+// A member's value as the shared conversion takes it; texts point into the parser.
+detalle::Hallado hallado(element e) {
+    using Tipo = detalle::Hallado::Tipo;
+    detalle::Hallado h;
+    switch (e.type()) {
     case element_type::STRING:
-        return "a string";
+        h.tipo = Tipo::texto;
+        h.texto = e.get_string().value_unsafe();
+        break;
+    case element_type::INT64:
+        h.tipo = Tipo::entero;
+        h.entero = e.get_int64().value_unsafe();
+        break;
+    case element_type::UINT64:
+        h.tipo = Tipo::natural;
+        h.natural = e.get_uint64().value_unsafe();
+        break;
+    case element_type::DOUBLE:
+        h.tipo = Tipo::real;
+        h.real = e.get_double().value_unsafe();
+        break;
     case element_type::BOOL:
-        return "a boolean";
+        h.tipo = Tipo::booleano;
+        h.booleano = e.get_bool().value_unsafe();
+        break;
     case element_type::NULL_VALUE:
-        return "null";
+        h.tipo = Tipo::nulo;
+        break;
+    case element_type::ARRAY:
+        h.tipo = Tipo::arreglo;
+        break;
+    case element_type::OBJECT:
+        h.tipo = Tipo::objeto;
+        break;
     }
-    return "a value";
-}
-
-std::string_view esperado(Clase c) {
-    switch (c) {
-    case Clase::texto:
-        return "a string";
-    case Clase::numero:
-        return "a number";
-    case Clase::entero32:
-        return "a signed 32-bit integer";
-    case Clase::booleano:
-        return "a boolean";
-    }
-    return "a value";
-}
-
-template <typename N>
-std::string numeroEnTexto(N n) {
-    char buf[64];
-    auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, n);
-    return ec == std::errc{} ? std::string(buf, fin) : std::string("a number");
-}
-
-std::string discordancia(std::string_view clave, Clase c, std::string_view encontrado) {
-    std::string r = "typeMismatch ";
-    r += conComillas(clave);
-    r += ": expected ";
-    r += esperado(c);
-    r += ", found ";
-    r += encontrado;
-    return r;
+    return h;
 }
 
 // simdjson gives no position; the rare failure path re-reads the text with a
@@ -170,7 +149,7 @@ std::string textoDeError(std::string_view texto, simdjson::error_code codigo) {
         // is not JSON.
         if (r.Code() == rapidjson::kParseErrorDocumentEmpty && posicion < texto.size() &&
             texto[posicion] == '\0') {
-            return "invalid JSON at byte " + numeroEnTexto(posicion) +
+            return "invalid JSON at byte " + std::to_string(posicion) +
                    ": a NUL byte, which is not JSON";
         }
         detalle = rapidjson::GetParseError_En(r.Code());
@@ -187,65 +166,7 @@ std::string textoDeError(std::string_view texto, simdjson::error_code codigo) {
     if (!detalle.empty() && detalle[0] >= 'A' && detalle[0] <= 'Z') {
         detalle[0] = static_cast<char>(detalle[0] - 'A' + 'a');
     }
-    return "invalid JSON at byte " + numeroEnTexto(posicion) + ": " + detalle;
-}
-
-std::expected<Valor, ErrorJson> convertir(const Pedido& p, element e) {
-    const element_type t = e.type();
-    if (t == element_type::NULL_VALUE) {
-        if (p.opcional) {
-            return Valor{};
-        }
-        return std::unexpected(ErrorJson{"valueNotFound " + conComillas(p.clave) + ": expected " +
-                                         std::string(esperado(p.clase)) + ", found null"});
-    }
-    switch (p.clase) {
-    case Clase::texto:
-        if (t == element_type::STRING) {
-            return Valor{std::string_view(e.get_string().value_unsafe())};
-        }
-        break;
-    case Clase::booleano:
-        if (t == element_type::BOOL) {
-            return Valor{e.get_bool().value_unsafe()};
-        }
-        break;
-    case Clase::numero:
-        if (t == element_type::INT64) {
-            return Valor{static_cast<double>(e.get_int64().value_unsafe())};
-        }
-        if (t == element_type::UINT64) {
-            return Valor{static_cast<double>(e.get_uint64().value_unsafe())};
-        }
-        if (t == element_type::DOUBLE) {
-            return Valor{e.get_double().value_unsafe()};
-        }
-        break;
-    case Clase::entero32: {
-        constexpr auto minimo = std::numeric_limits<std::int32_t>::min();
-        constexpr auto maximo = std::numeric_limits<std::int32_t>::max();
-        if (t == element_type::INT64) {
-            const std::int64_t v = e.get_int64().value_unsafe();
-            if (v >= minimo && v <= maximo) {
-                return Valor{static_cast<std::int32_t>(v)};
-            }
-            return std::unexpected(ErrorJson{discordancia(p.clave, p.clase, numeroEnTexto(v))});
-        }
-        if (t == element_type::UINT64) {
-            return std::unexpected(ErrorJson{
-                discordancia(p.clave, p.clase, numeroEnTexto(e.get_uint64().value_unsafe()))});
-        }
-        if (t == element_type::DOUBLE) {
-            const double v = e.get_double().value_unsafe();
-            if (std::trunc(v) == v && v >= minimo && v <= maximo) {
-                return Valor{static_cast<std::int32_t>(v)};
-            }
-            return std::unexpected(ErrorJson{discordancia(p.clave, p.clase, numeroEnTexto(v))});
-        }
-        break;
-    }
-    }
-    return std::unexpected(ErrorJson{discordancia(p.clave, p.clase, nombreDeTipo(t))});
+    return "invalid JSON at byte " + std::to_string(posicion) + ": " + detalle;
 }
 
 // The code unit of a \uXXXX escape at texto[i] (the backslash), or -1.
@@ -458,6 +379,23 @@ struct Decodificador::Estado {
 
     std::expected<simdjson::dom::object, ErrorJson> objeto(std::string_view texto, bool conRelleno,
                                                            Errores errores) {
+        auto raiz = documento(texto, conRelleno, errores);
+        if (!raiz) {
+            return std::unexpected(std::move(raiz.error()));
+        }
+        if (raiz->type() != element_type::OBJECT) {
+            if (errores == Errores::sinTexto) {
+                return std::unexpected(ErrorJson{});
+            }
+            return std::unexpected(
+                ErrorJson{"typeMismatch: expected an object, found " +
+                          std::string(detalle::nombreDeTipo(hallado(*raiz).tipo))});
+        }
+        return raiz->get_object().value_unsafe();
+    }
+
+    std::expected<element, ErrorJson> documento(std::string_view texto, bool conRelleno,
+                                                Errores errores) {
         if (parser.capacity() > capacidadRetenida && texto.size() < capacidadRetenida / 2) {
             parser = simdjson::dom::parser{};
         }
@@ -507,17 +445,24 @@ struct Decodificador::Estado {
             return std::unexpected(
                 ErrorJson{textoDeError(descrito ? std::string_view(*descrito) : texto, codigo)});
         }
-        element raiz = doc.value_unsafe();
-        if (raiz.type() != element_type::OBJECT) {
-            if (errores == Errores::sinTexto) {
-                return std::unexpected(ErrorJson{});
-            }
-            return std::unexpected(ErrorJson{"typeMismatch: expected an object, found " +
-                                             std::string(nombreDeTipo(raiz.type()))});
-        }
-        return raiz.get_object().value_unsafe();
+        return doc.value_unsafe();
     }
 };
+
+namespace {
+
+ValorLibre libre(element valor) {
+    switch (valor.type()) {
+    case element_type::STRING:
+        return std::string(valor.get_string().value_unsafe());
+    case element_type::BOOL:
+        return valor.get_bool().value_unsafe();
+    default:
+        return Crudo{simdjson::minify(valor)};
+    }
+}
+
+} // namespace
 
 Decodificador::Decodificador() : estado_(std::make_unique<Estado>()) {}
 Decodificador::Decodificador(bool conAtajo) : Decodificador() {
@@ -528,47 +473,29 @@ Decodificador::~Decodificador() = default;
 std::expected<void, ErrorJson> Decodificador::leer(std::string_view texto, bool conRelleno,
                                                    std::span<const Pedido> pedidos,
                                                    std::span<Valor> valores, Errores errores) {
-    if (estado_->conAtajo && estado_->atajo.leer(texto, pedidos, valores)) {
-        return {};
+    if (pedidos.size() > maxPedidos) {
+        return std::unexpected(
+            ErrorJson{"more than " + std::to_string(maxPedidos) + " members asked for"});
+    }
+    if (estado_->conAtajo) {
+        if (auto r = estado_->atajo.leer(texto, pedidos, valores, errores)) {
+            return std::move(*r);
+        }
     }
     auto obj = estado_->objeto(texto, conRelleno, errores);
     if (!obj) {
         return std::unexpected(std::move(obj.error()));
     }
     // One walk over the members; the last of duplicate keys wins.
-    constexpr std::size_t maxPedidos = 8;
-    std::array<element, maxPedidos> hallados{};
-    std::array<bool, maxPedidos> visto{};
-    const std::size_t n = std::min(pedidos.size(), maxPedidos);
+    std::array<detalle::Hallado, maxPedidos> hallados{};
     for (auto [clave, valor] : *obj) {
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = 0; i < pedidos.size(); ++i) {
             if (pedidos[i].clave == clave) {
-                hallados[i] = valor;
-                visto[i] = true;
+                hallados[i] = hallado(valor);
             }
         }
     }
-    for (std::size_t i = 0; i < n && i < valores.size(); ++i) {
-        if (!visto[i]) {
-            if (!pedidos[i].opcional && !pedidos[i].puedeFaltar) {
-                if (errores == Errores::sinTexto) {
-                    return std::unexpected(ErrorJson{});
-                }
-                return std::unexpected(ErrorJson{"keyNotFound " + conComillas(pedidos[i].clave)});
-            }
-            valores[i] = Valor{};
-            continue;
-        }
-        auto v = convertir(pedidos[i], hallados[i]);
-        if (!v) {
-            if (errores == Errores::sinTexto) {
-                return std::unexpected(ErrorJson{});
-            }
-            return std::unexpected(std::move(v.error()));
-        }
-        valores[i] = *v;
-    }
-    return {};
+    return detalle::convertir(pedidos, std::span(hallados).first(pedidos.size()), valores, errores);
 }
 
 std::expected<std::vector<std::pair<std::string, ValorLibre>>, ErrorJson>
@@ -579,21 +506,83 @@ Decodificador::miembros(std::string_view texto) {
     }
     std::vector<std::pair<std::string, ValorLibre>> r;
     for (auto [clave, valor] : *obj) {
-        ValorLibre v;
-        switch (valor.type()) {
-        case element_type::STRING:
-            v = std::string(valor.get_string().value_unsafe());
-            break;
-        case element_type::BOOL:
-            v = valor.get_bool().value_unsafe();
-            break;
-        default:
-            v = Crudo{simdjson::minify(valor)};
-            break;
-        }
-        r.emplace_back(std::string(clave), std::move(v));
+        r.emplace_back(std::string(clave), libre(valor));
     }
     return r;
+}
+
+std::expected<std::vector<ValorLibre>, ErrorJson> Decodificador::lista(std::string_view texto) {
+    auto raiz = estado_->documento(texto, false, Errores::conTexto);
+    if (!raiz) {
+        return std::unexpected(std::move(raiz.error()));
+    }
+    if (raiz->type() != element_type::ARRAY) {
+        return std::unexpected(ErrorJson{"typeMismatch: expected an array, found " +
+                                         std::string(detalle::nombreDeTipo(hallado(*raiz).tipo))});
+    }
+    std::vector<ValorLibre> r;
+    const simdjson::dom::array elementos = raiz->get_array().value_unsafe();
+    for (element e : elementos) {
+        r.push_back(libre(e));
+    }
+    return r;
+}
+
+std::expected<void, ErrorJson> Decodificador::objetosDe(
+    std::string_view texto, std::string_view clave, std::span<const Pedido> pedidos,
+    const std::function<std::expected<void, ErrorJson>(std::span<Valor>)>& cada) {
+    constexpr std::size_t maxPorObjeto = 16;
+    if (pedidos.size() > maxPorObjeto) {
+        return std::unexpected(
+            ErrorJson{"more than " + std::to_string(maxPorObjeto) + " members asked for"});
+    }
+    auto obj = estado_->objeto(texto, false, Errores::conTexto);
+    if (!obj) {
+        return std::unexpected(std::move(obj.error()));
+    }
+    std::optional<element> lista;
+    for (auto [k, v] : *obj) {
+        if (k == clave) {
+            lista = v;
+        }
+    }
+    if (!lista) {
+        return std::unexpected(ErrorJson{"keyNotFound \"" + std::string(clave) + "\""});
+    }
+    if (lista->type() != element_type::ARRAY) {
+        return std::unexpected(ErrorJson{"typeMismatch \"" + std::string(clave) + "\"" +
+                                         ": expected an array, found " +
+                                         std::string(detalle::nombreDeTipo(hallado(*lista).tipo))});
+    }
+    std::vector<Valor> valores(pedidos.size());
+    std::size_t i = 0;
+    const simdjson::dom::array elementos = lista->get_array().value_unsafe();
+    for (element e : elementos) {
+        const std::string donde = std::string(clave) + "[" + std::to_string(i++) + "]";
+        if (e.type() != element_type::OBJECT) {
+            return std::unexpected(ErrorJson{donde + ": typeMismatch: expected an object, found " +
+                                             std::string(detalle::nombreDeTipo(hallado(e).tipo))});
+        }
+        // The last of duplicate keys wins, as for leer.
+        std::array<detalle::Hallado, maxPorObjeto> hallados{};
+        const simdjson::dom::object miembrosDe = e.get_object().value_unsafe();
+        for (auto [k, v] : miembrosDe) {
+            for (std::size_t p = 0; p < pedidos.size(); ++p) {
+                if (pedidos[p].clave == k) {
+                    hallados[p] = hallado(v);
+                }
+            }
+        }
+        if (auto r = detalle::convertir(pedidos, std::span(hallados).first(pedidos.size()), valores,
+                                        Errores::conTexto);
+            !r) {
+            return std::unexpected(ErrorJson{donde + ": " + r.error().descripcion});
+        }
+        if (auto r = cada(valores); !r) {
+            return std::unexpected(ErrorJson{donde + ": " + r.error().descripcion});
+        }
+    }
+    return {};
 }
 
 namespace {

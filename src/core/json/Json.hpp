@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -20,6 +21,9 @@ namespace tessary::json {
 inline constexpr std::size_t relleno = 64;
 
 enum class Clase { texto, numero, entero32, booleano };
+
+// The most members one call may ask for.
+inline constexpr std::size_t maxPedidos = 8;
 
 struct Pedido {
     std::string_view clave;
@@ -63,6 +67,7 @@ public:
     // the text are readable and the text is parsed where it lies. With
     // `Errores::sinTexto` a failure carries no description: finding where a
     // text went wrong costs more than decoding it, and most callers drop it.
+    // Asking for more than `maxPedidos` members is an error.
     std::expected<void, ErrorJson> leer(std::string_view texto, bool conRelleno,
                                         std::span<const Pedido> pedidos, std::span<Valor> valores,
                                         Errores errores = Errores::conTexto);
@@ -71,6 +76,7 @@ public:
     std::expected<std::array<Valor, N>, ErrorJson> leer(std::string_view texto, bool conRelleno,
                                                         const std::array<Pedido, N>& pedidos,
                                                         Errores errores = Errores::conTexto) {
+        static_assert(N <= maxPedidos, "more members asked for than one call reads");
         std::array<Valor, N> valores{};
         if (auto r = leer(texto, conRelleno, pedidos, valores, errores); !r) {
             return std::unexpected(std::move(r.error()));
@@ -82,6 +88,18 @@ public:
     // such, anything else as its JSON text.
     std::expected<std::vector<std::pair<std::string, ValorLibre>>, ErrorJson>
     miembros(std::string_view texto);
+
+    // Every element of one top-level array, as miembros gives values.
+    std::expected<std::vector<ValorLibre>, ErrorJson> lista(std::string_view texto);
+
+    // The member `clave` of one top-level object must be an array of objects:
+    // the members `pedidos` of each one (at most 16) are handed
+    // to `cada`, in order, in one pass over the text. A failure, `cada`'s
+    // included, stops the walk and names the element ("sesiones[3]: ...").
+    // Other members of the object are not looked at.
+    std::expected<void, ErrorJson>
+    objetosDe(std::string_view texto, std::string_view clave, std::span<const Pedido> pedidos,
+              const std::function<std::expected<void, ErrorJson>(std::span<Valor>)>& cada);
 
 private:
     struct Estado;

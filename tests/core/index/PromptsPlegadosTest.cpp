@@ -67,7 +67,8 @@ protected:
 };
 
 TEST_F(PromptsPlegados, FindsSessionsByAnyPromptTheUserTyped) {
-    const BuscadorDeSesiones buscador(r.sesiones, r.prompts, "/home/dev");
+    const BuscadorDeSesiones buscador(
+        r.sesiones, std::make_shared<const PromptsDelIndice>(r.prompts), "/home/dev");
     // The list: C (8000), B (7000), A (6000).
     struct Caso {
         const char* consulta;
@@ -117,7 +118,8 @@ TEST_F(PromptsPlegados, FindsSessionsByAnyPromptTheUserTyped) {
 }
 
 TEST_F(PromptsPlegados, ShowsNoPromptOnceTheHistoryChanged) {
-    const BuscadorDeSesiones buscador(r.sesiones, r.prompts, "/home/dev");
+    const BuscadorDeSesiones buscador(
+        r.sesiones, std::make_shared<const PromptsDelIndice>(r.prompts), "/home/dev");
     const Coincidencias m = buscador.buscar("crashes");
     ASSERT_EQ(m.porPromptAnterior.size(), 1u);
     // Rewritten with other sessions' lines where A's were.
@@ -157,11 +159,11 @@ TEST(PromptsDeSesion, EveryLineIsFoundWhereverTheRunsWereCut) {
          {std::pair{3u, std::size_t{1}}, std::pair{4u, std::size_t{5000}}}) {
         EXPECT_EQ(plegar(hilos, trozo), uno) << hilos << " threads, runs of " << trozo;
     }
-    ASSERT_EQ(uno.porSesion.size(), 4u);
-    EXPECT_TRUE(uno.porSesion[3].lineas.empty());
+    // A session without prompts has none.
+    ASSERT_EQ(uno.porSesion.size(), 3u);
     for (std::size_t s = 0; s < 3; ++s) {
         const std::string id(ids[s]);
-        const PromptsDeSesion& p = uno.porSesion[s];
+        const PromptsDeSesion& p = uno.porSesion.at(id);
         ASSERT_EQ(p.lineas.size(), 200u);
         std::int64_t anterior = -1;
         for (std::uint64_t desde : p.lineas) {
