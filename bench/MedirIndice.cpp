@@ -918,6 +918,7 @@ int principal(int argc, char** argv) {
         // The index alone, then with every listed session's prompts made searchable.
         std::vector<double> sinPrompts;
         std::vector<double> conPrompts;
+        std::vector<double> plegar;
         IndexResult r;
         for (int k = 0; k < repeticiones; ++k) {
             auto t0 = Reloj::now();
@@ -926,10 +927,14 @@ int principal(int argc, char** argv) {
             t0 = Reloj::now();
             r = SessionIndex::construir(e.history(), e.proyectos(), e.vivas(), e.raiz(), true);
             conPrompts.push_back(msDesde(t0));
+            t0 = Reloj::now();
+            SessionIndex::plegarPrompts(r);
+            plegar.push_back(msDesde(t0));
         }
-        std::printf("the heavy state's index: %.1f ms; with its sessions' prompts made "
-                    "searchable: %.1f ms (medians of %d, interleaved)\n",
-                    mediana(sinPrompts), mediana(conPrompts), repeticiones);
+        std::printf("the heavy state's index: %.1f ms; keeping every prompt as read: %.1f ms; "
+                    "then making the listed sessions' prompts searchable: %.1f ms (medians of "
+                    "%d, interleaved)\n",
+                    mediana(sinPrompts), mediana(conPrompts), mediana(plegar), repeticiones);
         std::size_t palabras = 0;
         std::size_t lineas = 0;
         for (const auto& [id, p] : r.prompts.porSesion) {

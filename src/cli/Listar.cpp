@@ -178,6 +178,7 @@ int comandoList(Argumentos args) {
     if (leidas->tiene("--machines")) {
         conMaquinas(r);
     }
+    SessionIndex::plegarPrompts(r);
     const std::string home = directorioPersonal();
     const bool json = leidas->tiene("--json");
     std::vector<Session> visibles;

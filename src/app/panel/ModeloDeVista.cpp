@@ -32,6 +32,9 @@ struct ModeloDeVista::Preparado {
     std::shared_ptr<const BuscadorDeSesiones> buscador;
     // This machine's prompts, kept to search them again when other machines answer.
     std::shared_ptr<const PromptsDelIndice> prompts;
+    // The prompts as read, made searchable after the list is published.
+    std::shared_ptr<const PromptsCrudos> porPlegar;
+    std::string history;
 };
 
 namespace {
@@ -192,6 +195,7 @@ void ModeloDeVista::setResultado(Preparado preparado) {
     resultado_ = std::move(preparado.resultado);
     buscador_ = std::move(preparado.buscador);
     prompts_ = std::move(preparado.prompts);
+    ++resultados_;
     emit resultadoCambiado();
     recalcularVisibles(true);
 }
@@ -385,6 +389,9 @@ void ModeloDeVista::refrescar() {
         [construir = entorno_.construirIndice] {
             auto p = std::make_shared<Preparado>();
             p->resultado = construir();
+            p->porPlegar = std::move(p->resultado.promptsPorPlegar);
+            p->resultado.promptsPorPlegar.reset();
+            p->history = p->resultado.prompts.history;
             p->prompts = std::make_shared<const PromptsDelIndice>(std::move(p->resultado.prompts));
             p->resultado.prompts = {};
             p->buscador =
@@ -400,16 +407,61 @@ void ModeloDeVista::refrescar() {
 
 void ModeloDeVista::publicar(Preparado preparado) {
     ++publicados_;
+    auto porPlegar = std::move(preparado.porPlegar);
+    std::string history = std::move(preparado.history);
     if (!respuestas_.empty()) {
         preparado = conMaquinas(std::move(preparado.resultado), std::move(preparado.prompts));
     }
     setResultado(std::move(preparado));
+    if (porPlegar) {
+        plegarPrompts(std::move(porPlegar), std::move(history));
+    }
     resolverTerminal();
     setRefrescando(false);
     corregirSeleccion();
     if (vigia_ != nullptr) {
         vigia_->vigilar(); // the directory may have appeared since
     }
+}
+
+// The prompts, made searchable once the list they belong to is shown: the list
+// does not wait for them, and a keystroke never does.
+void ModeloDeVista::plegarPrompts(std::shared_ptr<const PromptsCrudos> crudos,
+                                  std::string history) {
+    struct Plegados {
+        std::shared_ptr<const PromptsDelIndice> prompts;
+        std::shared_ptr<const BuscadorDeSesiones> buscador;
+    };
+    const std::uint64_t publicado = publicados_;
+    const std::uint64_t resultado = resultados_;
+    enSegundoPlano<std::shared_ptr<Plegados>>(
+        this,
+        [crudos = std::move(crudos), history = std::move(history), sesiones = resultado_.sesiones] {
+            IndexResult r;
+            r.sesiones = sesiones;
+            r.prompts.history = history;
+            r.promptsPorPlegar = crudos;
+            SessionIndex::plegarPrompts(r);
+            auto p = std::make_shared<Plegados>();
+            p->prompts = std::make_shared<const PromptsDelIndice>(std::move(r.prompts));
+            p->buscador = std::make_shared<const BuscadorDeSesiones>(r.sesiones, p->prompts);
+            return p;
+        },
+        [this, publicado, resultado](std::shared_ptr<Plegados> p) {
+            if (publicado != publicados_) {
+                return; // a newer refresh brings prompts of its own
+            }
+            prompts_ = std::move(p->prompts);
+            // Other machines answered meanwhile: the same prompts, over the
+            // list as it is now.
+            buscador_ =
+                resultado == resultados_
+                    ? std::move(p->buscador)
+                    : std::make_shared<const BuscadorDeSesiones>(resultado_.sesiones, prompts_);
+            recalcularVisibles(false);
+            corregirSeleccion();
+            emit promptsListos();
+        });
 }
 
 // Other machines.

@@ -152,6 +152,8 @@ signals:
     void visiblesCambiados();
     // The same rows, found the same way, by other words: what they emphasise changed.
     void palabrasCambiadas();
+    // Every prompt of the refresh's sessions is searched from now on.
+    void promptsListos();
     // Only live states (and pids) of listed sessions changed: the same rows,
     // drawn anew. resultadoCambiado comes first.
     void estadosVivosCambiados();
@@ -171,6 +173,7 @@ private:
     // Asks every machine that is not still answering an earlier refresh.
     void consultarMaquinas();
     // The local result with every machine's latest answer joined to it.
+    void plegarPrompts(std::shared_ptr<const PromptsCrudos> crudos, std::string history);
     Preparado conMaquinas(IndexResult local, std::shared_ptr<const PromptsDelIndice> prompts) const;
     void setResultado(Preparado preparado);
     void setErrorDeApertura(std::optional<std::string> texto);
@@ -200,6 +203,7 @@ private:
     VigiaDeSesiones* vigia_ = nullptr;
     // Counts published refreshes: a live read begun before one is stale.
     std::uint64_t publicados_ = 0;
+    std::uint64_t resultados_ = 0; // results set, whatever their source
     bool sondeando_ = false;
     bool sondearOtraVez_ = false;
     // Live sessions found in no result, for which a full refresh was made.

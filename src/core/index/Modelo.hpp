@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,6 +116,8 @@ struct IndexResult {
     // Every prompt of each session, folded for search; what BuscadorDeSesiones
     // searches besides the sessions' own texts.
     PromptsDelIndice prompts{};
+    // The prompts as read, until SessionIndex::plegarPrompts makes them `prompts`.
+    std::shared_ptr<const PromptsCrudos> promptsPorPlegar{};
 
     bool operator==(const IndexResult&) const = default;
 };

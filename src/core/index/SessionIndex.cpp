@@ -316,15 +316,29 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
     errores.insert(errores.end(), r.errores.begin(), r.errores.end());
     r.errores = std::move(errores);
     if (conPrompts) {
-        // Only the listed sessions' prompts are made searchable.
-        std::vector<std::string_view> ids;
-        ids.reserve(r.sesiones.size());
-        for (const Session& s : r.sesiones) {
-            ids.push_back(*s.sessionId);
-        }
-        r.prompts = crudos.plegarPara(ids, history, cpus);
+        r.prompts.history = history;
+        r.promptsPorPlegar = std::make_shared<const PromptsCrudos>(std::move(crudos));
     }
     return r;
+}
+
+void SessionIndex::plegarPrompts(IndexResult& r) {
+    if (!r.promptsPorPlegar) {
+        return;
+    }
+    // Only the listed sessions' prompts are made searchable; another
+    // machine's sessions have none here.
+    std::vector<std::string_view> ids;
+    ids.reserve(r.sesiones.size());
+    for (const Session& s : r.sesiones) {
+        if (!s.maquina && s.sessionId) {
+            ids.push_back(*s.sessionId);
+        }
+    }
+    std::string history = std::move(r.prompts.history);
+    r.prompts =
+        r.promptsPorPlegar->plegarPara(ids, std::move(history), detalle::hilosDisponibles());
+    r.promptsPorPlegar.reset();
 }
 
 IndexResult SessionIndex::ensamblar(const std::vector<Transcript>& transcripciones,

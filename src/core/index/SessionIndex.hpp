@@ -24,14 +24,18 @@ struct SessionIndex {
     static std::string historyPorDefecto();
 
     // Never fails. `raiz` is the state directory whose absence means Claude Code never ran.
-    // `conPrompts`: every prompt of the listed sessions is made searchable too
-    // (IndexResult::prompts), after the sessions are assembled.
+    // `conPrompts`: every prompt is kept as read too (IndexResult::promptsPorPlegar),
+    // for plegarPrompts.
     static IndexResult construir(const std::string& history, const std::string& transcripciones,
                                  const std::string& sesionesVivas,
                                  const std::string& raiz = raizDeClaude(), bool conPrompts = false);
 
     // From the three default locations.
     static IndexResult construirPorDefecto(bool conPrompts = false);
+
+    // Makes the prompts kept by construir searchable (IndexResult::prompts),
+    // for the sessions listed now, on every CPU. Nothing without them.
+    static void plegarPrompts(IndexResult& r);
 
     // Pure: touches no file.
     static IndexResult ensamblar(const std::vector<Transcript>& transcripciones,

@@ -239,6 +239,36 @@ TEST(Fila, ARowFoundThroughAnOlderPromptShowsItWithTheWordsEmphasised) {
     EXPECT_EQ(accesible.find("earlier prompt"), std::string::npos) << accesible;
 }
 
+// A refresh publishes its list first; the prompts it read are searched once
+// they are ready, without a keystroke.
+TEST(Fila, ARefreshsPromptsAreSearchedOnceReady) {
+    prueba::DirectorioTemporal dir;
+    const std::string ruta = (dir.ruta() / "history.jsonl").string();
+    const IndexResult hecho = prueba::conPromptsAnteriores(
+        prueba::sesionesDeEjemplo(8, "/home/dev"), ruta, {{"the parser crashes on emoji"}, {}});
+    prueba::Escenario escenario;
+    auto entorno = escenario.entorno();
+    entorno.construirIndice = [ruta, sesiones = hecho.sesiones] {
+        IndexResult r{sesiones, {}};
+        PromptsCrudos crudos;
+        HistoryStore::cargar(ruta, 2, 4096, &crudos);
+        r.prompts.history = ruta;
+        r.promptsPorPlegar = std::make_shared<const PromptsCrudos>(std::move(crudos));
+        return r;
+    };
+    ModeloDeVista modelo(std::move(entorno));
+    ModeloDeLista lista(modelo, [] { return prueba::ahoraFijo(); });
+    QSignalSpy listos(&modelo, &ModeloDeVista::promptsListos);
+    modelo.setConsulta("crashes");
+    prueba::refrescarYEsperar(modelo);
+    ASSERT_TRUE(listos.count() > 0 || listos.wait(10000));
+    ASSERT_EQ(lista.rowCount(), 4);
+    EXPECT_TRUE(lista.porPromptAnterior(0));
+    EXPECT_EQ(lista.promptCoincidente(0), "the parser crashes on emoji");
+    ASSERT_TRUE(modelo.seleccion().has_value());
+    EXPECT_EQ(*modelo.seleccion(), lista.sesion(0).id());
+}
+
 TEST(Fila, AWaitingSessionSaysSoInItsTooltipAndToAScreenReader) {
     prueba::Escenario escenario;
     Session s = prueba::sesion("Refactor the index", "/x", "a");

@@ -59,6 +59,7 @@ protected:
         dir.escribir("sessions/.keep", "");
         r = SessionIndex::construir(dir / "history.jsonl", dir / "projects", dir / "sessions",
                                     dir.ruta(), true);
+        SessionIndex::plegarPrompts(r);
         ASSERT_EQ(r.sesiones.size(), 3u);
     }
 
