@@ -20,6 +20,8 @@ namespace {
 // A line read back longer than this is not the prompt's (the fold never decodes one).
 constexpr std::size_t lineaMaxima = std::size_t{64} << 20;
 constexpr std::size_t bloque = 65536;
+// About the bytes of one run of history lines.
+constexpr std::size_t bloqueDeTexto = 512 * 1024;
 
 // The length of the White_Space character at p (before fin), or 0. Besides
 // ASCII's, only U+0085, U+00A0, U+1680, U+2000-200A, U+2028, U+2029, U+202F,
@@ -254,6 +256,12 @@ struct Taller {
 
 void PromptsDeTrozo::anadir(std::size_t entrada, std::string_view display,
                             std::chrono::system_clock::time_point t, std::uint64_t linea) {
+    if (prompts_.empty()) {
+        // Room for a whole run's bytes at once: a buffer that doubles copies
+        // what it holds again and again, and pages never written cost nothing.
+        texto_.reserve(bloqueDeTexto);
+        prompts_.reserve(1024);
+    }
     prompts_.push_back(Prompt{static_cast<std::uint32_t>(entrada),
                               static_cast<std::uint32_t>(display.size()), texto_.size(),
                               t.time_since_epoch().count(), linea});
