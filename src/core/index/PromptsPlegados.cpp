@@ -254,7 +254,7 @@ struct Taller {
 
 } // namespace
 
-void PromptsDeTrozo::anadir(std::size_t entrada, std::string_view display,
+void PromptsDeTrozo::anadir(std::size_t entrada, std::string_view display, bool escapado,
                             std::chrono::system_clock::time_point t, std::uint64_t linea) {
     if (prompts_.empty()) {
         // Room for a whole run's bytes at once: a buffer that doubles copies
@@ -262,10 +262,15 @@ void PromptsDeTrozo::anadir(std::size_t entrada, std::string_view display,
         texto_.reserve(bloqueDeTexto);
         prompts_.reserve(1024);
     }
+    const std::size_t desde = texto_.size();
+    if (escapado) {
+        json::desescapar(json::TextoJson{display}, texto_);
+    } else {
+        texto_.append(display);
+    }
     prompts_.push_back(Prompt{static_cast<std::uint32_t>(entrada),
-                              static_cast<std::uint32_t>(display.size()), texto_.size(),
+                              static_cast<std::uint32_t>(texto_.size() - desde), desde,
                               t.time_since_epoch().count(), linea});
-    texto_.append(display);
 }
 
 void RecolectorDePrompts::unir(PromptsDeTrozo&& trozo, std::vector<std::uint32_t> entradas) {

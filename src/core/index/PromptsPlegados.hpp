@@ -45,9 +45,9 @@ struct PromptsDelIndice {
 // displays end to end, as read (folding waits until they are searched).
 class PromptsDeTrozo {
 public:
-    // One prompt of the run's entry `entrada`: its display, time and the file
-    // offset of its line.
-    void anadir(std::size_t entrada, std::string_view display,
+    // One prompt of the run's entry `entrada`: its display (its JSON text,
+    // escapes not decoded, when `escapado`), time and the file offset of its line.
+    void anadir(std::size_t entrada, std::string_view display, bool escapado,
                 std::chrono::system_clock::time_point t, std::uint64_t linea);
     bool vacio() const { return prompts_.empty(); }
 

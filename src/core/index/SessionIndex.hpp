@@ -7,12 +7,21 @@
 #include "core/index/Modelo.hpp"
 #include "core/index/TranscriptScanner.hpp"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace tessary {
+
+// Whether a build may start from what earlier builds learnt (the index
+// cache) and keep what it learns; the result is the same either way.
+enum class UsoDeCache { ninguno, usar };
+
+// Given a first result, from the transcripts' windows, when reading them whole
+// takes long (as on the first build); the build's own result follows.
+using AvanceDelIndice = std::function<void(IndexResult)>;
 
 struct SessionIndex {
     static constexpr std::size_t largoDelTitulo = 80;
@@ -24,14 +33,20 @@ struct SessionIndex {
     static std::string historyPorDefecto();
 
     // Never fails. `raiz` is the state directory whose absence means Claude Code never ran.
-    // `conPrompts`: every prompt is kept as read too (IndexResult::promptsPorPlegar),
-    // for plegarPrompts.
     static IndexResult construir(const std::string& history, const std::string& transcripciones,
                                  const std::string& sesionesVivas,
-                                 const std::string& raiz = raizDeClaude(), bool conPrompts = false);
+                                 const std::string& raiz = raizDeClaude(),
+                                 UsoDeCache cache = UsoDeCache::ninguno);
+    static IndexResult construir(const std::string& history, const std::string& transcripciones,
+                                 const std::string& sesionesVivas, const std::string& raiz,
+                                 UsoDeCache cache, const AvanceDelIndice& avance,
+                                 bool conPrompts = false);
 
-    // From the three default locations.
-    static IndexResult construirPorDefecto(bool conPrompts = false);
+    // From the three default locations, through the cache.
+    static IndexResult construirPorDefecto();
+    // `conPrompts`: every prompt is kept as read too (IndexResult::promptsPorPlegar),
+    // for plegarPrompts; the history is then read whole, past the cache.
+    static IndexResult construirPorDefecto(const AvanceDelIndice& avance, bool conPrompts = false);
 
     // Makes the prompts kept by construir searchable (IndexResult::prompts),
     // for the sessions listed now, on every CPU. Nothing without them.

@@ -248,7 +248,7 @@ TEST(Fila, ARefreshsPromptsAreSearchedOnceReady) {
         prueba::sesionesDeEjemplo(8, "/home/dev"), ruta, {{"the parser crashes on emoji"}, {}});
     prueba::Escenario escenario;
     auto entorno = escenario.entorno();
-    entorno.construirIndice = [ruta, sesiones = hecho.sesiones] {
+    entorno.construirIndice = [ruta, sesiones = hecho.sesiones](const AvanceDelIndice&) {
         IndexResult r{sesiones, {}};
         PromptsCrudos crudos;
         HistoryStore::cargar(ruta, 2, 4096, &crudos);

@@ -58,7 +58,7 @@ protected:
                                                           "\n");
         dir.escribir("sessions/.keep", "");
         r = SessionIndex::construir(dir / "history.jsonl", dir / "projects", dir / "sessions",
-                                    dir.ruta(), true);
+                                    dir.ruta(), UsoDeCache::ninguno, {}, true);
         SessionIndex::plegarPrompts(r);
         ASSERT_EQ(r.sesiones.size(), 3u);
     }
