@@ -30,6 +30,11 @@ namespace tessary::app {
 struct ModeloDeVista::Preparado {
     IndexResult resultado;
     std::shared_ptr<const BuscadorDeSesiones> buscador;
+    // This machine's prompts, kept to search them again when other machines answer.
+    std::shared_ptr<const PromptsDelIndice> prompts;
+    // The prompts as read, made searchable after the list is published.
+    std::shared_ptr<const PromptsCrudos> porPlegar;
+    std::string history;
 };
 
 namespace {
@@ -208,6 +213,8 @@ void ModeloDeVista::setResultado(Preparado preparado) {
     }
     resultado_ = std::move(preparado.resultado);
     buscador_ = std::move(preparado.buscador);
+    prompts_ = std::move(preparado.prompts);
+    ++resultados_;
     emit resultadoCambiado();
     recalcularVisibles(true);
 }
@@ -245,15 +252,49 @@ void ModeloDeVista::setErrorDeTerminal(std::optional<std::string> texto) {
 // The visible list.
 
 void ModeloDeVista::recalcularVisibles(bool nuevoResultado) {
-    std::vector<std::size_t> nuevos;
+    Coincidencias c;
     if (buscador_) {
-        nuevos = buscador_->filtrar(consulta_);
+        c = buscador_->buscar(consulta_);
     }
-    if (!nuevoResultado && nuevos == visibles_) {
+    std::vector<bool> porPrompt(c.posiciones.size(), false);
+    for (std::size_t fila = 0, k = 0; k < c.porPromptAnterior.size(); ++fila) {
+        if (c.posiciones[fila] == c.porPromptAnterior[k]) {
+            porPrompt[fila] = true;
+            ++k;
+        }
+    }
+    if (!nuevoResultado && c.posiciones == visibles_ && porPrompt == porPrompt_) {
+        // The same rows, as tall as before: only what they emphasise may change.
+        if (c.palabras != palabras_) {
+            palabras_ = std::move(c.palabras);
+            coincidentes_.clear();
+            emit palabrasCambiadas();
+        }
         return;
     }
-    visibles_ = std::move(nuevos);
+    visibles_ = std::move(c.posiciones);
+    palabras_ = std::move(c.palabras);
+    porPrompt_ = std::move(porPrompt);
+    coincidentes_.clear();
     emit visiblesCambiados();
+}
+
+bool ModeloDeVista::porPromptAnterior(std::size_t fila) const {
+    return fila < porPrompt_.size() && porPrompt_[fila];
+}
+
+const std::optional<std::string>& ModeloDeVista::promptCoincidente(std::size_t fila) const {
+    static const std::optional<std::string> ninguno;
+    if (!porPromptAnterior(fila) || !buscador_) {
+        return ninguno;
+    }
+    const std::size_t posicion = visibles_[fila];
+    auto it = coincidentes_.find(posicion);
+    if (it == coincidentes_.end()) {
+        it = coincidentes_.emplace(posicion, buscador_->promptCoincidente(posicion, palabras_))
+                 .first;
+    }
+    return it->second;
 }
 
 const Session& ModeloDeVista::visible(std::size_t fila) const {
@@ -381,7 +422,14 @@ void ModeloDeVista::refrescar() {
             const auto preparar = [](IndexResult r) {
                 auto p = std::make_shared<Preparado>();
                 p->resultado = std::move(r);
-                p->buscador = std::make_shared<const BuscadorDeSesiones>(p->resultado.sesiones);
+                p->porPlegar = std::move(p->resultado.promptsPorPlegar);
+                p->resultado.promptsPorPlegar.reset();
+                p->history = p->resultado.prompts.history;
+                p->prompts =
+                    std::make_shared<const PromptsDelIndice>(std::move(p->resultado.prompts));
+                p->resultado.prompts = {};
+                p->buscador =
+                    std::make_shared<const BuscadorDeSesiones>(p->resultado.sesiones, p->prompts);
                 return p;
             };
             return preparar(construir([&](IndexResult primero) {
@@ -418,16 +466,61 @@ void ModeloDeVista::publicarAvance(Preparado preparado) {
 
 void ModeloDeVista::publicar(Preparado preparado) {
     ++publicados_;
+    auto porPlegar = std::move(preparado.porPlegar);
+    std::string history = std::move(preparado.history);
     if (!respuestas_.empty()) {
-        preparado = conMaquinas(std::move(preparado.resultado));
+        preparado = conMaquinas(std::move(preparado.resultado), std::move(preparado.prompts));
     }
     setResultado(std::move(preparado));
+    if (porPlegar) {
+        plegarPrompts(std::move(porPlegar), std::move(history));
+    }
     resolverTerminal();
     setRefrescando(false);
     corregirSeleccion();
     if (vigia_ != nullptr) {
         vigia_->vigilar(); // the directory may have appeared since
     }
+}
+
+// The prompts, made searchable once the list they belong to is shown: the list
+// does not wait for them, and a keystroke never does.
+void ModeloDeVista::plegarPrompts(std::shared_ptr<const PromptsCrudos> crudos,
+                                  std::string history) {
+    struct Plegados {
+        std::shared_ptr<const PromptsDelIndice> prompts;
+        std::shared_ptr<const BuscadorDeSesiones> buscador;
+    };
+    const std::uint64_t publicado = publicados_;
+    const std::uint64_t resultado = resultados_;
+    enSegundoPlano<std::shared_ptr<Plegados>>(
+        this,
+        [crudos = std::move(crudos), history = std::move(history), sesiones = resultado_.sesiones] {
+            IndexResult r;
+            r.sesiones = sesiones;
+            r.prompts.history = history;
+            r.promptsPorPlegar = crudos;
+            SessionIndex::plegarPrompts(r);
+            auto p = std::make_shared<Plegados>();
+            p->prompts = std::make_shared<const PromptsDelIndice>(std::move(r.prompts));
+            p->buscador = std::make_shared<const BuscadorDeSesiones>(r.sesiones, p->prompts);
+            return p;
+        },
+        [this, publicado, resultado](std::shared_ptr<Plegados> p) {
+            if (publicado != publicados_) {
+                return; // a newer refresh brings prompts of its own
+            }
+            prompts_ = std::move(p->prompts);
+            // Other machines answered meanwhile: the same prompts, over the
+            // list as it is now.
+            buscador_ =
+                resultado == resultados_
+                    ? std::move(p->buscador)
+                    : std::make_shared<const BuscadorDeSesiones>(resultado_.sesiones, prompts_);
+            recalcularVisibles(false);
+            corregirSeleccion();
+            emit promptsListos();
+        });
 }
 
 // Other machines.
@@ -461,15 +554,18 @@ void ModeloDeVista::consultarMaquinas() {
                         local.errores.push_back(e);
                     }
                 }
-                setResultado(conMaquinas(std::move(local)));
+                setResultado(conMaquinas(std::move(local), prompts_));
                 corregirSeleccion();
             },
             deMaquinas());
     }
 }
 
-ModeloDeVista::Preparado ModeloDeVista::conMaquinas(IndexResult local) const {
+ModeloDeVista::Preparado
+ModeloDeVista::conMaquinas(IndexResult local,
+                           std::shared_ptr<const PromptsDelIndice> prompts) const {
     Preparado p;
+    p.prompts = std::move(prompts);
     p.resultado = std::move(local);
     for (const std::string& destino : maquinas_) {
         const auto r = respuestas_.find(destino);
@@ -493,7 +589,7 @@ ModeloDeVista::Preparado ModeloDeVista::conMaquinas(IndexResult local) const {
     std::stable_sort(
         p.resultado.sesiones.begin(), p.resultado.sesiones.end(),
         [](const Session& a, const Session& b) { return a.ultimaActividad > b.ultimaActividad; });
-    p.buscador = std::make_shared<const BuscadorDeSesiones>(p.resultado.sesiones);
+    p.buscador = std::make_shared<const BuscadorDeSesiones>(p.resultado.sesiones, p.prompts);
     return p;
 }
 

@@ -58,6 +58,12 @@ Textos::Textos(Idioma i) : idioma(i) {
                "T\u00EDtulo derivado del primer prompt: esta sesi\u00F3n no tiene ai-title.");
     procesando = elegir("working", "procesando");
     activa = elegir("active", "activa");
+    enUnPromptAnterior = elegir("in an earlier prompt:", "en un prompt anterior:");
+    coincideEn = elegir("matches in", "coincide en");
+    enElTitulo = elegir("the title", "el t\u00EDtulo");
+    enElDirectorio = elegir("the directory", "el directorio");
+    enElUltimoPrompt = elegir("the last prompt", "el \u00FAltimo prompt");
+    enElId = elegir("the id", "el id");
     teNecesita = elegir("needs you", "te necesita");
     esperaExplicada = elegir("Claude Code is waiting for your answer or permission.",
                              "Claude Code espera tu respuesta o tu permiso.");

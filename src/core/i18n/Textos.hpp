@@ -41,6 +41,14 @@ struct Textos {
     std::string_view tituloDerivado;
     std::string_view procesando;
     std::string_view activa;
+    // What introduces an older prompt a session was found through, on its row.
+    std::string_view enUnPromptAnterior;
+    // The row's accessible text: where the query matched.
+    std::string_view coincideEn;
+    std::string_view enElTitulo;
+    std::string_view enElDirectorio;
+    std::string_view enElUltimoPrompt;
+    std::string_view enElId;
     // A session whose Claude Code waits for an answer or a permission.
     std::string_view teNecesita;
     std::string_view esperaExplicada;
