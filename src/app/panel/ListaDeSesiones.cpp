@@ -6,6 +6,7 @@
 #include "app/panel/ModeloDeLista.hpp"
 
 #include <QPropertyAnimation>
+#include <QResizeEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -105,6 +106,11 @@ void ListaDeSesiones::setLineaVacia(const QString& texto, const QColor& color) {
 
 void ListaDeSesiones::resizeEvent(QResizeEvent* evento) {
     QListView::resizeEvent(evento);
+    // The selected row's height depends on the width its last prompt wraps in: rows laid out
+    // at another width would leave a gap under it, or overlap the next.
+    if (evento->size().width() != evento->oldSize().width()) {
+        scheduleDelayedItemsLayout();
+    }
     colocarLineaVacia();
 }
 
