@@ -1,6 +1,7 @@
 #include "app/panel/VentanaDelPanel.hpp"
 
 #include "app/look/Composicion.hpp"
+#include "app/platform/BarraDeTareas.hpp"
 
 #include <QAccessibleWidget>
 #include <QEvent>
@@ -69,6 +70,8 @@ bool VentanaDelPanel::seOcultoHaceUnInstante() const {
 }
 
 void VentanaDelPanel::showEvent(QShowEvent* evento) {
+    // (A top-level widget hears of its showing before the window is mapped.)
+    fueraDeLaBarraDeTareas(*this);
     QWidget::showEvent(evento);
     panel_->setEsquinas(hayCompositor() ? Esquinas::redondeadas : Esquinas::rectas);
     panel_->alMostrar();

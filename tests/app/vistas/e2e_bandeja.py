@@ -3,7 +3,8 @@
 
 Xvfb with openbox and trayer (an XEmbed tray); tessary over a small Claude
 Code state, with a stand-in `claude` and xterm as the chosen terminal. It
-checks: the first-launch panel, Escape, a tray click placing the panel under
+checks: the first-launch panel (out of the taskbar and the pager), the
+settings window's fixed size hints, Escape, a tray click placing the panel under
 the icon, two words and Return resuming the right session in the right
 directory, a second launch, the context menu, and Ctrl+Q; then, without any
 tray, the panel at every launch, and the icon once a tray appears.
@@ -146,6 +147,13 @@ class Escritorio:
                 return w
         return None
 
+    def ajustes(self):
+        """The visible settings window's id, or None."""
+        for w, g in self.ventanas():
+            if g[2:] == (620, 460):
+                return w
+        return None
+
     def menu(self):
         """The visible context menu (a popup of tessary's that is neither the
         panel nor the tray icon), or None."""
@@ -222,6 +230,24 @@ def principal(tessary):
         assert (ancho, alto) == (440, 560), (ancho, alto)
         esperar(lambda: e.foco() == str(int(w, 0)) or e.foco() == w, "the panel's focus")
         print("ok: first-launch panel, 440x560, focused")
+        estado = e.x("xprop", "-id", w, "_NET_WM_STATE")
+        for atomo in ("_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"):
+            assert atomo in estado, ("the panel shows in taskbars and pagers", estado)
+        print("ok: the panel skips the taskbar and the pager")
+
+        # Ctrl+, opens the settings: a fixed size, so no window manager offers to maximise it.
+        e.x("xdotool", "key", "ctrl+comma")
+        ajustes = esperar(e.ajustes, "the settings window")
+        pistas = e.x("xprop", "-id", ajustes, "WM_NORMAL_HINTS")
+        assert "minimum size: 620 by 460" in pistas and "maximum size: 620 by 460" in pistas, pistas
+        acciones = esperar(lambda: e.x("xprop", "-id", ajustes, "_NET_WM_ALLOWED_ACTIONS"),
+                           "openbox to list the settings window's actions")
+        assert "_NET_WM_ACTION_CLOSE" in acciones, acciones
+        for accion in ("MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"):
+            assert "_NET_WM_ACTION_" + accion not in acciones, acciones
+        e.x("xdotool", "key", "ctrl+w")
+        esperar(lambda: e.ajustes() is None, "Ctrl+W to close the settings")
+        print("ok: the settings window has a fixed size: no maximise, no resize")
 
         e.x("xdotool", "key", "Escape")
         esperar(lambda: e.panel() is None, "Escape to hide the panel")
@@ -235,7 +261,9 @@ def principal(tessary):
         assert iy + ih <= y <= iy + ih + 12, ("not under the icon", (ix, iy, iw, ih), (x, y))
         assert x <= ix + iw // 2 <= x + 440, ("not under the icon", (ix, iy), (x, y))
         esperar(lambda: e.foco() in (w, str(int(w, 0))), "the focus after a tray click")
-        print("ok: a tray click shows it under the icon, focused")
+        # (Window managers drop the state when a window is withdrawn.)
+        assert "_NET_WM_STATE_SKIP_TASKBAR" in e.x("xprop", "-id", w, "_NET_WM_STATE")
+        print("ok: a tray click shows it under the icon, focused, out of the taskbar")
 
         e.x("xdotool", "type", "--delay", "20", "beta plan")
         e.x("xdotool", "key", "Return")
