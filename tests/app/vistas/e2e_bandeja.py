@@ -221,6 +221,17 @@ def principal(tessary):
         return 77
     e = Escritorio(tessary)
     try:
+        # Without a display: one line that says so, and status 1 (not Qt's abort).
+        for display in (None, ":65000"):
+            env = dict(e.env)
+            env.pop("DISPLAY", None)
+            if display:
+                env["DISPLAY"] = display
+            r = subprocess.run([tessary], env=env, timeout=10, capture_output=True, text=True)
+            assert r.returncode == 1, r
+            assert r.stderr.count("\n") == 1 and "needs a graphical session" in r.stderr, r.stderr
+        print("ok: without a display it says it needs a graphical session and exits 1")
+
         e.arrancarX()
         app = e.lanzar([tessary], stderr=subprocess.PIPE)
 
