@@ -130,4 +130,12 @@ std::string Textos::noSePudoCambiarArranque(std::string_view d) const {
     return unir({"Could not change the launch-at-login setting: ", d, ". ", porQueArranqueEn});
 }
 
+std::string Textos::conteoDePrompts(std::int64_t n) const {
+    // The same loanword in both languages; only one takes the singular.
+    char cifras[24];
+    const auto fin = std::to_chars(cifras, cifras + sizeof cifras, n).ptr;
+    return unir({std::string_view(cifras, static_cast<std::size_t>(fin - cifras)),
+                 n == 1 ? " prompt" : " prompts"});
+}
+
 } // namespace tessary

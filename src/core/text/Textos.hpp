@@ -65,6 +65,8 @@ struct Textos {
     std::string hoyLaDelSistema(std::string_view terminal) const;
     std::string hoyLaUnica(std::string_view terminal) const;
     std::string noSePudoCambiarArranque(std::string_view descripcion) const;
+    // "1 prompt", "12 prompts".
+    std::string conteoDePrompts(std::int64_t cuantos) const;
 };
 
 } // namespace tessary
