@@ -246,14 +246,27 @@ void ModeloDeVista::mover(int paso) {
 
 // The notice band and the footer.
 
+std::optional<std::string> ModeloDeVista::raizSinEstado() const {
+    if (!resultado_.sesiones.empty() || resultado_.errores.size() != 1) {
+        return std::nullopt;
+    }
+    std::string raiz = SessionIndex::raizDeClaude();
+    if (resultado_.errores.front().mensaje != SessionIndex::mensajeSinClaude(raiz)) {
+        return std::nullopt;
+    }
+    return raiz;
+}
+
 std::vector<std::string> ModeloDeVista::mensajesDeError() const {
     std::vector<std::string> lineas;
     lineas.reserve(resultado_.errores.size() + 2);
-    for (const IndexError& e : resultado_.errores) {
-        std::string linea(rawValue(e.fuente));
-        linea += ": ";
-        linea += e.mensaje;
-        lineas.push_back(std::move(linea));
+    if (!raizSinEstado()) {
+        for (const IndexError& e : resultado_.errores) {
+            std::string linea(rawValue(e.fuente));
+            linea += ": ";
+            linea += e.mensaje;
+            lineas.push_back(std::move(linea));
+        }
     }
     if (errorDeTerminal_) {
         lineas.push_back(*errorDeTerminal_);

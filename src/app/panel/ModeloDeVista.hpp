@@ -82,8 +82,11 @@ public:
     // Derived values, computed on every read.
     // The selected session if it is visible, else none.
     std::optional<Session> seleccionada() const;
+    // Claude Code's state directory when the result says only that it does not
+    // exist yet (a first run, not a fault), else none.
+    std::optional<std::string> raizSinEstado() const;
     // The notice band's lines: the index's problems ("<source>: <message>"), then
-    // errorDeTerminal, then errorDeApertura.
+    // errorDeTerminal, then errorDeApertura. A missing state directory is not among them.
     std::vector<std::string> mensajesDeError() const;
     // The terminal's name as the footer shows it, in the current language.
     std::string terminalParaElPie() const;

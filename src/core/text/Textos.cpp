@@ -17,6 +17,8 @@ std::string unir(std::initializer_list<std::string_view> piezas) {
 // The command key and the places are macOS things; Linux names its own.
 #ifdef __APPLE__
 #define TESSARY_TECLA "\u2318"
+constexpr std::string_view dondeEn = "this Mac";
+constexpr std::string_view dondeEs = "esta Mac";
 constexpr std::string_view sinCompatibleEn = "No supported terminal was found on this Mac.";
 constexpr std::string_view sinCompatibleEs =
     "No se encontr\u00F3 ninguna terminal compatible en esta Mac.";
@@ -26,6 +28,8 @@ constexpr std::string_view porQueArranqueEs =
     "Suele ser porque Tessary.app no est\u00E1 en /Applications.";
 #else
 #define TESSARY_TECLA "Ctrl+"
+constexpr std::string_view dondeEn = "this computer";
+constexpr std::string_view dondeEs = "esta computadora";
 constexpr std::string_view sinCompatibleEn = "No supported terminal was found on this computer.";
 constexpr std::string_view sinCompatibleEs =
     "No se encontr\u00F3 ninguna terminal compatible en esta computadora.";
@@ -128,6 +132,16 @@ std::string Textos::noSePudoCambiarArranque(std::string_view d) const {
             {"No se pudo cambiar el arranque autom\u00E1tico: ", d, ". ", porQueArranqueEs});
     }
     return unir({"Could not change the launch-at-login setting: ", d, ". ", porQueArranqueEn});
+}
+
+std::string Textos::sinEstadoDeClaude(std::string_view raiz, std::string_view programa) const {
+    if (idioma == Idioma::es) {
+        return unir({"Todav\u00EDa no hay sesiones de Claude Code en ", dondeEs, ": ", raiz,
+                     " no existe. Ejecuta ", programa,
+                     " una vez en una terminal y Tessary mostrar\u00E1 sus sesiones aqu\u00ED."});
+    }
+    return unir({"No Claude Code sessions on ", dondeEn, " yet: ", raiz, " does not exist. Run ",
+                 programa, " once in a terminal and Tessary will list its sessions here."});
 }
 
 std::string Textos::conteoDePrompts(std::int64_t n) const {
