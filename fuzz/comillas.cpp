@@ -13,11 +13,11 @@
 #include "Soporte.hpp"
 
 #include "core/opening/Comillas.hpp"
-#include "core/opening/TerminalApple.hpp"
-#include "core/opening/TerminalGhostty.hpp"
-#include "core/opening/TerminalITerm.hpp"
+#include "core/terminals/macos/TerminalApple.hpp"
+#include "core/terminals/macos/TerminalGhostty.hpp"
+#include "core/terminals/macos/TerminalITerm.hpp"
 #ifndef __APPLE__
-#include "core/opening/linux/TerminalLinux.hpp"
+#include "core/terminals/linux/TerminalLinux.hpp"
 #endif
 
 #include <spawn.h>

@@ -7,8 +7,8 @@
 
 #include "core/opening/Apertura.hpp"
 #include "core/opening/CatalogoDeTerminales.hpp"
-#include "core/opening/EjecutorDeProcesos.hpp"
 #include "core/opening/Plataforma.hpp"
+#include "core/processes/EjecutorDeProcesos.hpp"
 
 #include <optional>
 #include <string>

@@ -10,9 +10,9 @@
 #include "core/opening/Apertura.hpp"
 #include "core/opening/CatalogoDeTerminales.hpp"
 #include "core/opening/Comillas.hpp"
-#include "core/opening/EjecutorDeProcesos.hpp"
 #include "core/opening/Launcher.hpp"
 #include "core/opening/Plataforma.hpp"
+#include "core/processes/EjecutorDeProcesos.hpp"
 #include "core/text/Controles.hpp"
 
 #include <algorithm>

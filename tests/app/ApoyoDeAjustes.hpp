@@ -7,7 +7,7 @@
 #include "app/settings/ModeloDeAjustes.hpp"
 #include "app/settings/VentanaAjustes.hpp"
 #include "app/settings/VistaAjustes.hpp"
-#include "core/opening/ApoyoDeApertura.hpp"
+#include "support/ApoyoDeApertura.hpp"
 
 #include <QWidget>
 

@@ -4,7 +4,7 @@
 
 #include "app/panel/ModeloDeVista.hpp"
 
-#include "core/opening/ApoyoDeApertura.hpp"
+#include "support/ApoyoDeApertura.hpp"
 
 #include <QTest>
 #include <QThreadPool>

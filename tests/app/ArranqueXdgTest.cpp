@@ -1,6 +1,6 @@
 #include "app/platform/linux/ArranqueXdg.hpp"
 #include "app/platform/linux/EntradaDeEscritorio.hpp"
-#include "core/opening/EjecutorDeProcesos.hpp"
+#include "core/processes/EjecutorDeProcesos.hpp"
 
 #include "support/Temporal.hpp"
 

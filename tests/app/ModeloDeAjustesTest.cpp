@@ -1,7 +1,7 @@
 #include "app/settings/ModeloDeAjustes.hpp"
 
 #include "core/Version.hpp"
-#include "core/opening/ApoyoDeApertura.hpp"
+#include "support/ApoyoDeApertura.hpp"
 
 #include <QSignalSpy>
 

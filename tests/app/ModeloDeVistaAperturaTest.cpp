@@ -2,9 +2,9 @@
 
 #include "ApoyoDelPanel.hpp"
 
-#include "core/opening/AplicacionesInstaladas.hpp"
-#include "core/opening/EjecutorDeProcesos.hpp"
-#include "core/opening/TerminalApple.hpp"
+#include "core/processes/EjecutorDeProcesos.hpp"
+#include "core/terminals/macos/AplicacionesInstaladas.hpp"
+#include "core/terminals/macos/TerminalApple.hpp"
 
 #include <QSignalSpy>
 #include <QWidget>

@@ -2,9 +2,9 @@
 // Running tessary-cli as a child process with its own state directory, home
 // and configuration directory, so that nothing real is read or written.
 
-#include "core/opening/EjecutorDeProcesos.hpp"
+#include "core/processes/EjecutorDeProcesos.hpp"
 
-#include "core/opening/ApoyoDeApertura.hpp"
+#include "support/ApoyoDeApertura.hpp"
 
 #include <gtest/gtest.h>
 

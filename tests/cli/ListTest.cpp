@@ -1,6 +1,6 @@
 // tessary-cli list, end to end, over a fixture state directory.
 
-#include "core/opening/EjecutorDeProcesos.hpp"
+#include "core/processes/EjecutorDeProcesos.hpp"
 
 #include "support/Temporal.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "app/Asignar.hpp"
 
-#include "core/opening/EjecutorDeProcesos.hpp"
+#include "core/processes/EjecutorDeProcesos.hpp"
 
 #include <QCoreApplication>
 #include <QFutureWatcher>

@@ -11,7 +11,7 @@
 #include "core/index/SessionIndex.hpp"
 #include "core/opening/Apertura.hpp"
 #include "core/opening/CatalogoDeTerminales.hpp"
-#include "core/opening/Ejecutor.hpp"
+#include "core/processes/Ejecutor.hpp"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #include "app/panel/VentanaDelPanel.hpp"
 
-#include "app/look/Composicion.hpp"
 #include "app/platform/BarraDeTareas.hpp"
+#include "app/platform/Composicion.hpp"
 
 #include <QAccessibleWidget>
 #include <QEvent>

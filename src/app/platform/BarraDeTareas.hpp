@@ -10,8 +10,8 @@ namespace tessary::app {
 // On X11: adds _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER to the
 // window's _NET_WM_STATE. Window managers read that state when the window is
 // mapped and drop it when it is withdrawn, so call it before every show. Qt
-// merges its own states into the ones it finds there. Elsewhere: nothing (a
-// Wayland compositor gives tool windows no entry; macOS has LSUIElement).
+// merges its own states into the ones it finds there. On other Qt platforms
+// (Wayland, offscreen) nothing; on macOS LSUIElement does it.
 void fueraDeLaBarraDeTareas(QWidget& ventana);
 
 } // namespace tessary::app

@@ -6,10 +6,10 @@
 #include "core/index/Modelo.hpp"
 #include "core/opening/BuscadorDeAnfitrion.hpp"
 #include "core/opening/CatalogoDeTerminales.hpp"
-#include "core/opening/Ejecutor.hpp"
 #include "core/opening/Plan.hpp"
 #include "core/opening/Plataforma.hpp"
 #include "core/opening/Terminal.hpp"
+#include "core/processes/Ejecutor.hpp"
 #include "core/text/Textos.hpp"
 
 #include <memory>

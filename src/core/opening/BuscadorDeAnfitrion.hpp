@@ -2,8 +2,8 @@
 // How the terminal that hosts a running session's process is found. The
 // launcher walks the process's ancestors with `ps` unless the platform knows better.
 
-#include "core/opening/Ejecutor.hpp"
 #include "core/opening/Terminal.hpp"
+#include "core/processes/Ejecutor.hpp"
 
 #include <sys/types.h>
 

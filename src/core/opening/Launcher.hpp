@@ -6,9 +6,9 @@
 
 #include "core/index/Modelo.hpp"
 #include "core/opening/BuscadorDeAnfitrion.hpp"
-#include "core/opening/Ejecutor.hpp"
 #include "core/opening/Plan.hpp"
 #include "core/opening/Terminal.hpp"
+#include "core/processes/Ejecutor.hpp"
 
 #include <expected>
 #include <memory>

@@ -4,8 +4,8 @@
 
 #include "core/index/Modelo.hpp"
 #include "core/opening/Comillas.hpp"
-#include "core/opening/Ejecutor.hpp"
 #include "core/opening/Plan.hpp"
+#include "core/processes/Ejecutor.hpp"
 
 #include <sys/types.h>
 

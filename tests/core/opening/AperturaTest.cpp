@@ -1,10 +1,10 @@
 #include "core/opening/Apertura.hpp"
-#include "core/opening/AplicacionesInstaladas.hpp"
-#include "core/opening/EjecutorDeProcesos.hpp"
-#include "core/opening/TerminalApple.hpp"
-#include "core/opening/TerminalGhostty.hpp"
+#include "core/processes/EjecutorDeProcesos.hpp"
+#include "core/terminals/macos/AplicacionesInstaladas.hpp"
+#include "core/terminals/macos/TerminalApple.hpp"
+#include "core/terminals/macos/TerminalGhostty.hpp"
 
-#include "ApoyoDeApertura.hpp"
+#include "support/ApoyoDeApertura.hpp"
 
 #include <gtest/gtest.h>
 

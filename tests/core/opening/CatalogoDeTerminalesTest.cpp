@@ -1,6 +1,6 @@
 #include "core/opening/CatalogoDeTerminales.hpp"
 
-#include "ApoyoDeApertura.hpp"
+#include "support/ApoyoDeApertura.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "core/opening/Comillas.hpp"
-#include "core/opening/EjecutorDeProcesos.hpp"
+#include "core/processes/EjecutorDeProcesos.hpp"
 
-#include "ApoyoDeApertura.hpp"
+#include "support/ApoyoDeApertura.hpp"
 
 #include <gtest/gtest.h>
 

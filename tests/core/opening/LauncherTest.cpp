@@ -1,9 +1,9 @@
 #include "core/opening/Launcher.hpp"
-#include "core/opening/TerminalApple.hpp"
-#include "core/opening/TerminalGhostty.hpp"
-#include "core/opening/TerminalITerm.hpp"
+#include "core/terminals/macos/TerminalApple.hpp"
+#include "core/terminals/macos/TerminalGhostty.hpp"
+#include "core/terminals/macos/TerminalITerm.hpp"
 
-#include "ApoyoDeApertura.hpp"
+#include "support/ApoyoDeApertura.hpp"
 
 #include <gtest/gtest.h>
 

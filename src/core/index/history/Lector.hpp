@@ -1,0 +1,156 @@
+#pragma once
+// Internal to the history reader: the decoding and folding of lines.
+
+#include "core/index/HistoryStore.hpp"
+#include "core/index/history/Limites.hpp"
+#include "core/index/history/Parcial.hpp"
+#include "core/json/Json.hpp"
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tessary::history {
+
+// The longest line after which a decoder is kept as it is.
+inline constexpr std::size_t retenidoBytes = 64 * 1024;
+
+inline bool esBlanca(std::string_view linea) {
+    for (char c : linea) {
+        if (c != '\t' && c != '\n' && c != '\r' && c != ' ') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Folds lines; one per thread, its decoder and folds reused for every run.
+class Lector {
+public:
+    // A fold to fold into, taken from those of this thread that were joined.
+    Parcial& tomar() {
+        for (auto& p : propios_) {
+            if (p->libre.load(std::memory_order_acquire)) {
+                p->libre.store(false, std::memory_order_relaxed);
+                p->vaciar();
+                return *p;
+            }
+        }
+        propios_.push_back(std::make_unique<Parcial>());
+        propios_.back()->libre.store(false, std::memory_order_relaxed);
+        return *propios_.back();
+    }
+
+    // The lines of [p, p + n), each ended by a line feed; when `conFinal`, the
+    // bytes after the last line feed are the file's last line. `relleno` bytes
+    // are readable after p + n.
+    void plegar(const char* p, std::size_t n, bool conFinal, Parcial& r) {
+        const char* fin = p + n;
+        while (p < fin) {
+            const auto* lf = static_cast<const char*>(std::memchr(p, '\n', fin - p));
+            if (lf == nullptr) {
+                break;
+            }
+            ++r.lineas;
+            procesar(std::string_view(p, lf - p), r);
+            p = lf + 1;
+        }
+        if (conFinal && p < fin) {
+            ++r.lineas;
+            procesar(std::string_view(p, fin - p), r);
+        }
+    }
+
+private:
+    void procesar(std::string_view linea, Parcial& r) {
+        // The reader drops the bytes of a longer line that has not ended yet;
+        // one that ended within the block that took it past the limit is here.
+        if (linea.size() > lineaMaxima) {
+            ilegible(r, "longer than 64 MiB");
+            return;
+        }
+        if (esBlanca(linea)) {
+            return;
+        }
+        plegarLinea(linea, r);
+        // The decoder keeps the memory its longest line needed, some 14 times
+        // that line's size: after a long line, a fresh one, so that no thread
+        // keeps its share of the longest lines for the rest of the file.
+        if (linea.size() > retenidoBytes) {
+            decodificador_.emplace();
+        }
+    }
+
+    void plegarLinea(std::string_view linea, Parcial& r) {
+        // Lines that older versions wrote carry no sessionId: they belong to no session.
+        static constexpr std::array<json::Pedido, 4> pedidos{{
+            {"display", json::Clase::texto},
+            {"timestamp", json::Clase::numero},
+            {"project", json::Clase::texto},
+            {"sessionId", json::Clase::texto, false, true},
+        }};
+        auto valores = decodificador_->leer(linea, true, pedidos);
+        if (!valores) {
+            ilegible(r, valores.error().descripcion);
+            return;
+        }
+        const auto display = std::get<std::string_view>((*valores)[0]);
+        const double timestamp = std::get<double>((*valores)[1]);
+        const auto project = std::get<std::string_view>((*valores)[2]);
+        const auto* id = std::get_if<std::string_view>(&(*valores)[3]);
+        if ((id != nullptr && id->empty()) || project.empty()) {
+            ilegible(r, "empty sessionId or project");
+            return;
+        }
+        if (id == nullptr) {
+            return;
+        }
+        const std::string_view sessionId = *id;
+        const Instante t = instanteDesdeMilisegundos(timestamp);
+        const std::uint64_t hash = hashDe(sessionId);
+        const auto [i, nueva] = r.tabla.buscar(hash, r.entradas.size(), [&](std::size_t k) {
+            return r.texto(r.entradas[k].clave) == sessionId;
+        });
+        if (nueva) {
+            EntradaParcial e;
+            e.hash = hash;
+            e.clave = r.guardar(sessionId);
+            e.conteo = 1;
+            e.primerTimestamp = e.ultimoTimestamp = t;
+            e.primerPrompt = e.ultimoPrompt = r.guardar(display);
+            e.cwd = r.guardar(project);
+            r.entradas.push_back(e);
+            return;
+        }
+        EntradaParcial& e = r.entradas[i];
+        e.conteo += 1;
+        if (t < e.primerTimestamp) {
+            e.primerTimestamp = t;
+            e.primerPrompt = r.guardar(display);
+        }
+        if (t >= e.ultimoTimestamp) {
+            e.ultimoTimestamp = t;
+            e.ultimoPrompt = r.guardar(display);
+            if (r.texto(e.cwd) != project) {
+                e.cwd = r.guardar(project);
+            }
+        }
+    }
+
+    static void ilegible(Parcial& r, std::string_view porque) {
+        r.ilegibles += 1;
+        if (r.ejemplos.size() < maxEjemplos) {
+            r.ejemplos.emplace_back(r.lineas, std::string(porque));
+        }
+    }
+
+    std::optional<json::Decodificador> decodificador_{std::in_place};
+    std::vector<std::unique_ptr<Parcial>> propios_;
+};
+
+} // namespace tessary::history

@@ -1,0 +1,127 @@
+#pragma once
+// Internal to the history reader: the fold of the whole file.
+
+#include "core/index/HistoryStore.hpp"
+#include "core/index/history/Limites.hpp"
+#include "core/index/history/Parcial.hpp"
+#include "core/index/history/Tabla.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tessary::history {
+
+// A string keeps the capacity of the longest text it ever held: one long
+// paste would make every later prompt of its session cost that much.
+inline void asignar(std::string& s, std::string_view v) {
+    if (s.capacity() > 2 * v.size() + 64) {
+        s = std::string(v);
+    } else {
+        s.assign(v);
+    }
+}
+
+// The fold of the file so far.
+struct Total {
+    std::vector<HistoryEntry> entradas;
+    Tabla tabla;
+    std::vector<std::string> ejemplos;
+    std::int64_t ilegibles = 0;
+    std::int64_t lineas = 0;
+
+    // Adds the next run: the earlier prompt wins ties for the first prompt,
+    // the later one for the last prompt and the cwd, as line by line.
+    void unir(Parcial& p) {
+        for (const EntradaParcial& e : p.entradas) {
+            const std::string_view clave = p.texto(e.clave);
+            const auto [i, nueva] = tabla.buscar(e.hash, entradas.size(), [&](std::size_t k) {
+                return entradas[k].sessionId == clave;
+            });
+            if (nueva) {
+                HistoryEntry h;
+                h.sessionId = clave;
+                h.conteo = e.conteo;
+                h.primerTimestamp = e.primerTimestamp;
+                h.ultimoTimestamp = e.ultimoTimestamp;
+                tomar(h.primerPrompt, p, e.primerPrompt,
+                      !mismoGrande(e.primerPrompt, e.ultimoPrompt));
+                tomar(h.ultimoPrompt, p, e.ultimoPrompt, true);
+                tomar(h.cwd, p, e.cwd, true);
+                entradas.push_back(std::move(h));
+                continue;
+            }
+            HistoryEntry& g = entradas[i];
+            g.conteo += e.conteo;
+            const bool ultimo = e.ultimoTimestamp >= g.ultimoTimestamp;
+            if (e.primerTimestamp < g.primerTimestamp) {
+                g.primerTimestamp = e.primerTimestamp;
+                tomar(g.primerPrompt, p, e.primerPrompt,
+                      !(ultimo && mismoGrande(e.primerPrompt, e.ultimoPrompt)));
+            }
+            if (ultimo) {
+                g.ultimoTimestamp = e.ultimoTimestamp;
+                tomar(g.ultimoPrompt, p, e.ultimoPrompt, true);
+                tomar(g.cwd, p, e.cwd, true);
+            }
+        }
+        for (auto& [numero, porque] : p.ejemplos) {
+            ejemplo(lineas + numero, porque);
+        }
+        ilegibles += p.ilegibles;
+        lineas += p.lineas;
+    }
+
+    // One line too long to be decoded, the next after those joined.
+    void unirLineaLarga() {
+        lineas += 1;
+        ilegibles += 1;
+        ejemplo(lineas, "longer than 64 MiB");
+    }
+
+    HistoryResult terminar(const std::string& ruta) && {
+        HistoryResult r;
+        r.entradas.reserve(entradas.size());
+        for (HistoryEntry& e : entradas) {
+            std::string clave = e.sessionId;
+            r.entradas.emplace(std::move(clave), std::move(e));
+        }
+        r.lineasIlegibles = ilegibles;
+        if (ilegibles > 0) {
+            std::string m = std::to_string(ilegibles) + " of " + std::to_string(lineas) +
+                            " lines are unreadable in " + ruta + ". ";
+            for (std::size_t i = 0; i < ejemplos.size(); ++i) {
+                if (i > 0) {
+                    m += " \u00B7 ";
+                }
+                m += ejemplos[i];
+            }
+            r.errores.push_back(IndexError{IndexSource::history, std::move(m)});
+        }
+        return r;
+    }
+
+private:
+    void ejemplo(std::int64_t numero, std::string_view porque) {
+        if (ejemplos.size() < maxEjemplos) {
+            ejemplos.push_back("line " + std::to_string(numero) + ": " + std::string(porque));
+        }
+    }
+
+    static bool mismoGrande(const Texto& a, const Texto& b) {
+        return a.grande >= 0 && a.grande == b.grande;
+    }
+
+    // A large text is moved out of the fold when this is its last use.
+    static void tomar(std::string& s, Parcial& p, const Texto& t, bool ultimoUso) {
+        if (t.grande >= 0 && ultimoUso) {
+            s = std::move(p.grandes[static_cast<std::size_t>(t.grande)]);
+            return;
+        }
+        asignar(s, p.texto(t));
+    }
+};
+
+} // namespace tessary::history

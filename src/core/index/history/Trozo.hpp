@@ -1,0 +1,59 @@
+#pragma once
+// Internal to the history reader: a run of whole lines read from the file.
+
+#include "core/index/HistoryStore.hpp"
+#include "core/index/history/Limites.hpp"
+#include "core/index/history/Mapa.hpp"
+#include "core/index/history/Parcial.hpp"
+
+#include <cstddef>
+#include <cstring>
+#include <exception>
+
+namespace tessary::history {
+
+// A run of bytes read: whole lines once it is cut, with the decoder's padding after them.
+struct Trozo {
+    Mapa datos;
+    std::size_t inicio = 0;     // the first line starts here
+    std::size_t fin = 0;        // the end of the bytes read
+    std::size_t sinLF = 0;      // [inicio, sinLF) is known to hold no line feed
+    bool conFinal = false;      // after the last line feed comes the file's last line
+    Parcial* parcial = nullptr; // what it folded into, owned by the thread that folded it
+    bool listo = false;         // folded; guarded by the pipeline's mutex
+    std::exception_ptr error;
+
+    // Room for `n` more bytes after `fin`. Blocks land page-aligned as they
+    // sit in the file (the bytes kept by a cut end on a page boundary, and
+    // every full block is a whole number of pages): the kernel's copy runs
+    // several times slower, on some CPUs, into a destination a few bytes past
+    // the source's alignment.
+    void reservar(std::size_t n) { datos.crecer(fin + n); }
+
+    bool sinLineaEntera() const { return sinLF == fin; }
+
+    // Keeps only the whole lines and gives the rest to `resto`; false when no
+    // line has ended yet.
+    bool cortar(Trozo& resto) {
+        const char* p = datos.datos();
+        std::size_t i = fin;
+        while (i > sinLF && p[i - 1] != '\n') {
+            --i;
+        }
+        if (i == sinLF) {
+            sinLF = fin;
+            return false;
+        }
+        const std::size_t largo = fin - i;
+        const std::size_t destino = (pagina - largo % pagina) % pagina;
+        resto.inicio = resto.fin = resto.sinLF = 0;
+        resto.datos.crecer(destino + largo + HistoryStore::bloqueBytes);
+        std::memcpy(resto.datos.datos() + destino, p + i, largo);
+        resto.inicio = destino;
+        resto.fin = resto.sinLF = destino + largo; // what follows the last line feed has none
+        fin = i;
+        return true;
+    }
+};
+
+} // namespace tessary::history

@@ -1,0 +1,160 @@
+#include "core/platform/linux/SistemaLinux.hpp"
+
+#include "core/platform/Hogar.hpp"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace tessary {
+
+namespace {
+
+std::vector<std::string> partir(std::string_view texto, char separador) {
+    std::vector<std::string> partes;
+    std::size_t inicio = 0;
+    while (inicio <= texto.size()) {
+        std::size_t fin = texto.find(separador, inicio);
+        if (fin == std::string_view::npos) {
+            fin = texto.size();
+        }
+        partes.emplace_back(texto.substr(inicio, fin - inicio));
+        inicio = fin + 1;
+    }
+    return partes;
+}
+
+std::optional<std::string> buscarEn(const std::vector<std::string>& directorios,
+                                    std::string_view nombre) {
+    for (const auto& d : directorios) {
+        if (d.empty() || d.front() != '/') {
+            continue;
+        }
+        std::string ruta = d;
+        if (ruta.back() != '/') {
+            ruta += '/';
+        }
+        ruta += nombre;
+        if (esEjecutable(ruta)) {
+            return ruta;
+        }
+    }
+    return std::nullopt;
+}
+
+// The XDG base directory rule: the personal directory (absolute, else the
+// default under home), then the system list (absolute entries, else the default).
+std::vector<std::string> baseXdg(const SistemaLinux& s, std::string_view variableCasa,
+                                 std::string_view bajoCasa, std::string_view variableLista,
+                                 std::string_view listaPorDefecto) {
+    std::vector<std::string> dirs;
+    if (auto propio = s.valor(variableCasa); propio && propio->front() == '/') {
+        dirs.push_back(*propio);
+    } else if (auto casa = s.valor("HOME"); casa && casa->front() == '/') {
+        dirs.push_back(*casa + std::string(bajoCasa));
+    }
+    auto lista = s.valor(variableLista);
+    std::vector<std::string> sistema;
+    for (auto& d : partir(lista ? *lista : std::string(listaPorDefecto), ':')) {
+        if (!d.empty() && d.front() == '/') {
+            sistema.push_back(std::move(d));
+        }
+    }
+    if (sistema.empty()) {
+        sistema = partir(listaPorDefecto, ':');
+    }
+    dirs.insert(dirs.end(), sistema.begin(), sistema.end());
+    return dirs;
+}
+
+} // namespace
+
+bool esEjecutable(const std::string& ruta) {
+    struct stat st {};
+    return ::stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(ruta.c_str(), X_OK) == 0;
+}
+
+SistemaLinux SistemaLinux::delProceso() {
+    SistemaLinux s;
+    s.variable = [](std::string_view nombre) -> std::optional<std::string> {
+        const char* v = std::getenv(std::string(nombre).c_str());
+        if (v == nullptr) {
+            return std::nullopt;
+        }
+        return std::string(v);
+    };
+    s.directoriosUsuales = {"/usr/bin", "/usr/local/bin"};
+    if (const std::string casa = directorioPersonal(); !casa.empty() && casa.front() == '/') {
+        s.directoriosUsuales.push_back(casa + "/.local/bin");
+    }
+    s.directoriosUsuales.push_back("/snap/bin");
+    // Debian and Fedora, Arch, older Debian.
+    s.directoriosDeServicios = {"/usr/libexec", "/usr/lib", "/usr/lib/gnome-terminal"};
+    s.shellDeLaCuenta = []() -> std::optional<std::string> {
+        passwd entrada{};
+        passwd* resultado = nullptr;
+        std::vector<char> memoria(16384);
+        if (::getpwuid_r(::getuid(), &entrada, memoria.data(), memoria.size(), &resultado) != 0 ||
+            resultado == nullptr || resultado->pw_shell == nullptr) {
+            return std::nullopt;
+        }
+        return std::string(resultado->pw_shell);
+    };
+    return s;
+}
+
+std::optional<std::string> SistemaLinux::valor(std::string_view nombre) const {
+    if (!variable) {
+        return std::nullopt;
+    }
+    auto v = variable(nombre);
+    if (!v || v->empty()) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::optional<std::string> SistemaLinux::programa(std::string_view nombre) const {
+    if (nombre.empty() || nombre.find('/') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    if (auto path = valor("PATH")) {
+        if (auto r = buscarEn(partir(*path, ':'), nombre)) {
+            return r;
+        }
+    }
+    return buscarEn(directoriosUsuales, nombre);
+}
+
+std::optional<std::string> SistemaLinux::servicio(std::string_view nombre) const {
+    if (nombre.empty() || nombre.find('/') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return buscarEn(directoriosDeServicios, nombre);
+}
+
+std::string SistemaLinux::shell() const {
+    if (auto s = valor("SHELL"); s && s->front() == '/') {
+        return *s;
+    }
+    if (shellDeLaCuenta) {
+        if (auto s = shellDeLaCuenta(); s && !s->empty() && s->front() == '/') {
+            return *s;
+        }
+    }
+    return "/bin/sh";
+}
+
+std::vector<std::string> SistemaLinux::directoriosDeConfiguracion() const {
+    return baseXdg(*this, "XDG_CONFIG_HOME", "/.config", "XDG_CONFIG_DIRS", "/etc/xdg");
+}
+
+std::vector<std::string> SistemaLinux::directoriosDeDatos() const {
+    return baseXdg(*this, "XDG_DATA_HOME", "/.local/share", "XDG_DATA_DIRS",
+                   "/usr/local/share:/usr/share");
+}
+
+} // namespace tessary
