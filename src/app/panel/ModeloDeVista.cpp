@@ -9,6 +9,7 @@
 #include <QPromise>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -119,7 +120,19 @@ void enSegundoPlano(QObject* contexto, Trabajo trabajo, AlTerminar alTerminar) {
 ModeloDeVista::ModeloDeVista(QObject* parent) : ModeloDeVista(EntornoDelPanel{}, parent) {}
 
 ModeloDeVista::ModeloDeVista(EntornoDelPanel entorno, QObject* parent)
-    : QObject(parent), entorno_(completar(std::move(entorno))) {}
+    : QObject(parent), entorno_(completar(std::move(entorno))) {
+    finDelAviso_ = new QTimer(this);
+    finDelAviso_->setSingleShot(true);
+    finDelAviso_->setInterval(entorno_.duracionDelAvisoDeCopia);
+    connect(finDelAviso_, &QTimer::timeout, this, [this] { setAvisoDeApertura(std::nullopt); });
+    connect(entorno_.idioma, &PreferenciaDeIdioma::idiomaCambiado, this, [this] {
+        olvidarAviso();
+        // The terminal's problem is told again, in the new language.
+        if (errorDeTerminal_) {
+            resolverTerminal();
+        }
+    });
+}
 
 ModeloDeVista::~ModeloDeVista() = default;
 
@@ -133,6 +146,7 @@ void ModeloDeVista::setConsulta(std::string consulta) {
     const bool cambia = consulta != consulta_;
     consulta_ = std::move(consulta);
     if (cambia) {
+        olvidarAviso();
         emit consultaCambiada();
         recalcularVisibles(false);
     }
@@ -162,9 +176,14 @@ void ModeloDeVista::setErrorDeApertura(std::optional<std::string> texto) {
 }
 
 void ModeloDeVista::setAvisoDeApertura(std::optional<std::string> texto) {
+    finDelAviso_->stop();
     if (asignar(avisoDeApertura_, std::move(texto))) {
         emit avisoDeAperturaCambiado();
     }
+}
+
+void ModeloDeVista::olvidarAviso() {
+    setAvisoDeApertura(std::nullopt);
 }
 
 void ModeloDeVista::setRefrescando(bool valor) {
@@ -241,6 +260,9 @@ void ModeloDeVista::mover(int paso) {
     const auto actual = static_cast<long long>(filaSeleccionada().value_or(0));
     const auto ultima = static_cast<long long>(visibles_.size() - 1);
     const long long nueva = std::clamp(actual + paso, 0LL, ultima);
+    if (nueva != actual) {
+        olvidarAviso();
+    }
     setSeleccion(visible(static_cast<std::size_t>(nueva)).id());
 }
 
@@ -274,6 +296,9 @@ std::vector<std::string> ModeloDeVista::mensajesDeError() const {
     if (errorDeApertura_) {
         lineas.push_back(*errorDeApertura_);
     }
+    // Two sources can tell the same thing (one unreadable file named twice).
+    std::set<std::string> vistas;
+    std::erase_if(lineas, [&vistas](const std::string& l) { return !vistas.insert(l).second; });
     return lineas;
 }
 
@@ -308,6 +333,7 @@ void ModeloDeVista::copiarIdentificador() {
     entorno_.portapapeles->ponerTexto(identificador);
     const bool es = idioma().idioma() == Idioma::es;
     setAvisoDeApertura((es ? "Copiado: " : "Copied: ") + identificador);
+    finDelAviso_->start();
 }
 
 // Refreshing.
@@ -317,6 +343,7 @@ void ModeloDeVista::refrescar() {
         return;
     }
     setRefrescando(true);
+    olvidarAviso();
     // `tessary-cli defaults write` may have changed the language since.
     idioma().releer();
     enSegundoPlano<std::shared_ptr<Preparado>>(
@@ -375,6 +402,11 @@ void ModeloDeVista::abrirSeleccionada() {
         ejecutar(sesion->id(), std::move(correr->comandos));
     } else if (auto* aviso = std::get_if<DecisionDeApertura::Aviso>(&decision.caso)) {
         setAvisoDeApertura(std::move(aviso->texto));
+    } else if (!decision.resuelta) {
+        // No terminal: the terminal's own line says so, and goes once one
+        // resolves again (a choice made in the settings, say).
+        setTerminal(std::nullopt);
+        setErrorDeTerminal(std::move(std::get<DecisionDeApertura::Error>(decision.caso).texto));
     } else {
         setErrorDeApertura(std::move(std::get<DecisionDeApertura::Error>(decision.caso).texto));
     }

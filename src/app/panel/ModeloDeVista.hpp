@@ -15,6 +15,8 @@
 
 #include <QObject>
 
+class QTimer;
+
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -42,6 +44,8 @@ struct EntornoDelPanel {
     std::shared_ptr<Portapapeles> portapapeles;      // null: portapapelesDelSistema()
     std::shared_ptr<ControlDeAplicacion> aplicacion; // null: controlDelSistema()
     PreferenciaDeIdioma* idioma = nullptr;           // null: PreferenciaDeIdioma::compartida()
+    // How long the copy notice stays when nothing else happens.
+    std::chrono::milliseconds duracionDelAvisoDeCopia = std::chrono::seconds(4);
 };
 
 class ModeloDeVista : public QObject {
@@ -86,7 +90,8 @@ public:
     // exist yet (a first run, not a fault), else none.
     std::optional<std::string> raizSinEstado() const;
     // The notice band's lines: the index's problems ("<source>: <message>"), then
-    // errorDeTerminal, then errorDeApertura. A missing state directory is not among them.
+    // errorDeTerminal, then errorDeApertura; never one line twice. A missing
+    // state directory is not among them.
     std::vector<std::string> mensajesDeError() const;
     // The terminal's name as the footer shows it, in the current language.
     std::string terminalParaElPie() const;
@@ -100,7 +105,9 @@ public:
     void refrescar();
     // Moves the selection by `paso` in the visible list, clamped, no wrapping.
     void mover(int paso);
-    // The selected session's sessionId (else its cwd) to the clipboard, and a notice.
+    // The selected session's sessionId (else its cwd) to the clipboard, and a
+    // notice that goes with the next action (a move, a new query, a refresh, a
+    // language switch) or after duracionDelAvisoDeCopia.
     void copiarIdentificador();
     // Opens the selected session: resolves the terminal again, plans on this
     // thread, runs the plan's commands on a worker; success hides the application.
@@ -140,6 +147,8 @@ private:
     void setRefrescando(bool valor);
     void setTerminal(std::optional<TerminalResuelta> terminal);
     void setErrorDeTerminal(std::optional<std::string> texto);
+    // What the user did next: a notice is about what came before.
+    void olvidarAviso();
 
     EntornoDelPanel entorno_;
     IndexResult resultado_;
@@ -153,6 +162,7 @@ private:
     bool refrescando_ = false;
     std::optional<TerminalResuelta> terminal_;
     std::optional<std::string> errorDeTerminal_;
+    QTimer* finDelAviso_ = nullptr;
     // The sessions whose opening commands are still running.
     std::set<std::string> enApertura_;
 };
