@@ -47,6 +47,11 @@ std::string textoDelFallo(const FalloDeAjustes& fallo, const Textos& textos) {
     return fallo.texto;
 }
 
+SeccionDeAjustes seccionDelFallo(const FalloDeAjustes& fallo) {
+    return fallo.caso == FalloDeAjustes::Caso::arranque ? SeccionDeAjustes::general
+                                                        : SeccionDeAjustes::terminal;
+}
+
 std::optional<std::string> FuentesDeAjustes::versionEmpaquetada() {
 #ifdef __APPLE__
     // The bundle's short version string; none outside a bundle.

@@ -146,7 +146,11 @@ QWidget* VistaAjustes::construirBarraLateral() {
         auto* f = new FilaDeSeccion(QString::fromLatin1(s.simbolo), s.dibujo, barra);
         f->setObjectName(QStringLiteral("seccion.") + QString::fromLatin1(s.en).toLower());
         const SeccionDeAjustes seccion = s.seccion;
-        alMarcar(f, [this, seccion] { modelo_.setSeccion(seccion); });
+        alMarcar(f, [this, seccion] {
+            // What failed there is no longer what the user is doing.
+            falloAlGuardar_.reset();
+            modelo_.setSeccion(seccion);
+        });
         l->addWidget(f);
         filas_.push_back(f);
     }
@@ -263,12 +267,15 @@ QWidget* VistaAjustes::construirAcercaDe() {
             direccion.scheme() == QLatin1String("http")) {
             if (!abrirEnlace_(direccion)) {
                 const std::string d = direccion.toString().toStdString();
-                falloAlGuardar_ =
-                    idioma_.textos().idioma == Idioma::es
-                        ? "No se pudo abrir " + d +
-                              " en un navegador: el escritorio no tiene ninguno para ella."
-                        : "Could not open " + d +
-                              " in a web browser: the desktop has no browser for it.";
+                falloAlGuardar_ = FalloDeLaVentana{
+                    SeccionDeAjustes::acercaDe, [d](const Textos& t) {
+                        return t.idioma == Idioma::es
+                                   ? "No se pudo abrir " + d +
+                                         " en un navegador: el escritorio no tiene ninguno para "
+                                         "ella."
+                                   : "Could not open " + d +
+                                         " in a web browser: the desktop has no browser for it.";
+                    }};
                 refrescar();
             }
         }
@@ -294,7 +301,10 @@ void VistaAjustes::elegirTerminal(const std::optional<std::string>& identificado
     if (guardado) {
         falloAlGuardar_.reset();
     } else {
-        falloAlGuardar_ = guardado.error();
+        falloAlGuardar_ =
+            FalloDeLaVentana{SeccionDeAjustes::terminal, [d = guardado.error()](const Textos& t) {
+                                 return t.noSePudoGuardarLaTerminal(d);
+                             }};
     }
 }
 
@@ -315,8 +325,11 @@ void VistaAjustes::refrescar() {
         secciones_[i]->setVisible(s.seccion == actual);
     }
 
-    std::optional<std::string> fallo = falloAlGuardar_;
-    if (!fallo && modelo_.fallo()) {
+    // Each failure shows on the section where its cause is (and can be mended).
+    std::optional<std::string> fallo;
+    if (falloAlGuardar_ && falloAlGuardar_->seccion == actual) {
+        fallo = falloAlGuardar_->texto(t);
+    } else if (modelo_.fallo() && seccionDelFallo(*modelo_.fallo()) == actual) {
         fallo = textoDelFallo(*modelo_.fallo(), t);
     }
     banda_->setVisible(fallo.has_value());

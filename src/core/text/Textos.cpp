@@ -134,6 +134,12 @@ std::string Textos::noSePudoCambiarArranque(std::string_view d) const {
     return unir({"Could not change the launch-at-login setting: ", d, ". ", porQueArranqueEn});
 }
 
+std::string Textos::noSePudoGuardarLaTerminal(std::string_view d) const {
+    return unir({idioma == Idioma::es ? "No se pudo guardar la terminal elegida: "
+                                      : "Could not save the chosen terminal: ",
+                 d});
+}
+
 std::string Textos::sinEstadoDeClaude(std::string_view raiz, std::string_view programa) const {
     if (idioma == Idioma::es) {
         return unir({"Todav\u00EDa no hay sesiones de Claude Code en ", dondeEs, ": ", raiz,

@@ -65,6 +65,7 @@ struct Textos {
     std::string hoyLaDelSistema(std::string_view terminal) const;
     std::string hoyLaUnica(std::string_view terminal) const;
     std::string noSePudoCambiarArranque(std::string_view descripcion) const;
+    std::string noSePudoGuardarLaTerminal(std::string_view descripcion) const;
     // The panel's empty state before Claude Code has ever run: `raiz` is its
     // state directory and `programa` the command to run, both as the caller
     // sets them off.
