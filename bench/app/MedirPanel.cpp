@@ -6,8 +6,8 @@
 #include "Comun.hpp"
 
 #include "app/idioma/PreferenciaDeIdioma.hpp"
+#include "app/panel/ListaDeSesiones.hpp"
 #include "app/panel/PanelView.hpp"
-#include "app/panel/VistaDeLista.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -2,8 +2,8 @@
 // The core's few texts that speak of the panel, said the way this tool can
 // act on them instead.
 
+#include "core/i18n/Textos.hpp"
 #include "core/index/Modelo.hpp"
-#include "core/text/Textos.hpp"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "ApoyoDeAjustes.hpp"
 
-#include "app/settings/ControlDeAjustes.hpp"
+#include "app/settings/BotonesDeAjustes.hpp"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -5,7 +5,7 @@
 
 #include "ApoyoDeAjustes.hpp"
 
-#include "app/settings/ControlDeAjustes.hpp"
+#include "app/settings/BotonesDeAjustes.hpp"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "ApoyoCli.hpp"
 
-#include "core/text/Textos.hpp"
+#include "core/i18n/Textos.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // The interface language: one observable value for the whole application, kept
 // in the same preferences store that `tessary-cli defaults` reads and writes.
 
+#include "core/i18n/Textos.hpp"
 #include "core/platform/Preferencias.hpp"
-#include "core/text/Textos.hpp"
 
 #include <QObject>
 

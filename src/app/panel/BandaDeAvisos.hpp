@@ -4,7 +4,7 @@
 // list away: past a few lines it shows the first ones and "… and N more";
 // a click on that line lists them all in a small scrolling box.
 
-#include "core/text/Textos.hpp"
+#include "core/i18n/Textos.hpp"
 
 #include <QWidget>
 

@@ -162,11 +162,10 @@ DisposicionDeFila disponerFila(const Session& sesion, bool seleccionada, qreal a
     return d;
 }
 
-DelegadoDeFila::DelegadoDeFila(const ModeloDeLista& lista, QObject* parent)
+PintorDeFila::PintorDeFila(const ModeloDeLista& lista, QObject* parent)
     : QStyledItemDelegate(parent), lista_(lista), home_(directorioPersonal()) {}
 
-QSize DelegadoDeFila::sizeHint(const QStyleOptionViewItem& opcion,
-                               const QModelIndex& indice) const {
+QSize PintorDeFila::sizeHint(const QStyleOptionViewItem& opcion, const QModelIndex& indice) const {
     const int ancho = std::max(opcion.rect.width(), 1);
     const bool seleccionada = lista_.filaSeleccionada() == indice.row();
     if (!seleccionada) {
@@ -180,8 +179,8 @@ QSize DelegadoDeFila::sizeHint(const QStyleOptionViewItem& opcion,
     return {ancho, int(disponerFila(sesion, true, anchoDeFila).alto)};
 }
 
-void DelegadoDeFila::paint(QPainter* painter, const QStyleOptionViewItem& opcion,
-                           const QModelIndex& indice) const {
+void PintorDeFila::paint(QPainter* painter, const QStyleOptionViewItem& opcion,
+                         const QModelIndex& indice) const {
     if (!indice.isValid() || indice.row() >= lista_.rowCount()) {
         return;
     }
@@ -190,8 +189,8 @@ void DelegadoDeFila::paint(QPainter* painter, const QStyleOptionViewItem& opcion
            lista_.modelo().idioma().textos());
 }
 
-void DelegadoDeFila::pintar(QPainter& p, const QRectF& rect, const Session& sesion,
-                            bool seleccionada, const Textos& t) const {
+void PintorDeFila::pintar(QPainter& p, const QRectF& rect, const Session& sesion, bool seleccionada,
+                          const Textos& t) const {
     const DisposicionDeFila d = disponerFila(sesion, seleccionada, rect.width());
     const FuentesDeFila& f = FuentesDeFila::las();
     p.save();
@@ -245,8 +244,8 @@ void DelegadoDeFila::pintar(QPainter& p, const QRectF& rect, const Session& sesi
     p.restore();
 }
 
-bool DelegadoDeFila::helpEvent(QHelpEvent* evento, QAbstractItemView* vista,
-                               const QStyleOptionViewItem& opcion, const QModelIndex& indice) {
+bool PintorDeFila::helpEvent(QHelpEvent* evento, QAbstractItemView* vista,
+                             const QStyleOptionViewItem& opcion, const QModelIndex& indice) {
     if (evento == nullptr || vista == nullptr || !indice.isValid() ||
         evento->type() != QEvent::ToolTip) {
         return QStyledItemDelegate::helpEvent(evento, vista, opcion, indice);

@@ -3,8 +3,8 @@
 // title and path on the left, relative time and prompt count on the right,
 // and, on the selected row only, its last prompt.
 
+#include "core/i18n/Textos.hpp"
 #include "core/index/Modelo.hpp"
-#include "core/text/Textos.hpp"
 
 #include <QFont>
 #include <QRectF>
@@ -41,11 +41,11 @@ struct FuentesDeFila {
 // Lays out `sesion`'s row; the last-prompt line only when selected and non-empty.
 DisposicionDeFila disponerFila(const Session& sesion, bool seleccionada, qreal ancho);
 
-class DelegadoDeFila : public QStyledItemDelegate {
+class PintorDeFila : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
-    explicit DelegadoDeFila(const ModeloDeLista& lista, QObject* parent = nullptr);
+    explicit PintorDeFila(const ModeloDeLista& lista, QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& opcion,
                const QModelIndex& indice) const override;

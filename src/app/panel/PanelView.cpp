@@ -5,8 +5,8 @@
 #include "app/panel/BandaDeAvisos.hpp"
 #include "app/panel/Botones.hpp"
 #include "app/panel/Etiqueta.hpp"
+#include "app/panel/ListaDeSesiones.hpp"
 #include "app/panel/ModeloDeLista.hpp"
-#include "app/panel/VistaDeLista.hpp"
 #include "core/platform/Hogar.hpp"
 #include "core/text/Presentacion.hpp"
 
@@ -178,7 +178,7 @@ void PanelView::construir() {
     banda_ = new BandaDeAvisos(this);
     capa->addWidget(banda_);
 
-    lista_ = new VistaDeLista(*filas_, this);
+    lista_ = new ListaDeSesiones(*filas_, this);
     connect(lista_, &QAbstractItemView::clicked, this, &PanelView::alPulsarFila);
     capa->addWidget(lista_, 1);
     capa->addWidget(new Divisor(this));

@@ -21,7 +21,7 @@ class BandaDeAvisos;
 class BotonPlano;
 class Etiqueta;
 class ModeloDeLista;
-class VistaDeLista;
+class ListaDeSesiones;
 
 class PanelView : public QWidget {
     Q_OBJECT
@@ -45,7 +45,7 @@ public:
 
     ModeloDeVista& modelo() { return *modelo_; }
     QLineEdit& campo() { return *campo_; }
-    VistaDeLista& lista() { return *lista_; }
+    ListaDeSesiones& lista() { return *lista_; }
     const BandaDeAvisos& banda() const { return *banda_; }
     const Etiqueta& contador() const { return *contador_; }
     const Etiqueta& nombreDeTerminal() const { return *terminal_; }
@@ -78,7 +78,7 @@ private:
     BotonPlano* engranaje_ = nullptr;
     Etiqueta* contador_ = nullptr;
     BandaDeAvisos* banda_ = nullptr;
-    VistaDeLista* lista_ = nullptr;
+    ListaDeSesiones* lista_ = nullptr;
     Etiqueta* teclaMover_ = nullptr;
     Etiqueta* pistaMover_ = nullptr;
     Etiqueta* teclaAbrir_ = nullptr;

@@ -5,8 +5,8 @@
 
 #include "app/idioma/PreferenciaDeIdioma.hpp"
 #include "app/platform/ArranqueAlIniciarSesion.hpp"
+#include "core/i18n/Textos.hpp"
 #include "core/opening/CatalogoDeTerminales.hpp"
-#include "core/text/Textos.hpp"
 
 #include <QObject>
 

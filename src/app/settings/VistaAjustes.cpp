@@ -4,7 +4,7 @@
 #include "app/look/Estilo.hpp"
 #include "app/look/Fuentes.hpp"
 #include "app/look/Marca.hpp"
-#include "app/settings/ControlDeAjustes.hpp"
+#include "app/settings/BotonesDeAjustes.hpp"
 #include "app/settings/ModeloDeAjustes.hpp"
 #include "app/settings/Pintura.hpp"
 

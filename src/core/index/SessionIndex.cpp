@@ -235,8 +235,11 @@ IndexResult SessionIndex::construirPorDefecto() {
 IndexResult SessionIndex::construir(const std::string& history, const std::string& transcripciones,
                                     const std::string& sesionesVivas, const std::string& raiz) {
     // The history is read on threads of its own while the transcripts and the
-    // live sessions are read here, on half the CPUs; each takes no more
-    // threads than its work makes worth it. (Measured: bench/RESULTS.md.)
+    // live sessions are read here. Each takes no more threads than its work
+    // makes worth it, and the transcripts may use every CPU: their threads
+    // take files one at a time from a common count, so whatever CPU time the
+    // history leaves goes to them, where a fixed half left one CPU idle once
+    // the history was read (measured: bench/RESULTS.md).
     // The errors are gathered afterwards, in the sources' order.
     const unsigned cpus = detalle::hilosDisponibles();
     std::optional<std::expected<HistoryResult, IndexError>> h;
@@ -266,7 +269,7 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
                 }
             }
         } unir{aparte};
-        escaneo = TranscriptScanner::escanear(transcripciones, std::max(1u, cpus / 2));
+        escaneo = TranscriptScanner::escanear(transcripciones, cpus);
         vivas = LiveProbe::sondear(sesionesVivas);
         if (aparte.joinable()) {
             aparte.join();

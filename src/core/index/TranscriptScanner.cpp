@@ -44,6 +44,18 @@ struct Ventana {
     bool empiezaPartida = false;
 };
 
+// Whether a piece may hold one JSON object: its last byte but white space is
+// '}'. A piece that the window's edge cut inside a line seldom passes, and one
+// that fails would cost a full parse to be rejected.
+bool puedeSerObjeto(std::string_view pieza) {
+    std::size_t n = pieza.size();
+    while (n > 0 && (pieza[n - 1] == ' ' || pieza[n - 1] == '\t' || pieza[n - 1] == '\r' ||
+                     pieza[n - 1] == '\n')) {
+        --n;
+    }
+    return n > 0 && pieza[n - 1] == '}';
+}
+
 // Calls f(pieza), in order, for every piece between line feeds that contains
 // `aguja`, until f returns true. The needle is sought across the whole block,
 // not line by line: most lines lack it, and are then never looked at one by one.
@@ -93,9 +105,9 @@ std::optional<std::string> tituloEn(const Ventana& v, json::Decodificador& dec,
         }
         const auto* lf = static_cast<const char*>(std::memchr(hallada, '\n', fin - hallada));
         const std::string_view pieza(desde, (lf ? lf : fin) - desde);
-        if (!(desde == inicio && v.empiezaPartida)) {
+        if (!(desde == inicio && v.empiezaPartida) && puedeSerObjeto(pieza)) {
             mayor = std::max(mayor, pieza.size());
-            auto r = dec.leer(pieza, v.conRelleno, pedidos);
+            auto r = dec.leer(pieza, v.conRelleno, pedidos, json::Errores::sinTexto);
             if (r && std::get<std::string_view>((*r)[0]) == "ai-title") {
                 return std::string(std::get<std::string_view>((*r)[1]));
             }
@@ -111,8 +123,11 @@ std::optional<std::string> cwdEn(const Ventana& v, json::Decodificador& dec, std
     static constexpr std::array<json::Pedido, 1> pedidos{{{"cwd", json::Clase::texto}}};
     std::optional<std::string> cwd;
     recorrerPiezasCon(v, agujaCwd, [&](std::string_view pieza) {
+        if (!puedeSerObjeto(pieza)) {
+            return false;
+        }
         mayor = std::max(mayor, pieza.size());
-        auto r = dec.leer(pieza, v.conRelleno, pedidos);
+        auto r = dec.leer(pieza, v.conRelleno, pedidos, json::Errores::sinTexto);
         if (!r) {
             return false;
         }

@@ -456,35 +456,62 @@ struct Decodificador::Estado {
     detalle::Atajo atajo;
     bool conAtajo = true;
 
-    std::expected<simdjson::dom::object, ErrorJson> objeto(std::string_view texto,
-                                                           bool conRelleno) {
+    std::expected<simdjson::dom::object, ErrorJson> objeto(std::string_view texto, bool conRelleno,
+                                                           Errores errores) {
         if (parser.capacity() > capacidadRetenida && texto.size() < capacidadRetenida / 2) {
             parser = simdjson::dom::parser{};
         }
         auto doc = parser.parse(texto.data(), texto.size(), !conRelleno);
-        if (doc.error() == simdjson::STRING_ERROR) {
-            if (auto otro = sinSurrogadosSueltos(texto)) {
-                reparado = std::move(*otro);
-                texto = reparado;
-                doc = parser.parse(reparado.data(), reparado.size(), true);
-            }
-        }
-        const simdjson::error_code codigo = doc.error();
-        if (codigo == simdjson::NUMBER_ERROR) {
-            if (auto otro = conNumerosDelParser(texto)) {
-                conNumeros = std::move(*otro);
-                doc = parser.parse(conNumeros.data(), conNumeros.size(), true);
-                if (doc.error()) {
-                    doc = simdjson::simdjson_result<element>(codigo);
+        // Each repair is made once, in the order the parser meets the faults,
+        // so that the members' order does not decide what is read.
+        std::string_view leido = texto;
+        bool surrogados = false;
+        bool numeros = false;
+        simdjson::error_code codigo = doc.error(); // of the last text read with its own numbers
+        for (;;) {
+            const simdjson::error_code e = doc.error();
+            std::optional<std::string> otro;
+            if (e == simdjson::STRING_ERROR && !surrogados) {
+                surrogados = true;
+                otro = sinSurrogadosSueltos(leido);
+                if (otro) {
+                    reparado = std::move(*otro);
+                    leido = reparado;
                 }
+            } else if (e == simdjson::NUMBER_ERROR && !numeros) {
+                numeros = true;
+                otro = conNumerosDelParser(leido);
+                if (otro) {
+                    conNumeros = std::move(*otro);
+                    leido = conNumeros;
+                }
+            }
+            if (!otro) {
+                break;
+            }
+            doc = parser.parse(leido.data(), leido.size(), true);
+            if (!numeros) {
+                codigo = doc.error();
             }
         }
         if (doc.error()) {
-            // Positions are those of the text as read (bar same-length repairs).
-            return std::unexpected(ErrorJson{textoDeError(texto, doc.error())});
+            if (errores == Errores::sinTexto) {
+                return std::unexpected(ErrorJson{});
+            }
+            // Positions are those of the text as read: only the repair of
+            // surrogates, which keeps every length, is made to the text described.
+            std::optional<std::string> descrito;
+            if (surrogados) {
+                descrito = sinSurrogadosSueltos(texto);
+            }
+            return std::unexpected(
+                ErrorJson{textoDeError(descrito ? std::string_view(*descrito) : texto, codigo)});
         }
         element raiz = doc.value_unsafe();
         if (raiz.type() != element_type::OBJECT) {
+            if (errores == Errores::sinTexto) {
+                return std::unexpected(ErrorJson{});
+            }
             return std::unexpected(ErrorJson{"typeMismatch: expected an object, found " +
                                              std::string(nombreDeTipo(raiz.type()))});
         }
@@ -500,11 +527,11 @@ Decodificador::~Decodificador() = default;
 
 std::expected<void, ErrorJson> Decodificador::leer(std::string_view texto, bool conRelleno,
                                                    std::span<const Pedido> pedidos,
-                                                   std::span<Valor> valores) {
+                                                   std::span<Valor> valores, Errores errores) {
     if (estado_->conAtajo && estado_->atajo.leer(texto, pedidos, valores)) {
         return {};
     }
-    auto obj = estado_->objeto(texto, conRelleno);
+    auto obj = estado_->objeto(texto, conRelleno, errores);
     if (!obj) {
         return std::unexpected(std::move(obj.error()));
     }
@@ -524,6 +551,9 @@ std::expected<void, ErrorJson> Decodificador::leer(std::string_view texto, bool 
     for (std::size_t i = 0; i < n && i < valores.size(); ++i) {
         if (!visto[i]) {
             if (!pedidos[i].opcional && !pedidos[i].puedeFaltar) {
+                if (errores == Errores::sinTexto) {
+                    return std::unexpected(ErrorJson{});
+                }
                 return std::unexpected(ErrorJson{"keyNotFound " + conComillas(pedidos[i].clave)});
             }
             valores[i] = Valor{};
@@ -531,6 +561,9 @@ std::expected<void, ErrorJson> Decodificador::leer(std::string_view texto, bool 
         }
         auto v = convertir(pedidos[i], hallados[i]);
         if (!v) {
+            if (errores == Errores::sinTexto) {
+                return std::unexpected(ErrorJson{});
+            }
             return std::unexpected(std::move(v.error()));
         }
         valores[i] = *v;
@@ -540,7 +573,7 @@ std::expected<void, ErrorJson> Decodificador::leer(std::string_view texto, bool 
 
 std::expected<std::vector<std::pair<std::string, ValorLibre>>, ErrorJson>
 Decodificador::miembros(std::string_view texto) {
-    auto obj = estado_->objeto(texto, false);
+    auto obj = estado_->objeto(texto, false, Errores::conTexto);
     if (!obj) {
         return std::unexpected(std::move(obj.error()));
     }

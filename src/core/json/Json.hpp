@@ -39,6 +39,8 @@ struct Crudo {
 };
 using ValorLibre = std::variant<std::string, bool, Crudo>;
 
+enum class Errores { conTexto, sinTexto };
+
 struct ErrorJson {
     // For example: keyNotFound "cwd", typeMismatch "pid": expected a signed
     // 32-bit integer, found a string, invalid JSON at byte 17.
@@ -58,15 +60,19 @@ public:
     // fills valores[i] with the member pedidos[i].clave. With duplicate keys
     // the last one counts. A lone surrogate escape (a string cut inside a pair
     // by JavaScript) decodes as U+FFFD. When `conRelleno` is true, `relleno` bytes after
-    // the text are readable and the text is parsed where it lies.
+    // the text are readable and the text is parsed where it lies. With
+    // `Errores::sinTexto` a failure carries no description: finding where a
+    // text went wrong costs more than decoding it, and most callers drop it.
     std::expected<void, ErrorJson> leer(std::string_view texto, bool conRelleno,
-                                        std::span<const Pedido> pedidos, std::span<Valor> valores);
+                                        std::span<const Pedido> pedidos, std::span<Valor> valores,
+                                        Errores errores = Errores::conTexto);
 
     template <std::size_t N>
     std::expected<std::array<Valor, N>, ErrorJson> leer(std::string_view texto, bool conRelleno,
-                                                        const std::array<Pedido, N>& pedidos) {
+                                                        const std::array<Pedido, N>& pedidos,
+                                                        Errores errores = Errores::conTexto) {
         std::array<Valor, N> valores{};
-        if (auto r = leer(texto, conRelleno, pedidos, valores); !r) {
+        if (auto r = leer(texto, conRelleno, pedidos, valores, errores); !r) {
             return std::unexpected(std::move(r.error()));
         }
         return valores;

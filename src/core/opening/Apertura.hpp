@@ -3,6 +3,7 @@
 // do (resolve the terminal, ask the launcher for a plan) and then run the
 // plan's commands, turning every outcome into the text the user is shown.
 
+#include "core/i18n/Textos.hpp"
 #include "core/index/Modelo.hpp"
 #include "core/opening/BuscadorDeAnfitrion.hpp"
 #include "core/opening/CatalogoDeTerminales.hpp"
@@ -10,7 +11,6 @@
 #include "core/opening/Plataforma.hpp"
 #include "core/opening/Terminal.hpp"
 #include "core/processes/Ejecutor.hpp"
-#include "core/text/Textos.hpp"
 
 #include <memory>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "core/platform/Archivos.hpp"
 #include "core/platform/Posix.hpp"
-#include "core/processes/Lanzamiento.hpp"
+#include "core/processes/InicioDeProcesos.hpp"
 #include "core/text/Utf8.hpp"
 
 #include <cerrno>
@@ -19,7 +19,7 @@
 
 namespace tessary {
 
-using lanzamiento::fallo;
+using procesos::fallo;
 
 std::expected<ResultadoDeEjecucion, ErrorDeLanzamiento>
 EjecutorDeProcesos::correr(const std::string& ejecutable,
@@ -31,7 +31,7 @@ EjecutorDeProcesos::correr(const std::string& ejecutable,
     archivos::Descriptor lectura(extremos[0]);
     archivos::Descriptor escritura(extremos[1]);
 
-    const auto pid = lanzamiento::lanzar(ejecutable, args, {escritura.get(), false});
+    const auto pid = procesos::iniciar(ejecutable, args, {escritura.get(), false});
     if (!pid) {
         return fallo(pid.error());
     }
@@ -58,7 +58,7 @@ EjecutorDeProcesos::correr(const std::string& ejecutable,
             ::kill(*pid, SIGKILL);
             while (::waitpid(*pid, nullptr, 0) < 0 && errno == EINTR) {
             }
-            return lanzamiento::sinRespuesta(ejecutable, plazo_);
+            return procesos::sinRespuesta(ejecutable, plazo_);
         }
         const std::size_t antes = bytes.size();
         bytes.resize(antes + bloque);
@@ -87,7 +87,7 @@ EjecutorDeProcesos::correr(const std::string& ejecutable,
     }
 
     ResultadoDeEjecucion resultado;
-    resultado.codigo = lanzamiento::codigoDe(estado);
+    resultado.codigo = procesos::codigoDe(estado);
     resultado.salida =
         texto::esUtf8Valido(bytes) ? std::move(bytes) : texto::reemplazarInvalidos(bytes);
     return resultado;

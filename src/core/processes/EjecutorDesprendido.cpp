@@ -1,7 +1,7 @@
 #include "core/processes/EjecutorDesprendido.hpp"
 
 #include "core/platform/Archivos.hpp"
-#include "core/processes/Lanzamiento.hpp"
+#include "core/processes/InicioDeProcesos.hpp"
 #include "core/text/Utf8.hpp"
 
 #include <fcntl.h>
@@ -23,7 +23,7 @@
 
 namespace tessary {
 
-using lanzamiento::fallo;
+using procesos::fallo;
 
 namespace {
 
@@ -147,7 +147,7 @@ sinHilo(const std::string& ejecutable, const std::vector<std::string>& args,
     if (nulo.get() < 0) {
         return fallo(errno);
     }
-    const auto pid = lanzamiento::lanzar(ejecutable, args, {nulo.get(), true});
+    const auto pid = procesos::iniciar(ejecutable, args, {nulo.get(), true});
     if (!pid) {
         return fallo(pid.error());
     }
@@ -156,7 +156,7 @@ sinHilo(const std::string& ejecutable, const std::vector<std::string>& args,
         int estado = 0;
         const pid_t r = ::waitpid(*pid, &estado, WNOHANG);
         if (r == *pid) {
-            return ResultadoDeEjecucion{lanzamiento::codigoDe(estado), ""};
+            return ResultadoDeEjecucion{procesos::codigoDe(estado), ""};
         }
         if (r < 0 && errno != EINTR) {
             return fallo(errno);
@@ -172,7 +172,7 @@ sinHilo(const std::string& ejecutable, const std::vector<std::string>& args,
     ::kill(-*pid, SIGKILL);
     while (::waitpid(*pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    return lanzamiento::sinRespuesta(ejecutable, espera);
+    return procesos::sinRespuesta(ejecutable, espera);
 }
 
 } // namespace
@@ -213,7 +213,7 @@ EjecutorDesprendido::ejecutar(const std::string& ejecutable, const std::vector<s
         return sinHilo(ejecutable, args, espera, esVentana);
     }
 
-    const auto lanzado = lanzamiento::lanzar(ejecutable, args, {escritura.get(), true});
+    const auto lanzado = procesos::iniciar(ejecutable, args, {escritura.get(), true});
     {
         std::lock_guard<std::mutex> l(v->m);
         v->pid = lanzado ? *lanzado : -1;
@@ -232,7 +232,7 @@ EjecutorDesprendido::ejecutar(const std::string& ejecutable, const std::vector<s
         l.unlock();
         // The whole group: a helper's own children go with it.
         ::kill(-*lanzado, SIGKILL);
-        return lanzamiento::sinRespuesta(ejecutable, espera);
+        return procesos::sinRespuesta(ejecutable, espera);
     }
     if (termino && v->error != 0) {
         // ECHILD: SIGCHLD is ignored, so the status is gone.
@@ -240,7 +240,7 @@ EjecutorDesprendido::ejecutar(const std::string& ejecutable, const std::vector<s
     }
     ResultadoDeEjecucion resultado;
     if (termino) {
-        resultado.codigo = lanzamiento::codigoDe(v->estado);
+        resultado.codigo = procesos::codigoDe(v->estado);
     }
     resultado.salida = texto::esUtf8Valido(v->salida) ? std::move(v->salida)
                                                       : texto::reemplazarInvalidos(v->salida);

@@ -5,7 +5,7 @@
 
 #include "app/look/Estilo.hpp"
 #include "app/look/MarcaDeBarra.hpp"
-#include "app/panel/VistaDeLista.hpp"
+#include "app/panel/ListaDeSesiones.hpp"
 #include "core/index/SessionIndex.hpp"
 
 #include <QApplication>

@@ -7,8 +7,8 @@
 #include "app/panel/BandaDeAvisos.hpp"
 #include "app/panel/Botones.hpp"
 #include "app/panel/Etiqueta.hpp"
+#include "app/panel/ListaDeSesiones.hpp"
 #include "app/panel/VentanaDelPanel.hpp"
-#include "app/panel/VistaDeLista.hpp"
 
 #include "core/index/SessionIndex.hpp"
 #include "core/platform/Hogar.hpp"
@@ -136,7 +136,7 @@ TEST(Panel, FocusStaysInTheSearchField) {
 TEST(Panel, ASingleClickSelectsAndOpens) {
     PanelDePrueba p;
     p.cargar(sesionesDeEjemplo(5, hogar()));
-    VistaDeLista& lista = p.panel->lista();
+    ListaDeSesiones& lista = p.panel->lista();
     const QRect cuarta = lista.visualRect(lista.model()->index(3, 0));
     QTest::mouseClick(lista.viewport(), Qt::LeftButton, {}, cuarta.center());
     EXPECT_EQ(p.modelo().filaSeleccionada(), 3u);
@@ -418,7 +418,7 @@ TEST(Panel, AccessibleNames) {
 TEST(Panel, SelectionIsScrolledToTheCentre) {
     PanelDePrueba p;
     p.cargar(sesionesDeEjemplo(60, hogar()));
-    VistaDeLista& lista = p.panel->lista();
+    ListaDeSesiones& lista = p.panel->lista();
     for (int i = 0; i < 30; ++i) {
         QTest::keyClick(&p.panel->campo(), Qt::Key_Down);
     }

@@ -153,6 +153,30 @@ TEST(TranscriptScanner, SkipsTheFragmentAtTheTailsEdge) {
     }
 }
 
+TEST(TranscriptScanner, ReadsThePieceAtTheHeadsEdgeOnlyAsTheWholeLineReads) {
+    const std::size_t v = TranscriptScanner::ventanaBytes;
+    struct Caso {
+        std::string registro; // the head window's last line, with its line feed
+        std::size_t corte;    // where within it the head window ends
+        std::optional<std::string> cwd;
+    };
+    const std::string corto = "{\"cwd\":\"/edge\"}";
+    const std::string anidado = "{\"cwd\":\"/edge\",\"m\":{\"x\":1},\"y\":2}";
+    const Caso casos[] = {
+        {corto + "\n", corto.size() - 1, std::nullopt},         // cut before its '}'
+        {corto + "      \n", corto.size() + 3, "/edge"},        // cut in its trailing blanks
+        {anidado + "\n", anidado.find("},") + 1, std::nullopt}, // cut after an inner '}'
+        {corto + "\n", corto.size() + 1, "/edge"},              // not cut: ends at the edge
+    };
+    for (const auto& c : casos) {
+        DirectorioTemporal dir;
+        // The tail, two windows on, holds neither needle, so the head is read.
+        const auto ruta =
+            dir.escribir("t.jsonl", relleno(v - c.corte) + c.registro + relleno(v) + relleno(v));
+        EXPECT_EQ(leer(ruta), (Cabecera{std::nullopt, c.cwd})) << c.registro << " " << c.corte;
+    }
+}
+
 TEST(TranscriptScanner, ScansProjectsSkippingWhatIsNotATranscript) {
     DirectorioTemporal dir;
     const auto a = dir.escribir("proj1/" + std::string(idA) + ".jsonl", titulo("A") + conCwd("/a"));

@@ -55,6 +55,10 @@ TEST(Json, DescribesWhatIsWrong) {
         auto r = d.leer(c.texto, false, pedidosVivos);
         ASSERT_FALSE(r) << c.texto;
         EXPECT_EQ(r.error().descripcion, c.descripcion) << c.texto;
+        // Unless the caller has no use for the text.
+        auto mudo = d.leer(c.texto, false, pedidosVivos, Errores::sinTexto);
+        ASSERT_FALSE(mudo) << c.texto;
+        EXPECT_EQ(mudo.error().descripcion, "") << c.texto;
     }
 }
 
@@ -178,6 +182,56 @@ TEST(Json, ReadsALoneSurrogateAsTheReplacementCharacter) {
     auto r = d.leer(R"({"pid":1,"cwd":"\ud83d",})", false, pedidosVivos);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().descripcion, "invalid JSON at byte 24: missing a name for object member");
+}
+
+// Both repairs (a lone surrogate, a number beyond the parser's range) are
+// made whichever the parser meets first, alone or together; a fault left
+// after them is told at its place in the text as read.
+TEST(Json, RepairsInAnyOrderOfMembers) {
+    constexpr std::array<Pedido, 2> pedidos{
+        {{"timestamp", Clase::numero}, {"display", Clase::texto}}};
+    const double tope = std::numeric_limits<double>::max();
+    struct Caso {
+        std::string timestamp;
+        std::string display;
+        double t;
+        std::string texto;
+    };
+    const Caso casos[] = {
+        {"1e400", R"("\ud800 x")", tope, "\xEF\xBF\xBD x"},
+        {"1e400", R"("\udc00 x")", tope, "\xEF\xBF\xBD x"},
+        {"123456789012345678901234567", R"("\udc00")", 1.2345678901234568e26, "\xEF\xBF\xBD"},
+        {"1e400", R"("plain")", tope, "plain"},
+        {"5", R"("\udc00\ud800")", 5, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    Decodificador d;
+    for (const auto& c : casos) {
+        const std::string t = R"("timestamp":)" + c.timestamp;
+        const std::string s = R"("display":)" + c.display;
+        for (const std::string& texto : {"{" + t + "," + s + "}", "{" + s + "," + t + "}"}) {
+            auto r = d.leer(texto, false, pedidos);
+            ASSERT_TRUE(r) << texto << ": " << r.error().descripcion;
+            EXPECT_EQ(std::get<double>((*r)[0]), c.t) << texto;
+            EXPECT_EQ(std::get<std::string_view>((*r)[1]), c.texto) << texto;
+        }
+    }
+    const std::pair<std::string, std::string> rotos[] = {
+        {R"({"timestamp":1e400,"display":"\ud800",})",
+         "invalid JSON at byte 13: number too big to be stored in double"},
+        {R"({"display":"\udc00","timestamp":1e400,})",
+         "invalid JSON at byte 32: number too big to be stored in double"},
+        {R"({"timestamp":123456789012345678901234567,"display":"\udc00",})",
+         "invalid JSON at byte 60: missing a name for object member"},
+        {R"({"display":"\udc00","timestamp":123456789012345678901234567,})",
+         "invalid JSON at byte 60: missing a name for object member"},
+        {R"({"display":"\udc00","timestamp":5,})",
+         "invalid JSON at byte 34: missing a name for object member"},
+    };
+    for (const auto& [texto, descripcion] : rotos) {
+        auto r = d.leer(texto, false, pedidos);
+        ASSERT_FALSE(r) << texto;
+        EXPECT_EQ(r.error().descripcion, descripcion) << texto;
+    }
 }
 
 TEST(Json, AMemberThatMayBeMissingIsNotOneThatMayBeNull) {

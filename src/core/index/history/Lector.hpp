@@ -94,7 +94,10 @@ private:
             {"project", json::Clase::texto},
             {"sessionId", json::Clase::texto, false, true},
         }};
-        auto valores = decodificador_->leer(linea, true, pedidos);
+        // Only the first unreadable lines are described.
+        const auto errores =
+            r.ejemplos.size() < maxEjemplos ? json::Errores::conTexto : json::Errores::sinTexto;
+        auto valores = decodificador_->leer(linea, true, pedidos, errores);
         if (!valores) {
             ilegible(r, valores.error().descripcion);
             return;

@@ -9,10 +9,10 @@
 
 namespace tessary::app {
 
-class ControlDeAjustes : public QAbstractButton {
+class BotonDeAjustes : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit ControlDeAjustes(QWidget* parent = nullptr);
+    explicit BotonDeAjustes(QWidget* parent = nullptr);
 
     bool conFocoDeTeclado() const { return focoDeTeclado_; }
 
@@ -26,7 +26,7 @@ private:
 
 // One choice or check box: a marker, the title and an optional note under it.
 // Checkable; a choice among several is auto-exclusive with its siblings.
-class OpcionDeAjuste : public ControlDeAjustes {
+class OpcionDeAjuste : public BotonDeAjustes {
     Q_OBJECT
 public:
     enum class Forma { eleccion, cuadro };
@@ -65,7 +65,7 @@ protected:
 };
 
 // A row of the sidebar: a symbol, the section's title; checked = selected.
-class FilaDeSeccion : public ControlDeAjustes {
+class FilaDeSeccion : public BotonDeAjustes {
     Q_OBJECT
 public:
     // `simbolo`: the icon theme's name; `dibujo` draws a stand-in when the
@@ -89,7 +89,7 @@ private:
 };
 
 // A small outlined button with a short title.
-class BotonPequeno : public ControlDeAjustes {
+class BotonPequeno : public BotonDeAjustes {
     Q_OBJECT
 public:
     explicit BotonPequeno(QWidget* parent = nullptr);

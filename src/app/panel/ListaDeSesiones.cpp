@@ -1,4 +1,4 @@
-#include "app/panel/VistaDeLista.hpp"
+#include "app/panel/ListaDeSesiones.hpp"
 
 #include "app/look/Fuentes.hpp"
 #include "app/panel/Etiqueta.hpp"
@@ -13,7 +13,7 @@
 
 namespace tessary::app {
 
-VistaDeLista::VistaDeLista(ModeloDeLista& lista, QWidget* parent)
+ListaDeSesiones::ListaDeSesiones(ModeloDeLista& lista, QWidget* parent)
     : QListView(parent), lista_(lista) {
     setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
@@ -37,7 +37,7 @@ VistaDeLista::VistaDeLista(ModeloDeLista& lista, QWidget* parent)
     // The inset above the first row and below the last.
     setViewportMargins(0, 3, 0, 3);
     setModel(&lista_);
-    auto* delegado = new DelegadoDeFila(lista_, this);
+    auto* delegado = new PintorDeFila(lista_, this);
     setItemDelegate(delegado);
 
     vacia_ = new Etiqueta(viewport());
@@ -57,7 +57,7 @@ VistaDeLista::VistaDeLista(ModeloDeLista& lista, QWidget* parent)
     animacion_->setDuration(duracionDelDesplazamiento);
     animacion_->setEasingCurve(QEasingCurve::OutCubic);
 
-    connect(&lista_, &QAbstractItemModel::modelReset, this, &VistaDeLista::sincronizarSeleccion);
+    connect(&lista_, &QAbstractItemModel::modelReset, this, &ListaDeSesiones::sincronizarSeleccion);
     connect(&lista_, &ModeloDeLista::seleccionMovida, this,
             [this, delegado](std::optional<int> antes, std::optional<int> despues) {
                 // The selected row grows by its last prompt; the one left shrinks.
@@ -74,7 +74,7 @@ VistaDeLista::VistaDeLista(ModeloDeLista& lista, QWidget* parent)
     sincronizarSeleccion();
 }
 
-void VistaDeLista::sincronizarSeleccion() {
+void ListaDeSesiones::sincronizarSeleccion() {
     const auto fila = lista_.filaSeleccionada();
     if (fila && *fila < lista_.rowCount()) {
         selectionModel()->setCurrentIndex(lista_.index(*fila), QItemSelectionModel::ClearAndSelect);
@@ -84,7 +84,7 @@ void VistaDeLista::sincronizarSeleccion() {
     }
 }
 
-int VistaDeLista::destinoParaCentrar(int fila) {
+int ListaDeSesiones::destinoParaCentrar(int fila) {
     executeDelayedItemsLayout();
     const QRect r = visualRect(lista_.index(fila));
     QScrollBar* barra = verticalScrollBar();
@@ -93,7 +93,7 @@ int VistaDeLista::destinoParaCentrar(int fila) {
     return std::clamp(destino, barra->minimum(), barra->maximum());
 }
 
-void VistaDeLista::centrar(int fila) {
+void ListaDeSesiones::centrar(int fila) {
     const int destino = destinoParaCentrar(fila);
     animacion_->stop();
     if (destino == verticalScrollBar()->value()) {
@@ -104,7 +104,7 @@ void VistaDeLista::centrar(int fila) {
     animacion_->start();
 }
 
-void VistaDeLista::setLineaVacia(const QString& texto, const QColor& color) {
+void ListaDeSesiones::setLineaVacia(const QString& texto, const QColor& color) {
     vacia_->setText(texto);
     vacia_->setColor(color);
     vacia_->setVisible(!texto.isEmpty());
@@ -115,7 +115,7 @@ void VistaDeLista::setLineaVacia(const QString& texto, const QColor& color) {
     colocarLineaVacia();
 }
 
-void VistaDeLista::setParrafoVacio(const QString& html, const QString& consejo) {
+void ListaDeSesiones::setParrafoVacio(const QString& html, const QString& consejo) {
     parrafo_->setText(html);
     parrafo_->setToolTip(consejo);
     parrafo_->setVisible(!html.isEmpty());
@@ -126,12 +126,12 @@ void VistaDeLista::setParrafoVacio(const QString& html, const QString& consejo) 
     colocarLineaVacia();
 }
 
-void VistaDeLista::resizeEvent(QResizeEvent* evento) {
+void ListaDeSesiones::resizeEvent(QResizeEvent* evento) {
     QListView::resizeEvent(evento);
     colocarLineaVacia();
 }
 
-void VistaDeLista::colocarLineaVacia() {
+void ListaDeSesiones::colocarLineaVacia() {
     const int alto = vacia_->sizeHint().height();
     vacia_->setGeometry(12, (viewport()->height() - alto) / 2, viewport()->width() - 24, alto);
     const int ancho = viewport()->width() - 48;

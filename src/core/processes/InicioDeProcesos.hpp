@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessary::lanzamiento {
+namespace tessary::procesos {
 
 struct Opciones {
     int salida = -1; // becomes the child's standard output and standard error
@@ -24,8 +24,8 @@ struct Opciones {
 // Starts `ejecutable`, used as given (never searched in PATH), with argv[0] =
 // ejecutable. No descriptor of the caller but `salida` reaches the child. The
 // error is the errno met; glibc reports a failed exec here too.
-std::expected<pid_t, int> lanzar(const std::string& ejecutable,
-                                 const std::vector<std::string>& args, const Opciones& opciones);
+std::expected<pid_t, int> iniciar(const std::string& ejecutable,
+                                  const std::vector<std::string>& args, const Opciones& opciones);
 
 // Whether the environment variable `nombre` is one that a terminal, a
 // multiplexer or a running Claude Code sets to name itself, its window or pane.
@@ -40,4 +40,4 @@ std::unexpected<ErrorDeLanzamiento> fallo(int numero);
 std::unexpected<ErrorDeLanzamiento> sinRespuesta(const std::string& ejecutable,
                                                  std::chrono::milliseconds plazo);
 
-} // namespace tessary::lanzamiento
+} // namespace tessary::procesos

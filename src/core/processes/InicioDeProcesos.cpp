@@ -1,4 +1,4 @@
-#include "core/processes/Lanzamiento.hpp"
+#include "core/processes/InicioDeProcesos.hpp"
 
 #include "core/platform/Posix.hpp"
 
@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace tessary::lanzamiento {
+namespace tessary::procesos {
 
 namespace {
 
@@ -188,8 +188,8 @@ bool nombraOtraTerminal(std::string_view nombre) {
     return std::binary_search(deOtraTerminal.begin(), deOtraTerminal.end(), nombre);
 }
 
-std::expected<pid_t, int> lanzar(const std::string& ejecutable,
-                                 const std::vector<std::string>& args, const Opciones& opciones) {
+std::expected<pid_t, int> iniciar(const std::string& ejecutable,
+                                  const std::vector<std::string>& args, const Opciones& opciones) {
     Acciones acciones;
     if (acciones.error() != 0) {
         return std::unexpected(acciones.error());
@@ -242,4 +242,4 @@ std::unexpected<ErrorDeLanzamiento> sinRespuesta(const std::string& ejecutable,
         ETIMEDOUT, ejecutable + " did not answer within " + cuanto + " and was stopped", true});
 }
 
-} // namespace tessary::lanzamiento
+} // namespace tessary::procesos

@@ -1,4 +1,4 @@
-#include "core/text/Textos.hpp"
+#include "core/i18n/Textos.hpp"
 
 #include <gtest/gtest.h>
 

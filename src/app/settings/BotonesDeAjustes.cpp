@@ -1,4 +1,4 @@
-#include "app/settings/ControlDeAjustes.hpp"
+#include "app/settings/BotonesDeAjustes.hpp"
 
 #include "app/look/Estilo.hpp"
 #include "app/look/Fuentes.hpp"
@@ -93,11 +93,11 @@ bool sePuedePintar(const QIcon& icono) {
 
 } // namespace
 
-ControlDeAjustes::ControlDeAjustes(QWidget* parent) : QAbstractButton(parent) {
+BotonDeAjustes::BotonDeAjustes(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::TabFocus);
 }
 
-void ControlDeAjustes::focusInEvent(QFocusEvent* e) {
+void BotonDeAjustes::focusInEvent(QFocusEvent* e) {
     // Coming back with the window keeps whatever the ring was.
     if (e->reason() != Qt::ActiveWindowFocusReason) {
         focoDeTeclado_ = e->reason() != Qt::MouseFocusReason;
@@ -106,7 +106,7 @@ void ControlDeAjustes::focusInEvent(QFocusEvent* e) {
     window()->update();
 }
 
-void ControlDeAjustes::focusOutEvent(QFocusEvent* e) {
+void BotonDeAjustes::focusOutEvent(QFocusEvent* e) {
     if (e->reason() != Qt::ActiveWindowFocusReason) {
         focoDeTeclado_ = false;
     }
@@ -117,7 +117,7 @@ void ControlDeAjustes::focusOutEvent(QFocusEvent* e) {
 // --- OpcionDeAjuste
 
 OpcionDeAjuste::OpcionDeAjuste(Forma forma, QWidget* parent)
-    : ControlDeAjustes(parent), forma_(forma) {
+    : BotonDeAjustes(parent), forma_(forma) {
     setCheckable(true);
     setAutoExclusive(forma == Forma::eleccion);
 }
@@ -217,7 +217,7 @@ void FondoDeOpciones::paintEvent(QPaintEvent*) {
 // --- FilaDeSeccion
 
 FilaDeSeccion::FilaDeSeccion(const QString& simbolo, Dibujo dibujo, QWidget* parent)
-    : ControlDeAjustes(parent), dibujo_(dibujo) {
+    : BotonDeAjustes(parent), dibujo_(dibujo) {
     setCheckable(true);
     setAutoExclusive(true);
     // The symbolic form takes the text's colour, as the design's symbols do;
@@ -279,7 +279,7 @@ void FilaDeSeccion::paintEvent(QPaintEvent*) {
 
 // --- BotonPequeno
 
-BotonPequeno::BotonPequeno(QWidget* parent) : ControlDeAjustes(parent) {}
+BotonPequeno::BotonPequeno(QWidget* parent) : BotonDeAjustes(parent) {}
 
 QSize BotonPequeno::sizeHint() const {
     const QFontMetricsF m(fuenteDelSistema(11));

@@ -15,14 +15,14 @@ namespace tessary::app {
 class Etiqueta;
 class ModeloDeLista;
 
-class VistaDeLista : public QListView {
+class ListaDeSesiones : public QListView {
     Q_OBJECT
 
 public:
     // How long the scroll to a new selection takes, and its curve (ease-out).
     static constexpr int duracionDelDesplazamiento = 120;
 
-    explicit VistaDeLista(ModeloDeLista& lista, QWidget* parent = nullptr);
+    explicit ListaDeSesiones(ModeloDeLista& lista, QWidget* parent = nullptr);
 
     // The line drawn centred over the list when it has nothing to show (empty: none).
     void setLineaVacia(const QString& texto, const QColor& color);
