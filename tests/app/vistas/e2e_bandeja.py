@@ -307,10 +307,19 @@ def principal(tessary):
         e.x("xdotool", "key", "Escape")
         esperar(lambda: e.panel() is None, "Escape")
         e.x("xdotool", "mousemove", str(ix + iw // 2), str(iy + ih // 2), "click", "3")
-        esperar(e.menu, "the context menu on a right click")
+        m = esperar(e.menu, "the context menu on a right click")
+        # Beside the icon (under it, the tray being at the top), not over it at the pointer.
+        mx, my, mw, mh = esperar(lambda: (lambda g: g if g[1] >= iy + ih else None)(
+            e.geometria(m)), "the menu to go under the icon", 5)
+        assert my <= iy + ih + 12 and mx <= ix + iw and mx + mw >= ix, \
+            ("not beside the icon", (ix, iy, iw, ih), (mx, my, mw, mh))
+        if shutil.which("import"):
+            brillo = float(e.x("import", "-window", m, "-colorspace", "gray", "-format",
+                               "%[fx:mean]", "info:") or "1")
+            assert brillo < 0.3, ("the menu is not in the card's dark look", brillo)
         e.x("xdotool", "key", "Escape")
         esperar(lambda: e.menu() is None, "the menu to close")
-        print("ok: a right click opens the context menu")
+        print("ok: a right click opens the context menu beside the icon, dark")
 
         e.x("xdotool", "mousemove", str(ix + iw // 2), str(iy + ih // 2), "click", "1")
         esperar(e.panel, "the panel")
