@@ -169,8 +169,8 @@ void Delegado::rehacerMenu() {
     menu_->clear();
     QAction* ajustes = menu_->addAction(qs(t.menuAjustes));
     ajustes->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    // Shown beside the item in every menu, the exported one too (Qt leaves
-    // shortcuts out of context menus unless asked).
+    // Shown beside the item in the menu drawn here, whatever the desktop's
+    // setting for shortcuts in context menus.
     ajustes->setShortcutVisibleInContextMenu(true);
     connect(ajustes, &QAction::triggered, this, &Delegado::abrirAjustes);
     menu_->addSeparator();
