@@ -48,7 +48,9 @@ LiveProbeResult modelo(const std::string& nombre, const std::string& contenido) 
     const auto* status = std::get_if<std::string_view>(&(*v)[3]);
     const auto* name = std::get_if<std::string_view>(&(*v)[4]);
     LiveState estado = LiveState::idle;
-    if (status != nullptr && (*status == "busy" || *status == "shell" || *status == "waiting")) {
+    if (status != nullptr && *status == "waiting") {
+        estado = LiveState::waiting;
+    } else if (status != nullptr && (*status == "busy" || *status == "shell")) {
         estado = LiveState::busy;
     }
     r.vivas.emplace(std::string(std::get<std::string_view>((*v)[1])),

@@ -58,6 +58,7 @@ app::EntornoDelPanel entorno(std::function<IndexResult()> construir,
     app::EntornoDelPanel e;
     e.construirIndice = std::move(construir);
     e.idioma = &idioma;
+    e.directorioDeSesiones.clear(); // the synthetic sessions have no live files
     return e;
 }
 

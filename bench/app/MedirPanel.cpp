@@ -108,6 +108,7 @@ int principal(int argc, char** argv) {
     app::EntornoDelPanel entorno;
     entorno.construirIndice = [resultado] { return resultado; };
     entorno.idioma = &idioma;
+    entorno.directorioDeSesiones.clear(); // the synthetic sessions have no live files
     app::PanelView panel(estado, std::move(entorno));
     panel.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     ContadorDePintadas contador;

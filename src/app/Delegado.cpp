@@ -1,6 +1,9 @@
 #include "app/Delegado.hpp"
 
+#include "app/AvisosDeEspera.hpp"
 #include "app/Colocacion.hpp"
+#include "app/Espera.hpp"
+#include "app/bus/Notificaciones.hpp"
 #include "app/look/Estilo.hpp"
 #include "app/look/Fuentes.hpp"
 #include "app/look/MarcaDeBarra.hpp"
@@ -10,6 +13,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -92,6 +96,23 @@ void Delegado::arrancar() {
     connect(icono_, &QSystemTrayIcon::activated, this, &Delegado::alActivarIcono);
     icono_->show();
 
+    // The icon tells of waiting sessions before the panel was ever opened: the
+    // list is read once now, and the watcher keeps its live states current.
+    ModeloDeVista& modelo = ventana_->panel().modelo();
+    connect(&modelo, &ModeloDeVista::resultadoCambiado, this, &Delegado::actualizarIcono);
+    connect(&modelo.idioma(), &PreferenciaDeIdioma::idiomaCambiado, this,
+            &Delegado::actualizarIcono);
+    notificaciones_ = new Notificaciones(QDBusConnection::sessionBus(), this);
+    connect(notificaciones_, &Notificaciones::activada, this,
+            [this](const QString& id) { activarSesion(id.toStdString()); });
+    avisos_ = new AvisosDeEspera(
+        modelo, modelo.idioma().defaults(),
+        [this](const QString& resumen, const QString& cuerpo, const std::string& id) {
+            notificaciones_->avisar(resumen, cuerpo, QString::fromStdString(id));
+        },
+        &std::chrono::steady_clock::now, this);
+    modelo.refrescar();
+
     PrimerArranque primerArranque(banderas_);
     if (primerArranque.debeMostrarElPanel()) {
         primeraVez_ = new QTimer(this);
@@ -162,6 +183,43 @@ void Delegado::ocultarElPanel() {
 void Delegado::ocultarLaAplicacion() {
     ocultarElPanel();
     ajustes_.ocultar();
+}
+
+void Delegado::activarSesion(const std::string& id) {
+    ModeloDeVista& modelo = ventana_->panel().modelo();
+    const auto& sesiones = modelo.resultado().sesiones;
+    if (std::none_of(sesiones.begin(), sesiones.end(),
+                     [&](const Session& s) { return s.id() == id; })) {
+        return;
+    }
+    // Visible whatever was typed before, then opened as Return opens it.
+    modelo.setConsulta({});
+    modelo.setSeleccion(id);
+    if (!modelo.abrirSeleccionada()) {
+        mostrar(); // the notice says why it could not be brought forward
+    }
+}
+
+void Delegado::buscar(const std::string& consulta) {
+    ventana_->panel().modelo().setConsulta(consulta);
+    mostrar();
+}
+
+void Delegado::actualizarIcono() {
+    if (icono_ == nullptr) {
+        return;
+    }
+    const ModeloDeVista& modelo = ventana_->panel().modelo();
+    const auto esperan = queEsperan(modelo.resultado().sesiones);
+    const bool insignia = !esperan.empty();
+    if (insignia != conInsignia_) {
+        conInsignia_ = insignia;
+        icono_->setIcon(iconoDeBarra(insignia));
+    }
+    const QString consejo = consejoDelIcono(esperan, modelo.idioma().textos());
+    if (consejo != icono_->toolTip()) {
+        icono_->setToolTip(consejo);
+    }
 }
 
 void Delegado::rehacerMenu() {

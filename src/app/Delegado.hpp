@@ -20,6 +20,8 @@ class QTimer;
 
 namespace tessary::app {
 
+class AvisosDeEspera;
+class Notificaciones;
 class VentanaDelPanel;
 
 // What the shell does with the settings window.
@@ -63,11 +65,25 @@ public:
     QMenu& menu() { return *menu_; }
     bool hayBandeja() const;
 
+    // Opens the session `id` as a click on its notification or a desktop search
+    // result asks: as Return would (a running session's terminal brought
+    // forward); where that cannot be done, the panel with the session
+    // selected and the reason. An id that is not among the current sessions
+    // is ignored: it came from outside.
+    void activarSesion(const std::string& id);
+    // The panel with `consulta` typed in the search field.
+    void buscar(const std::string& consulta);
+
+    // Whether the icon carries the badge of a waiting session.
+    bool conInsignia() const { return conInsignia_; }
+
 private:
     void rehacerMenu();
     // The menu's top-left corner: beside the tray icon where the tray tells
     // where it is, else by `puntero`; inside the screen.
     QPoint dondeVaElMenu(QPoint puntero) const;
+    // The icon's badge and tooltip, from the sessions that wait now.
+    void actualizarIcono();
     void alActivarIcono(QSystemTrayIcon::ActivationReason razon);
 
     AccionesDeAjustes ajustes_;
@@ -77,6 +93,9 @@ private:
     std::unique_ptr<QMenu> menu_;
     QSystemTrayIcon* icono_ = nullptr;
     QTimer* primeraVez_ = nullptr;
+    bool conInsignia_ = false;
+    Notificaciones* notificaciones_ = nullptr;
+    AvisosDeEspera* avisos_ = nullptr;
 };
 
 } // namespace tessary::app

@@ -31,6 +31,8 @@ const std::string_view ayudaDeDefaults =
     "  tessary.terminalElegida                   a terminal's identifier, or its program\n"
     "                                            name (stored as the identifier); see\n"
     "                                            `tessary-cli terminals`\n"
+    "  tessary.avisarEspera                      a boolean: a notification when a session\n"
+    "                                            starts waiting for you (absent: true)\n"
     "  lumbrack.panelMostradoEnPrimerArranque    a boolean\n"
     "write checks the value and refuses other keys. read prints a string as it is and a\n"
     "boolean as 1 or 0; list prints every stored key and its value. A value given\n"
@@ -50,6 +52,7 @@ struct Clave {
 constexpr Clave claves[] = {
     {claveIdioma, Tipo::texto},
     {claveTerminalElegida, Tipo::texto},
+    {claveAvisarEspera, Tipo::booleano},
     {PrimerArranque::clave, Tipo::booleano},
 };
 

@@ -31,11 +31,11 @@ const std::string_view ayudaDeList =
     "\n"
     "  --json   print {\"sesiones\":[...],\"errores\":[...]} instead of text\n"
     "\n"
-    "Text lines: state (\u25CB not running, \u25CF running, \u25C9 working), short id (the\n"
-    "first 8 characters of the sessionId, which `plan` and `open` take), time since the\n"
-    "last activity, title (\"~ \" when derived from the first prompt), directory, prompt\n"
-    "count. On a terminal each line is cut to its width. Problems met while reading go\n"
-    "to stderr.\n";
+    "Text lines: state (\u25CB not running, \u25CF running, \u25C9 working, \u25C6 needs you),\n"
+    "short id (the first 8 characters of the sessionId, which `plan` and `open` take),\n"
+    "time since the last activity, title (\"~ \" when derived from the first prompt),\n"
+    "directory, prompt count. On a terminal each line is cut to its width. Problems met\n"
+    "while reading go to stderr.\n";
 
 namespace {
 
@@ -49,6 +49,8 @@ std::string_view marca(LiveState e) {
         return "\u25CF"; // ●
     case LiveState::busy:
         return "\u25C9"; // ◉
+    case LiveState::waiting:
+        return "\u25C6"; // ◆: Claude asks the user something
     }
     return "?";
 }
@@ -61,6 +63,8 @@ std::string_view color(LiveState e) {
         return "\x1b[32m";
     case LiveState::busy:
         return "\x1b[33m";
+    case LiveState::waiting:
+        return "\x1b[1;31m";
     }
     return "";
 }

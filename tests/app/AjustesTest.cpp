@@ -192,6 +192,24 @@ TEST(VentanaDeAjustes, LaunchAtLoginFollowsTheSystemAndShowsItsFailure) {
               qs(Textos(Idioma::en).noSePudoCambiarArranque(*e.arranque->fallo)));
 }
 
+TEST(VentanaDeAjustes, TheWaitingNotificationIsOnByDefaultAndItsBoxIsStored) {
+    EntornoDeAjustes e({"g"});
+    auto& avisar = e.hijo<OpcionDeAjuste>("avisarEspera");
+    EXPECT_EQ(avisar.text(), qs(Textos(Idioma::en).avisarEspera));
+    EXPECT_TRUE(avisar.isChecked());
+    QTest::mouseClick(&avisar, Qt::LeftButton);
+    EXPECT_FALSE(avisar.isChecked());
+    EXPECT_EQ(e.almacen->leer(claveAvisarEspera), ValorDePreferencia(false));
+    QTest::mouseClick(&avisar, Qt::LeftButton);
+    EXPECT_TRUE(avisar.isChecked());
+    EXPECT_EQ(e.almacen->leer(claveAvisarEspera), ValorDePreferencia(true));
+    // Written from outside (tessary-cli defaults): shown at the next showing.
+    ASSERT_TRUE(e.almacen->escribir(claveAvisarEspera, false));
+    e.controlador->ocultar();
+    e.mostrar();
+    EXPECT_FALSE(avisar.isChecked());
+}
+
 struct CasoDeTerminales {
     const char* nombre;
     std::set<std::string> instaladas;

@@ -153,6 +153,8 @@ struct Escenario {
     std::shared_ptr<PortapapelesFalso> portapapeles = std::make_shared<PortapapelesFalso>();
     std::shared_ptr<AplicacionFalsa> aplicacion = std::make_shared<AplicacionFalsa>();
     app::PreferenciaDeIdioma idioma{std::make_shared<PreferenciasEnMemoria>()};
+    // Watched by the model when set; by default nothing is.
+    std::string directorioDeSesiones;
 
     app::EntornoDelPanel entorno() {
         app::EntornoDelPanel e;
@@ -167,6 +169,7 @@ struct Escenario {
         e.portapapeles = portapapeles;
         e.aplicacion = aplicacion;
         e.idioma = &idioma;
+        e.directorioDeSesiones = directorioDeSesiones;
         return e;
     }
 };

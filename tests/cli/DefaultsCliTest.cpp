@@ -20,7 +20,8 @@ TEST(DefaultsCli, WriteReadDelete) {
         std::string errores; // after "tessary-cli: defaults: "
     };
     const std::string noEs = " is not one of Tessary's keys (tessary.idioma, "
-                             "tessary.terminalElegida, lumbrack.panelMostradoEnPrimerArranque)";
+                             "tessary.terminalElegida, tessary.avisarEspera, "
+                             "lumbrack.panelMostradoEnPrimerArranque)";
     const Paso pasos[] = {
         {{"defaults", "read", "tessary.idioma"}, 1, "", "the key tessary.idioma is not set"},
         {{"defaults", "list"}, 0, "", ""},
@@ -53,6 +54,13 @@ TEST(DefaultsCli, WriteReadDelete) {
          1,
          "",
          "lumbrack.panelMostradoEnPrimerArranque takes true or false, not 'maybe'"},
+        {{"defaults", "write", "tessary.avisarEspera", "false"}, 0, "", ""},
+        {{"defaults", "read", "tessary.avisarEspera"}, 0, "0\n", ""},
+        {{"defaults", "write", "tessary.avisarEspera", "-string", "no"},
+         1,
+         "",
+         "tessary.avisarEspera is a boolean: write it with -bool true|false"},
+        {{"defaults", "delete", "tessary.avisarEspera"}, 0, "", ""},
         {{"defaults", "write", "tessary.colour", "red"}, 1, "", "'tessary.colour'" + noEs},
         {{"defaults", "read", "tessary.colour"},
          1,

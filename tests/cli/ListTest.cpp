@@ -82,6 +82,30 @@ TEST_F(ListTest, PrintsTextAndFiltersByWords) {
     EXPECT_NE(r.salida.find("  Login fix for Safari  ~/api  2 prompts\n"), std::string::npos);
 }
 
+// Claude Code asking for an answer or a permission is a state of its own;
+// running a shell command is still busy.
+TEST_F(ListTest, AWaitingSessionHasItsOwnMarkAndState) {
+    struct Caso {
+        const char* status;
+        const char* marca;
+        const char* estado;
+    };
+    for (const Caso& c : {Caso{"waiting", "\u25C6", "waiting"}, Caso{"shell", "\u25C9", "busy"}}) {
+        SCOPED_TRACE(c.status);
+        dir.escribir("sessions/live.json", "{\"pid\":" + std::to_string(::getpid()) +
+                                               ",\"sessionId\":\"" + std::string(idApi) +
+                                               "\",\"cwd\":\"/home/dev/api\",\"status\":\"" +
+                                               c.status + "\"}");
+        auto r = cli({"list", "safari"});
+        EXPECT_NE(r.salida.find(std::string(c.marca) + " 11111111 "), std::string::npos)
+            << r.salida;
+        r = cli({"list", "--json", "safari"});
+        EXPECT_NE(r.salida.find(std::string("\"liveState\":\"") + c.estado + "\""),
+                  std::string::npos)
+            << r.salida;
+    }
+}
+
 // The query also finds what the text lines show: short ids and ~/ directories.
 TEST_F(ListTest, TheQueryMatchesIdsAndTheShownDirectories) {
     const std::pair<std::vector<std::string>, std::vector<std::string>> casos[] = {

@@ -117,6 +117,7 @@ TEST(TerminalCli, TextFromFilesCannotDriveTheTerminal) {
         {"csi \u009B31m and del \x7f", "csi \uFFFD31m and del \uFFFD"},
         {"tab\there\r\n", "tab\uFFFDhere\uFFFD\uFFFD"},
         {"exe.\u202Etxt", "exe.\uFFFDtxt"},
+        {"line\u2028and\u2029paragraph", "line\uFFFDand\uFFFDparagraph"},
         {"\u202A\u202B\u202C\u202D \u2066\u2067\u2068\u2069",
          "\uFFFD\uFFFD\uFFFD\uFFFD \uFFFD\uFFFD\uFFFD\uFFFD"},
         // Neighbours that are harmless: the dagger, the ellipsis, word joiner, apostrophe.

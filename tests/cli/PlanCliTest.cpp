@@ -241,6 +241,35 @@ TEST(PlanCli, ControlCharactersAreEscapedNotReplaced) {
     EXPECT_NE(std::find(partes.begin(), partes.end(), cwd), partes.end()) << palabras->salida;
 }
 
+#ifndef __APPLE__
+// A title comes from a file: the window title gets none of its controls, and
+// none of the marks that would reorder the title bar's text.
+TEST(PlanCli, AWindowTitleCarriesNoControlCharacters) {
+    EntornoCli e;
+    const auto estado = e.copiarEstado();
+    const std::string id = "5e1f0000-1111-4222-8333-444455556666";
+    const std::string cwd = e.dir.ruta().string() + "/titulado";
+    std::filesystem::create_directories(cwd);
+    std::filesystem::create_directories(estado / "projects" / "-tmp-titulo");
+    std::string transcript = R"({"type":"ai-title","sessionId":")" + id + R"(","aiTitle":)";
+    json::escribirTexto(transcript, "\u202Eevil\u2066 \u2069ti\u2028tle\x1b[31m");
+    std::ofstream(estado / "projects" / "-tmp-titulo" / (id + ".jsonl")) << transcript << "}\n";
+    std::string linea = R"({"display":"x","timestamp":1717000000000,"project":)";
+    json::escribirTexto(linea, cwd);
+    linea += R"(,"sessionId":")" + id + "\"}\n";
+    std::ofstream(estado / "history.jsonl", std::ios::app) << linea;
+
+    const auto r = e.correr({"plan", "5e1f", "--terminal", "debian-xterm", "--json"});
+    ASSERT_EQ(r.codigo, 0) << r.errores;
+    const std::string clave = R"("-T",")";
+    const auto desde = r.salida.find(clave);
+    ASSERT_NE(desde, std::string::npos) << r.salida;
+    const auto hasta = r.salida.find('"', desde + clave.size());
+    EXPECT_EQ(r.salida.substr(desde + clave.size(), hasta - desde - clave.size()),
+              "evil title[31m");
+}
+#endif
+
 // Messages on stderr quote directories too: they never carry a control character.
 TEST(PlanCli, ControlCharactersNeverReachStderr) {
     EntornoCli e;

@@ -72,6 +72,13 @@ const QColor& ember() {
     return c;
 }
 
+// Violet: apart from the teal, amber and coral the card already uses, and
+// over 4.5:1 against the card's dark tone.
+const QColor& espera() {
+    static const QColor c(196, 140, 255);
+    return c;
+}
+
 const QColor& error() {
     static const QColor c(224, 121, 106);
     return c;

@@ -20,6 +20,7 @@ const QColor& textoTenue();       // dim text: hint labels, counters
 const QColor& textoDebil();       // faintest text
 const QColor& acento();           // teal accent
 const QColor& ember();            // busy-session dot
+const QColor& espera();           // the dot and badge of a session that needs the user
 const QColor& error();            // error lines, unresolved terminal
 const QColor& tinteBase();        // the dark base tone of the glass
 const QColor& tinte();            // tinteBase at 26 %

@@ -12,7 +12,13 @@
 
 namespace tessary::app {
 
-QImage imagenDeBarra(int lado, qreal escala) {
+QRectF insigniaEn(int lado) {
+    // Almost half the side, so that it reads at 16 pixels too.
+    const qreal d = std::max(7.0, lado * 0.46);
+    return QRectF(lado - d, 0, d, d);
+}
+
+QImage imagenDeBarra(int lado, qreal escala, bool insignia) {
     if (lado <= 0 || !(escala > 0.0)) {
         return {};
     }
@@ -42,17 +48,29 @@ QImage imagenDeBarra(int lado, qreal escala) {
     painter.drawPath(glifo.simplified());
     painter.setPen(Qt::NoPen);
     painter.fillPath(glifo, Estilo::textoAlto());
+    if (insignia) {
+        // The violet of a waiting session's dot, inside a dark rim that also
+        // cuts it off from the glyph: light bars see the rim, dark ones the fill.
+        const QRectF donde = insigniaEn(lado);
+        const qreal borde = std::max(lado / 16.0, 1.0 / escala) * 1.5;
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setBrush(oscuro);
+        painter.drawEllipse(donde);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setBrush(Estilo::espera());
+        painter.drawEllipse(donde.adjusted(borde, borde, -borde, -borde));
+    }
     painter.end();
     return imagen;
 }
 
 namespace {
 
-QIcon construirIcono() {
+QIcon construirIcono(bool insignia) {
     QIcon icono;
     for (const int lado : tamanosDeBandeja) {
         for (const qreal escala : {1.0, 2.0}) {
-            const QImage imagen = imagenDeBarra(lado, escala);
+            const QImage imagen = imagenDeBarra(lado, escala, insignia);
             if (imagen.isNull()) {
                 return {};
             }
@@ -64,17 +82,19 @@ QIcon construirIcono() {
 
 } // namespace
 
-const QIcon& iconoDeBarra() {
-    static const QIcon icono = [] {
-        QIcon dibujado = construirIcono();
+const QIcon& iconoDeBarra(bool insignia) {
+    const auto hacer = [](bool conInsignia) {
+        QIcon dibujado = construirIcono(conInsignia);
         if (!dibujado.isNull()) {
             return dibujado;
         }
         // The installed application icon, else a generic themed one.
         return QIcon::fromTheme(idDeAplicacion(),
                                 QIcon::fromTheme(QStringLiteral("utilities-terminal")));
-    }();
-    return icono;
+    };
+    static const QIcon sin = hacer(false);
+    static const QIcon con = hacer(true);
+    return insignia ? con : sin;
 }
 
 } // namespace tessary::app

@@ -11,8 +11,11 @@ namespace {
 // A tab or a line break reads as the space it stands for on one line.
 bool esSalto(std::string_view texto, std::size_t i, std::size_t largo) {
     const char c = texto[i];
+    const auto ultimo = static_cast<unsigned char>(texto[i + largo - 1]);
     return (largo == 1 && (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r')) ||
-           (largo == 2 && static_cast<unsigned char>(texto[i + 1]) == 0x85);
+           (largo == 2 && ultimo == 0x85) ||
+           (largo == 3 && static_cast<unsigned char>(texto[i + 1]) == 0x80 &&
+            (ultimo == 0xA8 || ultimo == 0xA9));
 }
 
 } // namespace

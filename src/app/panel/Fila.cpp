@@ -106,7 +106,9 @@ void pintarPunto(QPainter& p, const QRectF& r, LiveState estado) {
         p.drawEllipse(centro, radio - grosor / 2, radio - grosor / 2);
         return;
     }
-    const QColor color = estado == LiveState::busy ? Estilo::ember() : Estilo::acento();
+    const QColor color = estado == LiveState::busy      ? Estilo::ember()
+                         : estado == LiveState::waiting ? Estilo::espera()
+                                                        : Estilo::acento();
     // The glow: the dot's colour at half opacity, fading out over 4 pixels.
     constexpr qreal resplandor = 4;
     QRadialGradient brillo(centro, radio + resplandor);
@@ -122,6 +124,12 @@ void pintarPunto(QPainter& p, const QRectF& r, LiveState estado) {
     p.drawEllipse(centro, radio + resplandor, radio + resplandor);
     p.setBrush(color);
     p.drawEllipse(centro, radio, radio);
+    if (estado == LiveState::waiting) {
+        // A ring around the dot: told apart by its shape too, not by colour alone.
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(color, 1.0));
+        p.drawEllipse(centro, radio + 2.5, radio + 2.5);
+    }
 }
 
 } // namespace

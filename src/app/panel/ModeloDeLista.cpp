@@ -34,6 +34,8 @@ QString lineaDeRuta(const Session& sesion, const Textos& t, const std::string& h
         linea += QStringLiteral(" \u00B7 ") + qs(t.activa);
     } else if (sesion.liveState == LiveState::busy) {
         linea += QStringLiteral(" \u00B7 ") + qs(t.procesando);
+    } else if (sesion.liveState == LiveState::waiting) {
+        linea += QStringLiteral(" \u00B7 ") + qs(t.teNecesita);
     }
     return linea;
 }
@@ -49,8 +51,9 @@ ModeloDeLista::ModeloDeLista(ModeloDeVista& modelo, Reloj reloj, QObject* parent
     : QAbstractListModel(parent), modelo_(modelo), reloj_(std::move(reloj)) {
     connect(&modelo_, &ModeloDeVista::visiblesCambiados, this, &ModeloDeLista::alCambiarVisibles);
     connect(&modelo_, &ModeloDeVista::seleccionCambiada, this, &ModeloDeLista::alCambiarSeleccion);
+    connect(&modelo_, &ModeloDeVista::estadosVivosCambiados, this, &ModeloDeLista::redibujarTodas);
     connect(&modelo_.idioma(), &PreferenciaDeIdioma::idiomaCambiado, this,
-            &ModeloDeLista::alCambiarIdioma);
+            &ModeloDeLista::redibujarTodas);
     const auto fila = modelo_.filaSeleccionada();
     filaSeleccionada_ = fila ? std::optional<int>(int(*fila)) : std::nullopt;
 }
@@ -68,10 +71,13 @@ QVariant ModeloDeLista::data(const QModelIndex& indice, int rol) const {
     case Qt::DisplayRole:
         return tituloMostrado(s);
     case Qt::ToolTipRole: {
-        if (s.tituloOrigen == TitleSource::derivedFromFirstPrompt) {
-            return qs(modelo_.idioma().textos().tituloDerivado);
+        const Textos t = modelo_.idioma().textos();
+        QString tip = s.tituloOrigen == TitleSource::derivedFromFirstPrompt ? qs(t.tituloDerivado)
+                                                                            : qs(s.titulo);
+        if (s.liveState == LiveState::waiting) {
+            tip += QLatin1Char('\n') + qs(t.esperaExplicada);
         }
-        return qs(s.titulo);
+        return tip;
     }
     case Qt::AccessibleTextRole: {
         const Textos t = modelo_.idioma().textos();
@@ -84,6 +90,8 @@ QVariant ModeloDeLista::data(const QModelIndex& indice, int rol) const {
             partes << qs(t.activa);
         } else if (s.liveState == LiveState::busy) {
             partes << qs(t.procesando);
+        } else if (s.liveState == LiveState::waiting) {
+            partes << qs(t.teNecesita);
         }
         return partes.join(QStringLiteral(", "));
     }
@@ -115,7 +123,7 @@ void ModeloDeLista::alCambiarSeleccion() {
     emit seleccionMovida(antes, nueva);
 }
 
-void ModeloDeLista::alCambiarIdioma() {
+void ModeloDeLista::redibujarTodas() {
     if (rowCount() > 0) {
         emit dataChanged(index(0), index(rowCount() - 1));
     }

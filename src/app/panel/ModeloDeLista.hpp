@@ -36,7 +36,7 @@ signals:
 private:
     void alCambiarVisibles();
     void alCambiarSeleccion();
-    void alCambiarIdioma();
+    void redibujarTodas();
 
     ModeloDeVista& modelo_;
     Reloj reloj_;
@@ -46,7 +46,7 @@ private:
 // The row's title as shown: "~ " before a title made from the first prompt.
 QString tituloMostrado(const Session& sesion);
 // The row's path line: the home-shortened directory, then " · active" or
-// " · working" for a running session.
+// " · working" or " · needs you" for a running session.
 QString lineaDeRuta(const Session& sesion, const Textos& t, const std::string& home);
 // "12 prompts", or empty without a count.
 QString conteoDePrompts(const Session& sesion, const Textos& t);

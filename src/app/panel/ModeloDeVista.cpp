@@ -1,6 +1,7 @@
 #include "app/panel/ModeloDeVista.hpp"
 
 #include "app/Asignar.hpp"
+#include "app/panel/VigiaDeSesiones.hpp"
 
 #include "core/processes/EjecutorDeProcesos.hpp"
 
@@ -132,6 +133,10 @@ ModeloDeVista::ModeloDeVista(EntornoDelPanel entorno, QObject* parent)
             resolverTerminal();
         }
     });
+    if (!entorno_.directorioDeSesiones.empty()) {
+        vigia_ = new VigiaDeSesiones(entorno_.directorioDeSesiones, this);
+        connect(vigia_, &VigiaDeSesiones::cambio, this, &ModeloDeVista::actualizarVivas);
+    }
 }
 
 ModeloDeVista::~ModeloDeVista() = default;
@@ -362,10 +367,92 @@ void ModeloDeVista::refrescar() {
 }
 
 void ModeloDeVista::publicar(Preparado preparado) {
+    ++publicados_;
     setResultado(std::move(preparado));
     resolverTerminal();
     setRefrescando(false);
     corregirSeleccion();
+    if (vigia_ != nullptr) {
+        vigia_->vigilar(); // the directory may have appeared since
+    }
+}
+
+// Live states.
+
+void ModeloDeVista::actualizarVivas() {
+    if (entorno_.directorioDeSesiones.empty()) {
+        return;
+    }
+    if (sondeando_) {
+        sondearOtraVez_ = true;
+        return;
+    }
+    sondeando_ = true;
+    const std::uint64_t desde = publicados_;
+    enSegundoPlano<LiveProbeResult>(
+        this, [dir = entorno_.directorioDeSesiones] { return LiveProbe::sondear(dir); },
+        [this, desde](LiveProbeResult vivas) {
+            sondeando_ = false;
+            // While a refresh runs, its own reading may be older than this
+            // change, so the files are read once more after it.
+            if (refrescando_ || desde != publicados_) {
+                sondearOtraVez_ = true;
+            } else {
+                aplicarVivas(vivas);
+            }
+            if (sondearOtraVez_) {
+                sondearOtraVez_ = false;
+                if (refrescando_) {
+                    // Read again when the refresh is published.
+                    connect(
+                        this, &ModeloDeVista::refrescandoCambiado, this,
+                        [this] { actualizarVivas(); }, Qt::SingleShotConnection);
+                } else {
+                    actualizarVivas();
+                }
+            }
+        });
+}
+
+void ModeloDeVista::aplicarVivas(const LiveProbeResult& vivas) {
+    bool cambio = false;
+    std::size_t listadas = 0;
+    for (Session& s : resultado_.sesiones) {
+        const LiveInfo* viva = nullptr;
+        if (s.sessionId) {
+            if (const auto v = vivas.vivas.find(*s.sessionId); v != vivas.vivas.end()) {
+                viva = &v->second;
+                ++listadas;
+            }
+        }
+        const LiveState estado = viva != nullptr ? viva->estado : LiveState::dead;
+        const std::optional<std::int32_t> pid =
+            viva != nullptr ? std::optional(viva->pid) : std::nullopt;
+        if (s.liveState != estado || s.pid != pid) {
+            s.liveState = estado;
+            s.pid = pid;
+            cambio = true;
+        }
+    }
+    if (cambio) {
+        emit resultadoCambiado();
+        emit estadosVivosCambiados();
+    }
+    if (listadas == vivas.vivas.size()) {
+        return;
+    }
+    // A session started since the last refresh: listed by a full one, once per session.
+    bool nueva = false;
+    for (const auto& [id, info] : vivas.vivas) {
+        const bool listada = std::any_of(resultado_.sesiones.begin(), resultado_.sesiones.end(),
+                                         [&](const Session& s) { return s.sessionId == id; });
+        if (!listada && vivasSinListar_.insert(id).second) {
+            nueva = true;
+        }
+    }
+    if (nueva) {
+        refrescar();
+    }
 }
 
 void ModeloDeVista::resolverTerminal() {
@@ -381,11 +468,11 @@ void ModeloDeVista::resolverTerminal() {
 
 // Opening.
 
-void ModeloDeVista::abrirSeleccionada() {
+bool ModeloDeVista::abrirSeleccionada() {
     const auto sesion = seleccionada();
     if (!sesion || enApertura_.contains(sesion->id())) {
         // (A second Return before the terminal is up would resume it twice.)
-        return;
+        return false;
     }
     setErrorDeApertura(std::nullopt);
     setAvisoDeApertura(std::nullopt);
@@ -400,7 +487,9 @@ void ModeloDeVista::abrirSeleccionada() {
     }
     if (auto* correr = std::get_if<DecisionDeApertura::Correr>(&decision.caso)) {
         ejecutar(sesion->id(), std::move(correr->comandos));
-    } else if (auto* aviso = std::get_if<DecisionDeApertura::Aviso>(&decision.caso)) {
+        return true;
+    }
+    if (auto* aviso = std::get_if<DecisionDeApertura::Aviso>(&decision.caso)) {
         setAvisoDeApertura(std::move(aviso->texto));
     } else if (!decision.resuelta) {
         // No terminal: the terminal's own line says so, and goes once one
@@ -410,6 +499,7 @@ void ModeloDeVista::abrirSeleccionada() {
     } else {
         setErrorDeApertura(std::move(std::get<DecisionDeApertura::Error>(decision.caso).texto));
     }
+    return false;
 }
 
 void ModeloDeVista::ejecutar(std::string id, std::vector<ComandoDeApertura> comandos) {

@@ -7,6 +7,7 @@
 #include "app/platform/ControlDeAplicacion.hpp"
 #include "app/platform/Portapapeles.hpp"
 #include "core/index/Filtro.hpp"
+#include "core/index/LiveProbe.hpp"
 #include "core/index/Modelo.hpp"
 #include "core/index/SessionIndex.hpp"
 #include "core/opening/Apertura.hpp"
@@ -29,6 +30,8 @@ class QTimer;
 
 namespace tessary::app {
 
+class VigiaDeSesiones;
+
 // What the model takes from the system; the defaults (and null members) are the real ones.
 struct EntornoDelPanel {
     // Runs on a worker thread: must touch nothing shared.
@@ -46,6 +49,9 @@ struct EntornoDelPanel {
     PreferenciaDeIdioma* idioma = nullptr;           // null: PreferenciaDeIdioma::compartida()
     // How long the copy notice stays when nothing else happens.
     std::chrono::milliseconds duracionDelAvisoDeCopia = std::chrono::seconds(4);
+    // The live-session files, watched while the model lives: a change there
+    // re-reads only them and updates the live states. Empty: nothing watched.
+    std::string directorioDeSesiones = LiveProbe::directorioPorOmision();
 };
 
 class ModeloDeVista : public QObject {
@@ -111,7 +117,12 @@ public:
     void copiarIdentificador();
     // Opens the selected session: resolves the terminal again, plans on this
     // thread, runs the plan's commands on a worker; success hides the application.
-    void abrirSeleccionada();
+    // True when the plan's commands were started; false when a notice or an
+    // error was set instead, or nothing is selected.
+    bool abrirSeleccionada();
+    // Reads the live-session files again (on a worker) and updates the live
+    // states of the listed sessions. The watcher calls it.
+    void actualizarVivas();
 
     // Waits until every background task of every model (refreshes, the runs of
     // openings) has ended, their inputs released; false when `tope` ran out first.
@@ -129,6 +140,9 @@ signals:
     void errorDeTerminalCambiado();
     // The visible list changed (a new result, or a query that shows other sessions).
     void visiblesCambiados();
+    // Only live states (and pids) of listed sessions changed: the same rows,
+    // drawn anew. resultadoCambiado comes first.
+    void estadosVivosCambiados();
 
 private:
     struct Preparado;
@@ -141,6 +155,7 @@ private:
     // Runs the commands that open the session `id`.
     void ejecutar(std::string id, std::vector<ComandoDeApertura> comandos);
 
+    void aplicarVivas(const LiveProbeResult& vivas);
     void setResultado(Preparado preparado);
     void setErrorDeApertura(std::optional<std::string> texto);
     void setAvisoDeApertura(std::optional<std::string> texto);
@@ -165,6 +180,13 @@ private:
     QTimer* finDelAviso_ = nullptr;
     // The sessions whose opening commands are still running.
     std::set<std::string> enApertura_;
+    VigiaDeSesiones* vigia_ = nullptr;
+    // Counts published refreshes: a live read begun before one is stale.
+    std::uint64_t publicados_ = 0;
+    bool sondeando_ = false;
+    bool sondearOtraVez_ = false;
+    // Live sessions found in no result, for which a full refresh was made.
+    std::set<std::string> vivasSinListar_;
 };
 
 } // namespace tessary::app

@@ -224,6 +224,27 @@ QWidget* VistaAjustes::construirGeneral() {
     });
     ls->addWidget(arranque_);
     l->addWidget(grupoInicio);
+
+    auto* grupoAvisos = new QWidget(seccion);
+    auto* la = pila(grupoAvisos, 7);
+    tituloAvisos_ = tituloDeGrupo(grupoAvisos);
+    la->addWidget(tituloAvisos_);
+    avisarEspera_ = new OpcionDeAjuste(OpcionDeAjuste::Forma::cuadro, grupoAvisos);
+    avisarEspera_->setObjectName(QStringLiteral("avisarEspera"));
+    connect(avisarEspera_, &QAbstractButton::toggled, this, [this] {
+        const auto guardado =
+            idioma_.defaults().escribir(claveAvisarEspera, !avisarEspera(idioma_.defaults()));
+        if (guardado) {
+            falloAlGuardar_.reset();
+        } else {
+            falloAlGuardar_ = FalloDeLaVentana{
+                SeccionDeAjustes::general,
+                [d = guardado.error()](const Textos& t) { return t.noSePudoGuardarElAjuste(d); }};
+        }
+        refrescar();
+    });
+    la->addWidget(avisarEspera_);
+    l->addWidget(grupoAvisos);
     return seccion;
 }
 
@@ -342,6 +363,9 @@ void VistaAjustes::refrescar() {
     tituloInicio_->setText(qs(t.seccionInicio));
     arranque_->setText(qs(t.abrirAlIniciarSesion));
     arranque_->mostrarMarcada(modelo_.arranqueActivo());
+    tituloAvisos_->setText(qs(t.seccionAvisos));
+    avisarEspera_->setText(qs(t.avisarEspera));
+    avisarEspera_->mostrarMarcada(avisarEspera(idioma_.defaults()));
 
     refrescarTerminales();
 

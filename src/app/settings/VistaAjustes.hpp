@@ -90,6 +90,8 @@ private:
     std::vector<OpcionDeAjuste*> idiomas_;
     QLabel* tituloInicio_ = nullptr;
     OpcionDeAjuste* arranque_ = nullptr;
+    QLabel* tituloAvisos_ = nullptr;
+    OpcionDeAjuste* avisarEspera_ = nullptr;
 
     QVBoxLayout* listaDeTerminales_ = nullptr;
     QLabel* sinTerminal_ = nullptr;

@@ -61,6 +61,9 @@ Textos::Textos(Idioma i) : idioma(i) {
                "T\u00EDtulo derivado del primer prompt: esta sesi\u00F3n no tiene ai-title.");
     procesando = elegir("working", "procesando");
     activa = elegir("active", "activa");
+    teNecesita = elegir("needs you", "te necesita");
+    esperaExplicada = elegir("Claude Code is waiting for your answer or permission.",
+                             "Claude Code espera tu respuesta o tu permiso.");
     ahora = elegir("now", "ahora");
     sinTerminal = elegir("no terminal", "sin terminal");
     menuAjustes = elegir("Settings\u2026", "Ajustes\u2026");
@@ -77,6 +80,9 @@ Textos::Textos(Idioma i) : idioma(i) {
                         "La sesi\u00F3n est\u00E1 viva pero sin terminal de control; no hay a "
                         "d\u00F3nde enfocar. " TESSARY_TECLA "C copia su id.");
     sinSalida = elegir("(no output)", "(sin salida)");
+    seccionAvisos = elegir("NOTIFICATIONS", "AVISOS");
+    avisarEspera = elegir("Tell me when a session needs me",
+                          "Av\u00EDsame cuando una sesi\u00F3n me necesite");
 }
 
 std::string Textos::noSePudoResolverLaTerminal(std::string_view d) const {
@@ -140,6 +146,12 @@ std::string Textos::noSePudoGuardarLaTerminal(std::string_view d) const {
                  d});
 }
 
+std::string Textos::noSePudoGuardarElAjuste(std::string_view d) const {
+    return unir(
+        {idioma == Idioma::es ? "No se pudo guardar el ajuste: " : "Could not save the setting: ",
+         d});
+}
+
 std::string Textos::sinEstadoDeClaude(std::string_view raiz, std::string_view programa) const {
     if (idioma == Idioma::es) {
         return unir({"Todav\u00EDa no hay sesiones de Claude Code en ", dondeEs, ": ", raiz,
@@ -156,6 +168,16 @@ std::string Textos::conteoDePrompts(std::int64_t n) const {
     const auto fin = std::to_chars(cifras, cifras + sizeof cifras, n).ptr;
     return unir({std::string_view(cifras, static_cast<std::size_t>(fin - cifras)),
                  n == 1 ? " prompt" : " prompts"});
+}
+
+std::string Textos::necesitaTitulo(std::string_view titulo) const {
+    return unir({titulo, idioma == Idioma::es ? " te necesita" : " needs you"});
+}
+
+std::string Textos::yOtrasMas(std::size_t cuantas) const {
+    const std::string n = std::to_string(cuantas);
+    return unir(
+        {idioma == Idioma::es ? "y " : "and ", n, idioma == Idioma::es ? " m\u00E1s" : " more"});
 }
 
 } // namespace tessary

@@ -41,6 +41,9 @@ struct Textos {
     std::string_view tituloDerivado;
     std::string_view procesando;
     std::string_view activa;
+    // A session whose Claude Code waits for an answer or a permission.
+    std::string_view teNecesita;
+    std::string_view esperaExplicada;
     std::string_view ahora;
     std::string_view sinTerminal;
     std::string_view menuAjustes;
@@ -54,6 +57,9 @@ struct Textos {
     std::string_view sinEmpaquetar;
     std::string_view vivaSinTty;
     std::string_view sinSalida;
+    // The tray and the desktop: sessions that wait, and the notification's setting.
+    std::string_view seccionAvisos;
+    std::string_view avisarEspera;
 
     // The arguments are inserted unchanged.
     std::string noSePudoResolverLaTerminal(std::string_view detalle) const;
@@ -66,12 +72,17 @@ struct Textos {
     std::string hoyLaUnica(std::string_view terminal) const;
     std::string noSePudoCambiarArranque(std::string_view descripcion) const;
     std::string noSePudoGuardarLaTerminal(std::string_view descripcion) const;
+    std::string noSePudoGuardarElAjuste(std::string_view descripcion) const;
     // The panel's empty state before Claude Code has ever run: `raiz` is its
     // state directory and `programa` the command to run, both as the caller
     // sets them off.
     std::string sinEstadoDeClaude(std::string_view raiz, std::string_view programa) const;
     // "1 prompt", "12 prompts".
     std::string conteoDePrompts(std::int64_t cuantos) const;
+    // "<title> needs you": the notification's summary.
+    std::string necesitaTitulo(std::string_view titulo) const;
+    // "and 3 more": what follows the waiting sessions the tooltip names.
+    std::string yOtrasMas(std::size_t cuantas) const;
 };
 
 } // namespace tessary

@@ -135,7 +135,10 @@ std::string LiveProbe::directorioPorOmision() {
 }
 
 LiveState LiveProbe::estadoDe(const std::optional<std::string_view>& status) {
-    if (status && (*status == "busy" || *status == "shell" || *status == "waiting")) {
+    if (status && *status == "waiting") {
+        return LiveState::waiting;
+    }
+    if (status && (*status == "busy" || *status == "shell")) {
         return LiveState::busy;
     }
     return LiveState::idle;

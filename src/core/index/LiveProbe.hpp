@@ -64,7 +64,8 @@ struct LiveProbe {
     // A start time as written in a file: decimal digits only, within 64 bits.
     static std::optional<std::uint64_t> inicioEscrito(std::string_view digitos);
 
-    // "busy", "shell" and "waiting" are busy; anything else, or nothing, is idle.
+    // "waiting" (Claude asks the user something) is waiting; "busy" and "shell"
+    // are busy; anything else, or nothing, is idle.
     static LiveState estadoDe(const std::optional<std::string_view>& status);
 };
 

@@ -29,7 +29,7 @@ inline Instante instanteDesdeSegundos(std::int64_t segundos, std::int64_t nanos)
 }
 
 enum class SessionKind { claude };
-enum class LiveState { dead, idle, busy };
+enum class LiveState { dead, idle, busy, waiting };
 enum class TitleSource { aiTitle, derivedFromFirstPrompt };
 enum class IndexSource { history, transcripts, sessions, launcher };
 
@@ -43,8 +43,11 @@ struct CasosDe<SessionKind> {
 };
 template <>
 struct CasosDe<LiveState> {
-    static constexpr std::array<std::pair<LiveState, std::string_view>, 3> lista{
-        {{LiveState::dead, "dead"}, {LiveState::idle, "idle"}, {LiveState::busy, "busy"}}};
+    static constexpr std::array<std::pair<LiveState, std::string_view>, 4> lista{
+        {{LiveState::dead, "dead"},
+         {LiveState::idle, "idle"},
+         {LiveState::busy, "busy"},
+         {LiveState::waiting, "waiting"}}};
 };
 template <>
 struct CasosDe<TitleSource> {

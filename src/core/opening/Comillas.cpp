@@ -1,7 +1,5 @@
 #include "core/opening/Comillas.hpp"
 
-#include "core/text/PuntoDeCodigo.hpp"
-
 #include <algorithm>
 
 namespace tessary {
@@ -56,36 +54,6 @@ bool esPalabraLlana(std::string_view s) {
 
 std::string palabraParaTeclear(std::string_view s) {
     return esPalabraLlana(s) ? std::string(s) : comillasDeShell(s);
-}
-
-bool esControl(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
-}
-
-bool tieneControles(std::string_view texto) {
-    for (std::size_t i = 0; i < texto.size();) {
-        const auto p = texto::detalle::leerPunto(texto, i);
-        if (p.valido && esControl(p.valor)) {
-            return true;
-        }
-        i += p.bytes;
-    }
-    return false;
-}
-
-std::string sinControles(std::string_view texto) {
-    std::string r;
-    r.reserve(texto.size());
-    for (std::size_t i = 0; i < texto.size();) {
-        const auto p = texto::detalle::leerPunto(texto, i);
-        if (!p.valido) {
-            r += "\uFFFD";
-        } else if (!esControl(p.valor)) {
-            r.append(texto.substr(i, p.bytes));
-        }
-        i += p.bytes;
-    }
-    return r;
 }
 
 } // namespace tessary

@@ -30,11 +30,4 @@ bool esPalabraLlana(std::string_view s);
 // commands shown to the user to type.
 std::string palabraParaTeclear(std::string_view s);
 
-// C0 and C1 controls, DEL and the line and paragraph separators.
-bool esControl(char32_t c);
-bool tieneControles(std::string_view texto);
-
-// `texto` without its controls; invalid UTF-8 becomes U+FFFD.
-std::string sinControles(std::string_view texto);
-
 } // namespace tessary

@@ -16,6 +16,8 @@ namespace tessary {
 
 inline constexpr std::string_view claveIdioma = "tessary.idioma";
 inline constexpr std::string_view claveTerminalElegida = "tessary.terminalElegida";
+// A boolean, on when absent: a notification when a session starts waiting for the user.
+inline constexpr std::string_view claveAvisarEspera = "tessary.avisarEspera";
 
 // A string and a boolean stay apart: the string "true" is not the boolean true.
 using ValorDePreferencia = std::variant<std::string, bool>;
@@ -36,6 +38,13 @@ public:
     // False when absent or not a boolean.
     bool booleano(std::string_view clave) const;
 };
+
+// Whether tessary.avisarEspera allows the notifications: only a stored false turns them off.
+inline bool avisarEspera(const AlmacenDePreferencias& preferencias) {
+    const auto v = preferencias.leer(claveAvisarEspera);
+    const bool* b = v ? std::get_if<bool>(&*v) : nullptr;
+    return b == nullptr || *b;
+}
 
 class PreferenciasEnMemoria final : public AlmacenDePreferencias {
 public:

@@ -53,7 +53,10 @@ inline std::vector<Session> sesionesDeEjemplo(std::size_t cuantas, const std::st
         }
         s.tituloOrigen = k == 3 ? TitleSource::derivedFromFirstPrompt : TitleSource::aiTitle;
         s.cwd = home + dirs[k];
-        s.liveState = i == 0 ? LiveState::busy : i == 2 ? LiveState::idle : LiveState::dead;
+        s.liveState = i == 0   ? LiveState::busy
+                      : i == 2 ? LiveState::idle
+                      : i == 5 ? LiveState::waiting
+                               : LiveState::dead;
         static const long segundos[] = {20, 300, 2400, 4 * 3600, 9 * 3600, 86400 * 2, 86400 * 9};
         s.ultimaActividad = ahoraFijo() - std::chrono::seconds(
                                               segundos[std::min<std::size_t>(i, 6)] + long(i) * 97);

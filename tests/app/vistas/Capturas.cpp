@@ -55,8 +55,9 @@ QImage panel(PanelDePrueba& p) {
     return sobreFondo(p.panel->grab());
 }
 
-// The tray icon at its common sizes on a dark and a light panel, at `escala`.
-QImage bandeja(qreal escala) {
+// The tray icon at its common sizes on a dark and a light panel, at `escala`;
+// with `insignia`, as it shows while a session waits.
+QImage bandeja(qreal escala, bool insignia = false) {
     const int alto = 32;
     const int lados[] = {16, 22, 24, 32};
     const int ancho = 16 + 4 * (32 + 16);
@@ -68,7 +69,7 @@ QImage bandeja(qreal escala) {
     for (int fila = 0; fila < 2; ++fila) {
         int x = 16;
         for (const int lado : lados) {
-            const QImage icono = app::imagenDeBarra(lado, escala);
+            const QImage icono = app::imagenDeBarra(lado, escala, insignia);
             p.drawImage(QPointF(x, fila * alto + (alto - lado) / 2.0), icono);
             x += 32 + 16;
         }
@@ -152,5 +153,7 @@ int main(int argc, char** argv) {
     }
     bien &= guardar(bandeja(1), dir, "bandeja-1x.png");
     bien &= guardar(bandeja(2), dir, "bandeja-2x.png");
+    bien &= guardar(bandeja(1, true), dir, "bandeja-espera-1x.png");
+    bien &= guardar(bandeja(2, true), dir, "bandeja-espera-2x.png");
     return bien ? 0 : 1;
 }

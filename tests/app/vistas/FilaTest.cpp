@@ -2,8 +2,11 @@
 
 #include "app/vistas/ApoyoDeVistas.hpp"
 
+#include "app/look/Estilo.hpp"
 #include "app/panel/Fila.hpp"
 #include "app/panel/ModeloDeLista.hpp"
+
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -77,10 +80,15 @@ TEST(Fila, Texts) {
     };
     for (const auto& c :
          {Caso{LiveState::dead, "~/code/api"}, Caso{LiveState::idle, "~/code/api · active"},
-          Caso{LiveState::busy, "~/code/api · working"}}) {
+          Caso{LiveState::busy, "~/code/api · working"},
+          Caso{LiveState::waiting, "~/code/api · needs you"}}) {
         s.liveState = c.estado;
         EXPECT_EQ(lineaDeRuta(s, en, "/home/dev").toStdString(), c.ruta);
     }
+    s.liveState = LiveState::waiting;
+    EXPECT_EQ(lineaDeRuta(s, Textos(Idioma::es), "/home/dev").toStdString(),
+              "~/code/api · te necesita");
+    s.liveState = LiveState::busy;
     EXPECT_EQ(lineaDeRuta(s, en, "/home/de").toStdString(), "/home/dev/code/api · working");
     EXPECT_EQ(tituloMostrado(s).toStdString(), "Refactor");
     s.tituloOrigen = TitleSource::derivedFromFirstPrompt;
@@ -111,6 +119,7 @@ TEST(Fila, TextFromFilesCannotDriveTheDrawing) {
         {"\u202Eevil \u2066iso\u2069", "\uFFFDevil \uFFFDiso\uFFFD"},
         {"tab\there", "tab here"},
         {"multi\nline\r\ntitle\u0085end", "multi line  title end"},
+        {"line\u2028and\u2029paragraph", "line and paragraph"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.titulo);
@@ -135,6 +144,57 @@ TEST(Fila, TooltipsOfTheTitle) {
     EXPECT_EQ(lista.index(1).data(Qt::ToolTipRole).toString().toStdString(),
               std::string(Textos(Idioma::en).tituloDerivado));
     EXPECT_EQ(lista.index(1).data(Qt::DisplayRole).toString().toStdString(), "~ fix the bug");
+}
+
+TEST(Fila, AWaitingSessionSaysSoInItsTooltipAndToAScreenReader) {
+    prueba::Escenario escenario;
+    Session s = prueba::sesion("Refactor the index", "/x", "a");
+    s.liveState = LiveState::waiting;
+    s.pid = 7;
+    escenario.indice.poner(IndexResult{{s}, {}});
+    ModeloDeVista modelo(escenario.entorno());
+    ModeloDeLista lista(modelo, [] { return prueba::ahoraFijo(); });
+    prueba::refrescarYEsperar(modelo);
+    ASSERT_EQ(lista.rowCount(), 1);
+    const Textos en(Idioma::en);
+    EXPECT_EQ(lista.index(0).data(Qt::ToolTipRole).toString().toStdString(),
+              "Refactor the index\n" + std::string(en.esperaExplicada));
+    EXPECT_TRUE(lista.index(0)
+                    .data(Qt::AccessibleTextRole)
+                    .toString()
+                    .endsWith(QStringLiteral(", needs you")));
+}
+
+TEST(Fila, TheWaitingDotHasItsOwnColourAndARing) {
+    // Drawn rows, the dot's area only: waiting differs from busy, in colour and shape.
+    prueba::Escenario escenario;
+    ModeloDeVista modelo(escenario.entorno());
+    ModeloDeLista lista(modelo, [] { return prueba::ahoraFijo(); });
+    const PintorDeFila delegado(lista);
+    const auto punto = [&](LiveState estado) {
+        Session s = prueba::sesion("t", "/x", "a");
+        s.liveState = estado;
+        s.pid = 1;
+        QImage imagen(440, 60, QImage::Format_ARGB32_Premultiplied);
+        imagen.fill(Estilo::tinteBase());
+        QPainter p(&imagen);
+        delegado.pintar(p, QRectF(0, 0, 440, 60), s, false, Textos(Idioma::en));
+        return imagen;
+    };
+    const QImage espera = punto(LiveState::waiting);
+    const QImage ocupada = punto(LiveState::busy);
+    ASSERT_FALSE(espera.isNull());
+    int violetas = 0;
+    int diferentes = 0;
+    for (int y = 0; y < std::min(espera.height(), 30); ++y) {
+        for (int x = 0; x < 30; ++x) {
+            const QColor a = espera.pixelColor(x, y);
+            violetas += a.blue() > 200 && a.red() > 150 && a.green() < 170 ? 1 : 0;
+            diferentes += a != ocupada.pixelColor(x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(violetas, 10);
+    EXPECT_GT(diferentes, 40);
 }
 
 } // namespace

@@ -87,6 +87,60 @@ TEST(MarcaDeBarra, RendersEverySizeAtBothScales) {
     EXPECT_EQ(iconoDeBarra().availableSizes().size(), 2 * std::size(tamanosDeBandeja));
 }
 
+// The image over a bar of colour `barra`, as the tray shows it.
+QImage sobre(const QImage& imagen, QColor barra) {
+    QImage r(imagen.size(), QImage::Format_ARGB32_Premultiplied);
+    r.fill(barra);
+    QImage pixeles = imagen;
+    pixeles.setDevicePixelRatio(1); // pixel for pixel
+    QPainter p(&r);
+    p.drawImage(QPoint(0, 0), pixeles);
+    return r;
+}
+
+bool violeta(QColor c) {
+    const QColor e = Estilo::espera();
+    return std::abs(c.red() - e.red()) < 40 && std::abs(c.green() - e.green()) < 40 &&
+           std::abs(c.blue() - e.blue()) < 40;
+}
+
+TEST(MarcaDeBarra, TheBadgeReadsAtEverySizeAndScaleOnDarkAndLightBars) {
+    for (const int lado : tamanosDeBandeja) {
+        for (const qreal escala : {1.0, 2.0}) {
+            SCOPED_TRACE(std::to_string(lado) + "@" + std::to_string(escala));
+            const QImage con = imagenDeBarra(lado, escala, true);
+            const QImage sin = imagenDeBarra(lado, escala, false);
+            ASSERT_FALSE(con.isNull());
+            const QRectF d = insigniaEn(lado);
+            const QRect zona(int(d.left() * escala), int(d.top() * escala), int(d.width() * escala),
+                             int(d.height() * escala));
+            for (const QColor barra : {QColor(0x20, 0x20, 0x20), QColor(0xf2, 0xf2, 0xf2)}) {
+                const QImage a = sobre(con, barra);
+                const QImage b = sobre(sin, barra);
+                int relleno = 0, sinInsignia = 0, contraste = 0;
+                for (int y = zona.top(); y <= zona.bottom() && y < a.height(); ++y) {
+                    for (int x = zona.left(); x <= zona.right() && x < a.width(); ++x) {
+                        relleno += violeta(a.pixelColor(x, y)) ? 1 : 0;
+                        sinInsignia += violeta(b.pixelColor(x, y)) ? 1 : 0;
+                        // Against the bar: the fill on a dark one, the rim on a light one.
+                        const int dl = std::abs(a.pixelColor(x, y).lightness() - barra.lightness());
+                        contraste += dl > 90 ? 1 : 0;
+                    }
+                }
+                const int area = zona.width() * zona.height();
+                EXPECT_GE(relleno, area / 8) << barra.name().toStdString();
+                EXPECT_EQ(sinInsignia, 0);
+                EXPECT_GE(contraste, area / 8) << barra.name().toStdString();
+            }
+            // The glyph is still there outside the badge.
+            EXPECT_EQ(con.pixelColor(con.width() / 2, int(con.height() * 0.62)),
+                      sin.pixelColor(sin.width() / 2, int(sin.height() * 0.62)));
+        }
+    }
+    EXPECT_EQ(iconoDeBarra(true).availableSizes().size(), 2 * std::size(tamanosDeBandeja));
+    EXPECT_NE(iconoDeBarra(true).cacheKey(), iconoDeBarra(false).cacheKey());
+}
+
 QImage tarjeta(Esquinas esquinas) {
     QImage imagen(100, 80, QImage::Format_ARGB32_Premultiplied);
     imagen.fill(Qt::transparent);

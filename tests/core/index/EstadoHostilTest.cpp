@@ -379,7 +379,7 @@ TEST(EstadoHostil, ALiveSessionDirectoryFullOfJunk) {
     EXPECT_EQ(r.errores[6].mensaje, leer("sock.json", archivos::noEsRegular(S_IFSOCK)));
     EXPECT_EQ(r.errores[7].mensaje, leer("zero.json", archivos::noEsRegular(S_IFCHR)));
     EXPECT_EQ(r.vivas.size(), 1u);
-    EXPECT_EQ(r.vivas.at(std::string(idA)).estado, LiveState::busy);
+    EXPECT_EQ(r.vivas.at(std::string(idA)).estado, LiveState::waiting);
     for (const auto& abierto : registro.abiertos) {
         EXPECT_TRUE(abierto.ends_with(".json")) << abierto;
     }

@@ -50,7 +50,7 @@ TEST(LiveProbe, KeepsTheSessionsWhoseProcessLives) {
     const std::unordered_map<std::string, LiveInfo> esperadas{
         {"busy", {101, LiveState::busy, "/w/busy", std::nullopt}},
         {"shell", {102, LiveState::busy, "/w/shell", "mine"}},
-        {"waiting", {103, LiveState::busy, "/w/waiting", std::nullopt}},
+        {"waiting", {103, LiveState::waiting, "/w/waiting", std::nullopt}},
         {"idle", {104, LiveState::idle, "/w/idle", std::nullopt}},
         {"other", {105, LiveState::idle, "/w/other", std::nullopt}},
         {"none", {106, LiveState::idle, "/w/none", std::nullopt}},

@@ -1,8 +1,8 @@
 #include "core/terminals/macos/TerminalDeMac.hpp"
 
-#include "core/opening/Comillas.hpp"
 #include "core/opening/Directorio.hpp"
 #include "core/terminals/macos/AplicacionesInstaladas.hpp"
+#include "core/text/Controles.hpp"
 
 #include <utility>
 
@@ -24,7 +24,8 @@ bool TerminalDeMac::hospeda(const ProcesoObservado& p) const {
 }
 
 std::optional<std::string> TerminalDeMac::motivoParaNoAbrir(const std::string& cwd) const {
-    if (tecleaLaLinea() && (cwd.find_first_of("\\!") != std::string::npos || tieneControles(cwd))) {
+    if (tecleaLaLinea() &&
+        (cwd.find_first_of("\\!") != std::string::npos || texto::tieneControles(cwd))) {
         return nombre_ +
                " types the command that resumes the session into your shell, and the "
                "directory " +
