@@ -7,7 +7,8 @@ checks: the first-launch panel (out of the taskbar and the pager), the
 settings window's fixed size hints, Escape, a tray click placing the panel under
 the icon, two words and Return resuming the right session in the right
 directory, a second launch, the context menu, and Ctrl+Q; then, without any
-tray, the panel at every launch, and the icon once a tray appears.
+tray, the panel at every launch, and the icon once a tray appears; and, under
+xcompmgr, that no text of a window behind the card shows through it.
 
 usage: e2e_bandeja.py <path to tessary>. Exits 77 (skipped) when a program
 it needs is not installed.
@@ -214,6 +215,30 @@ class Escritorio:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+def tarjetaSobre(tessary, ocupado, png):
+    """Under xcompmgr, a first-launch panel over a white xterm, blank or full
+    of text: the part of the list with no rows, saved as `png`."""
+    e = Escritorio(tessary)
+    try:
+        e.arrancarX(bandeja=False)
+        e.lanzar(["xcompmgr"])
+        texto = ("yes 'the quick brown fox jumps over the lazy dog 0123456789 THE QUICK BROWN FOX "
+                 "JUMPS OVER THE LAZY DOG 0123456789' | head -120" if ocupado else "true")
+        e.lanzar(["xterm", "-geometry", "180x60+0+0", "-bg", "white", "-fg", "black", "-fa",
+                  "DejaVu Sans Mono", "-fs", "12", "-e", "sh", "-c", texto + "; sleep 600"])
+        esperar(lambda: e.x("xdotool", "search", "--onlyvisible", "--class", "xterm"), "xterm")
+        time.sleep(1)
+        e.lanzar([tessary])
+        w = esperar(e.panel, "the panel under a compositor")
+        time.sleep(0.5)
+        x, y, _, _ = e.geometria(w)
+        r = subprocess.run(["import", "-window", "root", "-crop",
+                            "400x280+%d+%d" % (x + 20, y + 200), "+repage", png], env=e.env)
+        assert r.returncode == 0, r
+    finally:
+        e.cerrar()
+
+
 def principal(tessary):
     faltan = [p for p in NECESARIOS if shutil.which(p) is None]
     if faltan:
@@ -329,6 +354,23 @@ def principal(tessary):
         print("ok: Ctrl+Q ends tessary with status 0")
     finally:
         e.cerrar()
+
+    # Under a compositor nothing behind the card can be read through it.
+    if shutil.which("xcompmgr") and shutil.which("import") and shutil.which("compare"):
+        dir = tempfile.mkdtemp(prefix="tessary-e2e-vidrio-")
+        try:
+            blanco, ocupado = os.path.join(dir, "blanco.png"), os.path.join(dir, "ocupado.png")
+            tarjetaSobre(tessary, False, blanco)
+            tarjetaSobre(tessary, True, ocupado)
+            r = subprocess.run(["compare", "-metric", "PAE", blanco, ocupado, "null:"],
+                               capture_output=True, text=True)
+            diferencia = float(r.stderr.split()[0])
+            assert diferencia <= 2 * 257, ("the window behind shows through the card", r.stderr)
+        finally:
+            shutil.rmtree(dir, ignore_errors=True)
+        print("ok: under a compositor the window behind does not show through the card")
+    else:
+        print("skipped: the card under a compositor (xcompmgr or ImageMagick missing)")
 
     # No tray at all: the panel is how the application is reached.
     e = Escritorio(tessary)
