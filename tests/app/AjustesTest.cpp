@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {"a::", "g:cannot focus:"},
                          "",
                          false,
-                         "no longer installed"},
+                         "is not installed"},
         CasoDeTerminales{"SeveralAndNothingDecides",
                          {"a", "g"},
                          {},

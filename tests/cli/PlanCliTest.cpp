@@ -310,7 +310,7 @@ TEST(PlanCli, AFailedResolutionIsAJsonError) {
     EXPECT_TRUE(
         r.salida.starts_with(R"({"error":{"fuente":"launcher","mensaje":"Tessary found no )") ||
         r.salida.starts_with(
-            R"({"error":{"fuente":"launcher","mensaje":"The chosen terminal (com.example.gone) is no longer installed.)"))
+            R"({"error":{"fuente":"launcher","mensaje":"The chosen terminal (com.example.gone) is not installed.)"))
         << r.salida;
     EXPECT_TRUE(r.salida.ends_with("\"}}\n")) << r.salida;
 }

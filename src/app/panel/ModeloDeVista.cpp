@@ -456,7 +456,7 @@ void ModeloDeVista::aplicarVivas(const LiveProbeResult& vivas) {
 }
 
 void ModeloDeVista::resolverTerminal() {
-    auto resuelta = catalogo().resolver();
+    auto resuelta = catalogo().resolver(idioma().textos());
     if (resuelta) {
         setTerminal(std::move(*resuelta));
         setErrorDeTerminal(std::nullopt);

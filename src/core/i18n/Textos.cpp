@@ -17,6 +17,10 @@ std::string unir(std::initializer_list<std::string_view> piezas) {
 // The command key and the places are macOS things; Linux names its own.
 #ifdef __APPLE__
 #define TESSARY_TECLA "\u2318"
+constexpr std::string_view sinManejadorEn =
+    "the system has none registered as the handler for shell scripts";
+constexpr std::string_view sinManejadorEs =
+    "el sistema no tiene ninguna registrada para los guiones de shell";
 constexpr std::string_view dondeEn = "this Mac";
 constexpr std::string_view dondeEs = "esta Mac";
 constexpr std::string_view sinCompatibleEn = "No supported terminal was found on this Mac.";
@@ -28,6 +32,8 @@ constexpr std::string_view porQueArranqueEs =
     "Suele ser porque Tessary.app no est\u00E1 en /Applications.";
 #else
 #define TESSARY_TECLA "Ctrl+"
+constexpr std::string_view sinManejadorEn = "the desktop names none of them as its terminal";
+constexpr std::string_view sinManejadorEs = "el escritorio no nombra ninguna como su terminal";
 constexpr std::string_view dondeEn = "this computer";
 constexpr std::string_view dondeEs = "esta computadora";
 constexpr std::string_view sinCompatibleEn = "No supported terminal was found on this computer.";
@@ -150,6 +156,34 @@ std::string Textos::noSePudoGuardarElAjuste(std::string_view d) const {
     return unir(
         {idioma == Idioma::es ? "No se pudo guardar el ajuste: " : "Could not save the setting: ",
          d});
+}
+
+std::string Textos::ningunaTerminalInstalada(std::string_view conocidas) const {
+    if (idioma == Idioma::es) {
+        return unir({"Tessary no encontr\u00F3 ninguna terminal conocida instalada (busca ",
+                     conocidas, "). Sin una terminal no hay d\u00F3nde abrir la sesi\u00F3n."});
+    }
+    return unir({"Tessary found no known terminal installed (it looks for ", conocidas,
+                 "). Without a terminal there is nowhere to open the session."});
+}
+
+std::string Textos::terminalElegidaNoInstalada(std::string_view eleccion,
+                                               std::string_view instaladas) const {
+    if (idioma == Idioma::es) {
+        return unir({"La terminal elegida (", eleccion,
+                     ") no est\u00E1 instalada. Instaladas: ", instaladas, "."});
+    }
+    return unir(
+        {"The chosen terminal (", eleccion, ") is not installed. Installed: ", instaladas, "."});
+}
+
+std::string Textos::variasTerminales(std::string_view instaladas, std::string_view comando) const {
+    if (idioma == Idioma::es) {
+        return unir({"Hay varias terminales instaladas (", instaladas, ") y ", sinManejadorEs,
+                     ". Elige una: ", comando});
+    }
+    return unir({"Several terminals are installed (", instaladas, ") and ", sinManejadorEn,
+                 ". Pick one: ", comando});
 }
 
 std::string Textos::sinEstadoDeClaude(std::string_view raiz, std::string_view programa) const {

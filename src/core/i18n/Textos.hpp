@@ -73,6 +73,12 @@ struct Textos {
     std::string noSePudoCambiarArranque(std::string_view descripcion) const;
     std::string noSePudoGuardarLaTerminal(std::string_view descripcion) const;
     std::string noSePudoGuardarElAjuste(std::string_view descripcion) const;
+    // The terminal resolution's failures; `conocidas` and `instaladas` are
+    // names joined by ", ", `comando` how to choose one.
+    std::string ningunaTerminalInstalada(std::string_view conocidas) const;
+    std::string terminalElegidaNoInstalada(std::string_view eleccion,
+                                           std::string_view instaladas) const;
+    std::string variasTerminales(std::string_view instaladas, std::string_view comando) const;
     // The panel's empty state before Claude Code has ever run: `raiz` is its
     // state directory and `programa` the command to run, both as the caller
     // sets them off.

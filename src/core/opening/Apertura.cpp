@@ -46,7 +46,7 @@ DecisionDeApertura decidirApertura(const Session& sesion, const CatalogoDeTermin
                                    const Ejecutor& ejecutorDePs, const Textos& textos,
                                    std::shared_ptr<const BuscadorDeAnfitrion> buscador,
                                    std::string rutaPs) {
-    auto resuelta = catalogo.resolver();
+    auto resuelta = catalogo.resolver(textos);
     if (!resuelta) {
         return {DecisionDeApertura::Error{resuelta.error().mensaje}, std::nullopt};
     }
