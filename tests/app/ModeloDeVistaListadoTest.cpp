@@ -281,6 +281,34 @@ TEST(ModeloDeVista, NoticeLinesNameTheirSourceTerminalAndOpeningLast) {
                                         "sessions: 9.json: unreadable", sinTerminal}));
 }
 
+TEST(ModeloDeVista, TheDecodersWordsAreNotShown) {
+    Escenario e;
+    IndexResult r = cuatro();
+    r.errores = {{IndexSource::history, "line 17: keyNotFound \"sessionId\""},
+                 {IndexSource::sessions, "9.json: typeMismatch \"pid\": expected a signed 32-bit "
+                                         "integer, found a string"},
+                 {IndexSource::transcripts, "a string.jsonl line 2: typeMismatch: expected an "
+                                            "object, found an array"}};
+    e.indice.poner(r);
+    ModeloDeVista m(e.entorno());
+    refrescarYEsperar(m);
+    EXPECT_EQ(m.mensajesDeError(),
+              (std::vector<std::string>{
+                  "history: line 17: missing key \"sessionId\"",
+                  "sessions: 9.json: wrong type of \"pid\": expected a signed 32-bit integer, "
+                  "found a string",
+                  "transcripts: a string.jsonl line 2: wrong type: expected an object, found an "
+                  "array"}));
+    e.idioma.setIdioma(Idioma::es);
+    EXPECT_EQ(m.mensajesDeError(),
+              (std::vector<std::string>{
+                  "history: line 17: falta la clave \"sessionId\"",
+                  "sessions: 9.json: tipo equivocado de \"pid\": se esperaba un entero de 32 bits "
+                  "con signo, se encontr\u00F3 un texto",
+                  "transcripts: a string.jsonl line 2: tipo equivocado: se esperaba un objeto, se "
+                  "encontr\u00F3 una lista"}));
+}
+
 TEST(ModeloDeVista, TheFooterNamesTheTerminalAndWhyInTheCurrentLanguage) {
     struct Caso {
         std::set<std::string> instaladas;

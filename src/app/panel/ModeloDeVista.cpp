@@ -288,10 +288,11 @@ std::vector<std::string> ModeloDeVista::mensajesDeError() const {
     std::vector<std::string> lineas;
     lineas.reserve(resultado_.errores.size() + 2);
     if (!raizSinEstado()) {
+        const Textos textos = idioma().textos();
         for (const IndexError& e : resultado_.errores) {
             std::string linea(rawValue(e.fuente));
             linea += ": ";
-            linea += e.mensaje;
+            linea += textos.enPalabrasDelUsuario(e.mensaje);
             lineas.push_back(std::move(linea));
         }
     }

@@ -186,6 +186,57 @@ std::string Textos::variasTerminales(std::string_view instaladas, std::string_vi
                  ". Pick one: ", comando});
 }
 
+std::string Textos::enPalabrasDelUsuario(std::string_view problema) const {
+    const bool es = idioma == Idioma::es;
+    std::string r(problema);
+    const auto cambiarDesde = [&r](std::size_t desde, std::string_view de, std::string_view a) {
+        for (std::size_t i = r.find(de, desde); i != std::string::npos;
+             i = r.find(de, i + a.size())) {
+            r.replace(i, de.size(), a);
+        }
+    };
+    if (const std::size_t clave = r.find("keyNotFound "); clave != std::string::npos) {
+        r.replace(clave, 12, es ? "falta la clave " : "missing key ");
+    }
+    const std::size_t tipo = r.find("typeMismatch");
+    if (tipo == std::string::npos) {
+        return r;
+    }
+    const bool conClave = r.compare(tipo, 13, "typeMismatch ") == 0;
+    r.replace(tipo, conClave ? 13 : 12,
+              es ? (conClave ? "tipo equivocado de " : "tipo equivocado")
+                 : (conClave ? "wrong type of " : "wrong type"));
+    if (es) {
+        // The decoder's words only, after it: paths and texts before it stay.
+        static constexpr std::pair<std::string_view, std::string_view> palabras[] = {
+            {": expected ", ": se esperaba "},
+            {", found ", ", se encontr\u00F3 "},
+            {"a signed 32-bit integer", "un entero de 32 bits con signo"},
+            {"an array", "una lista"},
+            {"an object", "un objeto"},
+            {"a number", "un n\u00FAmero"},
+            {"a string", "un texto"},
+            {"a boolean", "un booleano"},
+            {"a value", "un valor"},
+        };
+        for (const auto& [de, a] : palabras) {
+            cambiarDesde(tipo, de, a);
+        }
+    }
+    return r;
+}
+
+std::string Textos::directorioQueFalta(std::string_view cwd, bool noEsDirectorio) const {
+    if (idioma == Idioma::es) {
+        return unir({"el directorio ", cwd,
+                     noEsDirectorio ? " ya no es un directorio" : " ya no existe",
+                     "; la sesi\u00F3n no se puede reanudar desde all\u00ED"});
+    }
+    return unir({"the directory ", cwd,
+                 noEsDirectorio ? " is not a directory any more" : " no longer exists",
+                 "; the session cannot be resumed from there"});
+}
+
 std::string Textos::sinEstadoDeClaude(std::string_view raiz, std::string_view programa) const {
     if (idioma == Idioma::es) {
         return unir({"Todav\u00EDa no hay sesiones de Claude Code en ", dondeEs, ": ", raiz,

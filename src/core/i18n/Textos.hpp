@@ -79,6 +79,12 @@ struct Textos {
     std::string terminalElegidaNoInstalada(std::string_view eleccion,
                                            std::string_view instaladas) const;
     std::string variasTerminales(std::string_view instaladas, std::string_view comando) const;
+    // A problem met while reading Claude Code's files with the JSON decoder's
+    // own words (keyNotFound "x", typeMismatch "x": expected a number, found
+    // a string) put in the user's; the rest of the message is kept.
+    std::string enPalabrasDelUsuario(std::string_view problema) const;
+    // A session's directory that is gone, or is no directory (`noEsDirectorio`).
+    std::string directorioQueFalta(std::string_view cwd, bool noEsDirectorio) const;
     // The panel's empty state before Claude Code has ever run: `raiz` is its
     // state directory and `programa` the command to run, both as the caller
     // sets them off.

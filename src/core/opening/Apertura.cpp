@@ -25,7 +25,7 @@ DecisionDeApertura decidirApertura(const Session& sesion, const TerminalComparti
                                    std::shared_ptr<const BuscadorDeAnfitrion> buscador,
                                    std::string rutaPs) {
     const Launcher launcher(terminal, ejecutorDePs, std::move(rutaPs), conocidas,
-                            std::move(buscador));
+                            std::move(buscador), textos);
     auto plan = launcher.plan(sesion);
     if (!plan) {
         return {DecisionDeApertura::Error{textoDeFallo(plan.error(), textos)}, std::nullopt};

@@ -324,6 +324,13 @@ TEST(TerminalesLinux, ADirectoryThatIsGoneIsRefusedBeforeAnythingRuns) {
         EXPECT_EQ(std::get<IndexError>(plan.error()),
                   (IndexError{IndexSource::launcher, *c.mensaje}));
     }
+    // In the panel's language when it is Spanish.
+    const auto enEspanol = Launcher(xterm, ps, "/bin/ps", {}, nullptr, Textos(Idioma::es))
+                               .plan(sesionEn(raiz + "/borrado"));
+    ASSERT_FALSE(enEspanol.has_value());
+    EXPECT_EQ(std::get<IndexError>(enEspanol.error()).mensaje,
+              "el directorio " + raiz +
+                  "/borrado ya no existe; la sesi\u00F3n no se puede reanudar desde all\u00ED");
     EXPECT_TRUE(ps.llamadas.empty());
 }
 
