@@ -56,6 +56,10 @@ struct Parametros {
     bool historyCorta = false;         // short prompts (100 to 600 bytes a line), few pastes
     bool soloCabeza = false;           // title and cwd only in the head window, long lines after it
     std::uint64_t lineaLarga = 400000; // the median of those long lines
+    // Sessions given one history line of `bytesHostiles` whose prompt opens
+    // with a lone surrogate escape, between a short first and last prompt.
+    std::size_t lineasHostiles = 0;
+    std::uint64_t bytesHostiles = 60u << 20;
 
     // Only what differs from the first presets' defaults, so that their stamps stay.
     std::string extras() const {
@@ -71,6 +75,9 @@ struct Parametros {
         }
         if (soloCabeza) {
             d += " head-only long-lines=" + std::to_string(lineaLarga);
+        }
+        if (lineasHostiles > 0) {
+            d += " hostile=" + std::to_string(lineasHostiles) + "x" + std::to_string(bytesHostiles);
         }
         return d;
     }
@@ -159,6 +166,14 @@ std::optional<Parametros> preset(std::string_view nombre) {
         p.soloCabeza = true;
         p.maximoSalida = 20000;
         p.historyCorta = true;
+        return p;
+    }
+    if (nombre == "hostile") {
+        // The small state, and eight history lines of 60 MiB each holding a
+        // lone surrogate, one after the other, so that every thread may meet one.
+        p = *preset("small");
+        p.preset = nombre;
+        p.lineasHostiles = 8;
         return p;
     }
     if (nombre == "pair") {
@@ -851,6 +866,38 @@ std::vector<Escrito> escribirTranscripciones(const Parametros& p, const Plan& pl
     return escritos;
 }
 
+// Appends the hostile sessions, each a short prompt, a long one and a short one:
+// a long prompt is never the first or the last, which the result would hold.
+void escribirHostiles(const Parametros& p, const std::string& ruta) {
+    std::FILE* f = std::fopen(ruta.c_str(), "ab");
+    if (f == nullptr) {
+        throw std::runtime_error("cannot append to " + ruta);
+    }
+    const auto linea = [&](std::size_t i, int paso, std::string_view display) {
+        char id[64];
+        std::snprintf(id, sizeof id, "ffffffff-0000-4000-8000-%012zx", i);
+        const std::string cola =
+            "\",\"pastedContents\":{},\"timestamp\":" +
+            std::to_string(base + 3 * dia + static_cast<std::int64_t>(i) * minuto + paso) +
+            ",\"project\":\"/home/user/hostile\",\"sessionId\":\"" + id + "\"}\n";
+        std::fputs("{\"display\":\"", f);
+        std::fwrite(display.data(), 1, display.size(), f);
+        std::fwrite(cola.data(), 1, cola.size(), f);
+    };
+    std::string largo = "\\ud800 ";
+    while (largo.size() + 200 < p.bytesHostiles) {
+        largo += "hostile text ";
+    }
+    for (std::size_t i = 0; i < p.lineasHostiles; ++i) {
+        linea(i, 0, "first");
+        linea(i, 1, largo);
+        linea(i, 2, "last");
+    }
+    if (std::fclose(f) != 0) {
+        throw std::runtime_error("cannot write " + ruta);
+    }
+}
+
 void generar(const Parametros& p, const std::string& destino) {
     namespace fs = std::filesystem;
     const Reserva reserva(p.semilla);
@@ -878,6 +925,9 @@ void generar(const Parametros& p, const std::string& destino) {
     escribirVivas(p, plan, destino + "/sessions");
     if (history.joinable()) {
         history.join();
+    }
+    if (p.lineasHostiles > 0) {
+        escribirHostiles(p, destino + "/history.jsonl");
     }
     // What the benchmark's I/O floor reads: each transcript's size and whether
     // the index needs its head window.
@@ -1005,16 +1055,16 @@ void multiplicar(const Parametros& p, const std::string& dir, std::size_t n) {
 }
 
 void uso() {
-    std::fprintf(
-        stderr,
-        "usage: tessary-bench-state --preset heavy|small|interleaved|runs|tiny|windows|pair\n"
-        "         --out DIR [--seed N]\n"
-        "         [--projects N] [--transcripts N] [--history N] [--live N]\n"
-        "         [--median BYTES] [--max BYTES] [--huge BYTES,BYTES...] [--threads N]\n"
-        "       tessary-bench-state --describe PRESET [options]   (prints the stamp)\n"
-        "Writes history.jsonl, projects/, sessions/, windows.tsv and .complete in DIR.\n"
-        "The pair preset writes two states, DIR/t500mb and DIR/t300kb, each of one\n"
-        "transcript under 64 names (hard links).\n");
+    std::fprintf(stderr,
+                 "usage: tessary-bench-state --preset "
+                 "heavy|small|interleaved|runs|tiny|windows|pair|hostile\n"
+                 "         --out DIR [--seed N]\n"
+                 "         [--projects N] [--transcripts N] [--history N] [--live N]\n"
+                 "         [--median BYTES] [--max BYTES] [--huge BYTES,BYTES...] [--threads N]\n"
+                 "       tessary-bench-state --describe PRESET [options]   (prints the stamp)\n"
+                 "Writes history.jsonl, projects/, sessions/, windows.tsv and .complete in DIR.\n"
+                 "The pair preset writes two states, DIR/t500mb and DIR/t300kb, each of one\n"
+                 "transcript under 64 names (hard links).\n");
 }
 
 std::vector<std::uint64_t> lista(std::string_view s) {

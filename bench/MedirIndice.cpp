@@ -303,6 +303,7 @@ std::string comprobarLecturas(const Estado& e, const std::vector<Ventanas>& plan
 struct Corrida {
     double ms = 0;
     double cpuMs = 0;
+    double rssMb = 0; // the process's peak resident set
 };
 
 struct Escala {
@@ -331,7 +332,7 @@ std::string carpetaDelPrograma() {
 }
 
 // The memory probe runs in a process of its own, so that the peaks are the index's.
-std::optional<std::array<std::size_t, 4>> medirMemoria(const Estado& e) {
+std::optional<std::array<std::size_t, 4>> medirMemoria(const Estado& e, int cpus = 0) {
     const std::string programa = carpetaDelPrograma() + "/tessary-bench-memory";
     int tubo[2];
     if (::pipe(tubo) != 0) {
@@ -342,7 +343,9 @@ std::optional<std::array<std::size_t, 4>> medirMemoria(const Estado& e) {
     posix_spawn_file_actions_adddup2(&acciones, tubo[1], 1);
     posix_spawn_file_actions_addclose(&acciones, tubo[0]);
     std::string dir = e.dir;
-    char* args[] = {const_cast<char*>(programa.c_str()), dir.data(), nullptr};
+    std::string n = std::to_string(cpus);
+    char* args[] = {const_cast<char*>(programa.c_str()), dir.data(), cpus > 0 ? n.data() : nullptr,
+                    nullptr};
     pid_t pid = 0;
     const int r = ::posix_spawn(&pid, programa.c_str(), &acciones, nullptr, args, environ);
     posix_spawn_file_actions_destroy(&acciones);
@@ -406,6 +409,7 @@ Corrida correrCli(const Estado& e) {
         return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
     };
     c.cpuMs = ms(uso.ru_utime) + ms(uso.ru_stime);
+    c.rssMb = static_cast<double>(uso.ru_maxrss) * 1024 / 1e6;
     if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) {
         throw std::runtime_error(cli + " list --json failed on " + e.dir);
     }
@@ -691,13 +695,61 @@ void uso() {
         "also times PATH list --json as a process of its own on each state.\n");
 }
 
+// Hostile lines: the peak memory of the index and of the CLI on 1, 2, 4 and
+// every CPU, against 256 MB plus three times the longest history line.
+void medirHostil(const std::string& dir) {
+    const Estado e{dir};
+    std::size_t largo = 0;
+    {
+        std::FILE* f = std::fopen(e.history().c_str(), "rb");
+        if (f == nullptr) {
+            throw std::runtime_error("cannot read " + e.history());
+        }
+        std::size_t actual = 0;
+        for (int c; (c = std::fgetc(f)) != EOF;) {
+            actual = c == '\n' ? 0 : actual + 1;
+            largo = std::max(largo, actual);
+        }
+        std::fclose(f);
+    }
+    const double tope = 256 + 3 * static_cast<double>(largo) / 1e6;
+    std::printf("hostile lines (MB; longest history line %.1f MB, bound 256 + 3 x that = %.0f; "
+                "index: tessary-bench-memory, CLI: tessary-cli list --json)\n",
+                static_cast<double>(largo) / 1e6, tope);
+    std::printf("%-6s %12s %16s %12s %10s\n", "CPUs", "heap peak", "index RSS growth",
+                "CLI max RSS", "CLI ms");
+    const int todas = cpusDisponibles();
+    Cpus cpus;
+    int hecho = 0;
+    for (const int n : {1, 2, 4, todas}) {
+        if (n > todas || n == hecho) {
+            continue;
+        }
+        hecho = n;
+        const auto m = medirMemoria(e, n);
+        limitarCpus(n);
+        Corrida c;
+        if (!cli.empty()) {
+            correrCli(e);
+            c = correrCli(e);
+        }
+        cpus.restaurar();
+        std::printf(
+            "%-6d %12s %16s %12s %10.1f\n", n, m ? mb(static_cast<double>((*m)[0])).c_str() : "n/a",
+            m ? mb(static_cast<double>((*m)[2])).c_str() : "n/a",
+            cli.empty() ? "n/a" : (std::to_string(static_cast<int>(c.rssMb)) + " MB").c_str(),
+            c.ms);
+    }
+    std::printf("\n");
+}
+
 constexpr const char* estados[] = {"heavy", "small", "interleaved", "runs", "tiny", "windows"};
 
 int principal(int argc, char** argv) {
     std::string datos = "build/bench-data";
     int repeticiones = 9;
     int cpus = 0;
-    std::string solo = "heavy,small,interleaved,runs,tiny,windows,pair,filter";
+    std::string solo = "heavy,small,interleaved,runs,tiny,windows,hostile,pair,filter";
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--no-scaling") {
@@ -807,6 +859,9 @@ int principal(int argc, char** argv) {
         std::printf("\n");
     }
 
+    if (quiere("hostile")) {
+        medirHostil(datos + "/hostile");
+    }
     if (quiere("pair")) {
         const Par p = medirPar(datos + "/pair", repeticiones * 5);
         std::printf("one transcript by its size (ms per transcript, median of %d scans of %zu "

@@ -7,6 +7,7 @@
 #include "app/look/Estilo.hpp"
 #include "app/look/Fuentes.hpp"
 #include "app/look/MarcaDeBarra.hpp"
+#include "app/look/Mostrable.hpp"
 #include "app/panel/VentanaDelPanel.hpp"
 #include "core/PrimerArranque.hpp"
 
@@ -22,10 +23,6 @@
 namespace tessary::app {
 
 namespace {
-
-QString qs(std::string_view texto) {
-    return QString::fromUtf8(texto.data(), qsizetype(texto.size()));
-}
 
 // "Hide the application" is the panel and the settings window, and nothing
 // else: the tray icon is a top-level window too and must stay.
@@ -225,14 +222,14 @@ void Delegado::actualizarIcono() {
 void Delegado::rehacerMenu() {
     const Textos t = ventana_->panel().modelo().idioma().textos();
     menu_->clear();
-    QAction* ajustes = menu_->addAction(qs(t.menuAjustes));
+    QAction* ajustes = menu_->addAction(desdeUtf8(t.menuAjustes));
     ajustes->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     // Shown beside the item in the menu drawn here, whatever the desktop's
     // setting for shortcuts in context menus.
     ajustes->setShortcutVisibleInContextMenu(true);
     connect(ajustes, &QAction::triggered, this, &Delegado::abrirAjustes);
     menu_->addSeparator();
-    QAction* salir = menu_->addAction(qs(t.menuSalirDeTessary));
+    QAction* salir = menu_->addAction(desdeUtf8(t.menuSalirDeTessary));
     salir->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     salir->setShortcutVisibleInContextMenu(true);
     connect(salir, &QAction::triggered, this, &Delegado::salir);

@@ -1,5 +1,6 @@
 #include "app/Identidad.hpp"
 
+#include "app/look/Mostrable.hpp"
 #include "core/Version.hpp"
 
 namespace tessary::app {
@@ -13,7 +14,7 @@ QString nombreDeAplicacion() {
 }
 
 QString versionDeAplicacion() {
-    return QString::fromUtf8(versionDeTessary.data(), qsizetype(versionDeTessary.size()));
+    return desdeUtf8(versionDeTessary);
 }
 
 } // namespace tessary::app

@@ -190,6 +190,14 @@ TEST(VentanaDeAjustes, LaunchAtLoginFollowsTheSystemAndShowsItsFailure) {
     EXPECT_TRUE(seVe(banda));
     EXPECT_EQ(banda.findChild<QLabel*>()->text(),
               qs(Textos(Idioma::en).noSePudoCambiarArranque(*e.arranque->fallo)));
+
+    // A failure quotes a path, which may hold anything.
+    e.arranque->fallo = "cannot write /x/\x1b[2J\u202Eb.desktop: Permission denied";
+    QTest::mouseClick(&arranque, Qt::LeftButton);
+    EXPECT_EQ(banda.findChild<QLabel*>()->text(),
+              qs(Textos(Idioma::en)
+                     .noSePudoCambiarArranque(
+                         "cannot write /x/\uFFFD[2J\uFFFDb.desktop: Permission denied")));
 }
 
 TEST(VentanaDeAjustes, TheWaitingNotificationIsOnByDefaultAndItsBoxIsStored) {

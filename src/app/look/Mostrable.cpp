@@ -31,7 +31,11 @@ QString mostrable(std::string_view texto) {
             r += texto[i];
         }
     }
-    return QString::fromUtf8(r.data(), qsizetype(r.size()));
+    return desdeUtf8(r);
+}
+
+QString desdeUtf8(std::string_view texto) {
+    return QString::fromUtf8(texto.data(), qsizetype(texto.size()));
 }
 
 } // namespace tessary::app

@@ -1,5 +1,6 @@
 #pragma once
-// Text read from Claude Code's files, as the panel may draw it.
+// The two ways UTF-8 text becomes a QString: text read from files, made safe
+// to draw, and the program's own texts, converted as they are.
 
 #include <QString>
 
@@ -11,5 +12,8 @@ namespace tessary::app {
 // a tab or a line break, U+2028 and U+2029 included, becomes a space. A title
 // must not draw an escape sequence as boxes, nor turn the rest of its row around.
 QString mostrable(std::string_view texto);
+
+// The conversion alone: for texts of our own (Textos, identifiers, versions).
+QString desdeUtf8(std::string_view texto);
 
 } // namespace tessary::app

@@ -19,21 +19,17 @@ namespace {
 
 constexpr int lineasEnElTooltip = 40;
 
-// Messages quote file names and texts read from files.
-QString qs(const std::string& texto) {
-    return mostrable(texto);
-}
-
 } // namespace
 
 QString yMas(long long cuantas, Idioma idioma) {
-    return idioma == Idioma::es ? QStringLiteral("\u2026 y %1 m\u00E1s").arg(cuantas)
-                                : QStringLiteral("\u2026 and %1 more").arg(cuantas);
+    return desdeUtf8(Textos(idioma).yMas(cuantas));
 }
 
 BandaDeAvisos::BandaDeAvisos(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
-    setAccessibleName(QStringLiteral("Notices"));
+    // Its names are the same in every language.
+    const Textos t(Idioma::en);
+    setAccessibleName(desdeUtf8(t.nombreDeLosAvisos));
     capa_ = new QVBoxLayout(this);
     capa_->setContentsMargins(12, 6, 12, 6);
     capa_->setSpacing(3);
@@ -53,7 +49,7 @@ BandaDeAvisos::BandaDeAvisos(QWidget* parent) : QWidget(parent) {
     todas_->setLineWrapMode(QPlainTextEdit::NoWrap);
     todas_->setMaximumHeight(170);
     todas_->setFont(fuenteFija(11));
-    todas_->setAccessibleName(QStringLiteral("All notices"));
+    todas_->setAccessibleName(desdeUtf8(t.nombreDeTodosLosAvisos));
     QPalette paleta = todas_->palette();
     paleta.setColor(QPalette::Base, Qt::transparent);
     paleta.setColor(QPalette::Text, Estilo::error());
@@ -73,12 +69,13 @@ void BandaDeAvisos::mostrar(const std::optional<std::string>& aviso,
         QString texto;
         bool esError;
     };
+    // Messages quote file names and texts read from files.
     std::vector<Linea> todas;
     if (aviso) {
-        todas.push_back({qs(*aviso), false});
+        todas.push_back({mostrable(*aviso), false});
     }
     for (const auto& e : errores) {
-        todas.push_back({qs(e), true});
+        todas.push_back({mostrable(e), true});
     }
     if (todas.empty()) {
         desplegar(false);

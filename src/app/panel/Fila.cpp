@@ -37,11 +37,6 @@ constexpr qreal trasLaFlecha = 4;
 constexpr qreal interlineadoDelPrompt = 1.5;
 const QString flechaDelPrompt = QStringLiteral("\u21B3");
 
-// Every text here may come from a file.
-QString qs(std::string_view texto) {
-    return mostrable(texto);
-}
-
 bool tieneUltimoPrompt(const Session& sesion) {
     return sesion.ultimoPrompt && !sesion.ultimoPrompt->empty();
 }
@@ -159,7 +154,7 @@ DisposicionDeFila disponerFila(const Session& sesion, bool seleccionada, qreal a
         y += bajadaDelPrompt;
         const qreal xPrompt = xDelPromptTexto();
         const qreal anchoPrompt = std::max<qreal>(0, ancho - margenLateral - xPrompt);
-        const QString texto = qs(texto::unaLinea(*sesion.ultimoPrompt));
+        const QString texto = mostrable(texto::unaLinea(*sesion.ultimoPrompt));
         const auto lineas = lineasDelPrompt(texto, FuentesDeFila::las().prompt, anchoPrompt);
         const qreal alto = lineas.size() * m.prompt + (lineas.size() - 1) * interlineadoDelPrompt;
         d.flecha = QRectF(margenLateral + sangriaDelPrompt, y, m.flecha, m.prompt);
@@ -227,7 +222,7 @@ void PintorDeFila::pintar(QPainter& p, const QRectF& rect, const Session& sesion
     p.setFont(f.lateral);
     const auto ahora = lista_.ahora();
     pintarTextoLegible(p, d.tiempo, derecha,
-                       qs(texto::relativo(sesion.ultimaActividad, ahora, t.ahora)),
+                       mostrable(texto::relativo(sesion.ultimaActividad, ahora, t.ahora)),
                        Estilo::texto());
     if (!d.conteo.isEmpty()) {
         pintarTextoLegible(p, d.conteo, derecha, conteoDePrompts(sesion, t), Estilo::textoTenue());
@@ -235,7 +230,7 @@ void PintorDeFila::pintar(QPainter& p, const QRectF& rect, const Session& sesion
     if (!d.prompt.isEmpty() || !d.flecha.isEmpty()) {
         p.setFont(f.prompt);
         pintarTextoLegible(p, d.flecha, izquierda, flechaDelPrompt, Estilo::acento());
-        const QString texto = qs(texto::unaLinea(*sesion.ultimoPrompt));
+        const QString texto = mostrable(texto::unaLinea(*sesion.ultimoPrompt));
         const auto lineas = lineasDelPrompt(texto, f.prompt, d.prompt.width());
         const qreal altoLinea = medidas().prompt;
         for (int i = 0; i < lineas.size(); ++i) {
@@ -266,7 +261,7 @@ bool PintorDeFila::helpEvent(QHelpEvent* evento, QAbstractItemView* vista,
     if (d.titulo.contains(dentro)) {
         texto = indice.data(Qt::ToolTipRole).toString();
     } else if (d.ruta.contains(dentro)) {
-        texto = qs(sesion.cwd);
+        texto = mostrable(sesion.cwd);
     }
     if (texto.isEmpty()) {
         QToolTip::hideText();

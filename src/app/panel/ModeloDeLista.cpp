@@ -9,11 +9,6 @@ namespace tessary::app {
 
 namespace {
 
-// Every text here may come from a file.
-QString qs(std::string_view texto) {
-    return mostrable(texto);
-}
-
 const std::string& home() {
     static const std::string h = directorioPersonal();
     return h;
@@ -22,20 +17,20 @@ const std::string& home() {
 } // namespace
 
 QString tituloMostrado(const Session& sesion) {
-    const QString titulo = qs(sesion.titulo);
+    const QString titulo = mostrable(sesion.titulo);
     return sesion.tituloOrigen == TitleSource::derivedFromFirstPrompt
                ? QStringLiteral("~ ") + titulo
                : titulo;
 }
 
 QString lineaDeRuta(const Session& sesion, const Textos& t, const std::string& homeDir) {
-    QString linea = qs(texto::abreviar(sesion.cwd, homeDir));
+    QString linea = mostrable(texto::abreviar(sesion.cwd, homeDir));
     if (sesion.liveState == LiveState::idle) {
-        linea += QStringLiteral(" \u00B7 ") + qs(t.activa);
+        linea += QStringLiteral(" \u00B7 ") + mostrable(t.activa);
     } else if (sesion.liveState == LiveState::busy) {
-        linea += QStringLiteral(" \u00B7 ") + qs(t.procesando);
+        linea += QStringLiteral(" \u00B7 ") + mostrable(t.procesando);
     } else if (sesion.liveState == LiveState::waiting) {
-        linea += QStringLiteral(" \u00B7 ") + qs(t.teNecesita);
+        linea += QStringLiteral(" \u00B7 ") + mostrable(t.teNecesita);
     }
     return linea;
 }
@@ -72,26 +67,27 @@ QVariant ModeloDeLista::data(const QModelIndex& indice, int rol) const {
         return tituloMostrado(s);
     case Qt::ToolTipRole: {
         const Textos t = modelo_.idioma().textos();
-        QString tip = s.tituloOrigen == TitleSource::derivedFromFirstPrompt ? qs(t.tituloDerivado)
-                                                                            : qs(s.titulo);
+        QString tip = s.tituloOrigen == TitleSource::derivedFromFirstPrompt
+                          ? mostrable(t.tituloDerivado)
+                          : mostrable(s.titulo);
         if (s.liveState == LiveState::waiting) {
-            tip += QLatin1Char('\n') + qs(t.esperaExplicada);
+            tip += QLatin1Char('\n') + mostrable(t.esperaExplicada);
         }
         return tip;
     }
     case Qt::AccessibleTextRole: {
         const Textos t = modelo_.idioma().textos();
-        QStringList partes{qs(s.titulo), qs(texto::abreviar(s.cwd, home())),
-                           qs(texto::relativo(s.ultimaActividad, reloj_(), t.ahora))};
+        QStringList partes{mostrable(s.titulo), mostrable(texto::abreviar(s.cwd, home())),
+                           mostrable(texto::relativo(s.ultimaActividad, reloj_(), t.ahora))};
         if (s.conteoPrompts) {
             partes << conteoDePrompts(s, t);
         }
         if (s.liveState == LiveState::idle) {
-            partes << qs(t.activa);
+            partes << mostrable(t.activa);
         } else if (s.liveState == LiveState::busy) {
-            partes << qs(t.procesando);
+            partes << mostrable(t.procesando);
         } else if (s.liveState == LiveState::waiting) {
-            partes << qs(t.teNecesita);
+            partes << mostrable(t.teNecesita);
         }
         return partes.join(QStringLiteral(", "));
     }

@@ -313,16 +313,15 @@ std::string ModeloDeVista::terminalParaElPie() const {
     if (!terminal_) {
         return std::string(textos.sinTerminal);
     }
-    const bool es = textos.idioma == Idioma::es;
     std::string texto = terminal_->terminal->nombre();
     switch (terminal_->origen) {
     case OrigenDeLaTerminal::eleccionDeLaPersona:
         break;
     case OrigenDeLaTerminal::manejadorDelSistema:
-        texto += es ? " (del sistema)" : " (the system's)";
+        texto += textos.delSistema;
         break;
     case OrigenDeLaTerminal::unicaInstalada:
-        texto += es ? " (la \u00FAnica)" : " (the only one)";
+        texto += textos.laUnica;
         break;
     }
     return texto;
@@ -337,8 +336,7 @@ void ModeloDeVista::copiarIdentificador() {
     }
     const std::string identificador = sesion->sessionId ? *sesion->sessionId : sesion->cwd;
     entorno_.portapapeles->ponerTexto(identificador);
-    const bool es = idioma().idioma() == Idioma::es;
-    setAvisoDeApertura((es ? "Copiado: " : "Copied: ") + identificador);
+    setAvisoDeApertura(idioma().textos().copiado(identificador));
     finDelAviso_->start();
 }
 

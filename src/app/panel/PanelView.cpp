@@ -2,6 +2,7 @@
 
 #include "app/look/Estilo.hpp"
 #include "app/look/Fuentes.hpp"
+#include "app/look/Mostrable.hpp"
 #include "app/panel/BandaDeAvisos.hpp"
 #include "app/panel/Botones.hpp"
 #include "app/panel/Etiqueta.hpp"
@@ -20,15 +21,6 @@
 namespace tessary::app {
 
 namespace {
-
-QString qs(std::string_view texto) {
-    return QString::fromUtf8(texto.data(), qsizetype(texto.size()));
-}
-
-// Names for assistive technology that the interface shows no text for.
-QString segunIdioma(Idioma idioma, const char* en, const char* es) {
-    return QString::fromUtf8(idioma == Idioma::es ? es : en);
-}
 
 // A separator: one pixel of Estilo::linea across the card.
 class Divisor : public QWidget {
@@ -230,20 +222,21 @@ void PanelView::construir() {
 void PanelView::aplicarTextos() {
     const Textos t = modelo_->idioma().textos();
     setAccessibleName(QStringLiteral("Tessary"));
-    campo_->setAccessibleName(segunIdioma(t.idioma, "Search sessions", "Buscar sesiones"));
-    lista_->setAccessibleName(segunIdioma(t.idioma, "Sessions", "Sesiones"));
-    engranaje_->setToolTip(qs(t.ayudaAjustes));
-    engranaje_->setAccessibleName(qs(t.ayudaAjustes));
-    pistaMover_->setText(qs(t.atajoMover));
-    pistaAbrir_->setText(qs(t.atajoAbrir));
-    pistaRefrescar_->setText(qs(t.atajoRefrescar));
-    ajustesPie_->setPartes({{QStringLiteral("\u2699 ") + qs(t.ajustes), Estilo::texto()},
+    campo_->setAccessibleName(desdeUtf8(t.nombreDelCampo));
+    lista_->setAccessibleName(desdeUtf8(t.nombreDeLaLista));
+    engranaje_->setToolTip(desdeUtf8(t.ayudaAjustes));
+    engranaje_->setAccessibleName(desdeUtf8(t.ayudaAjustes));
+    pistaMover_->setText(desdeUtf8(t.atajoMover));
+    pistaAbrir_->setText(desdeUtf8(t.atajoAbrir));
+    pistaRefrescar_->setText(desdeUtf8(t.atajoRefrescar));
+    ajustesPie_->setPartes({{QStringLiteral("\u2699 ") + desdeUtf8(t.ajustes), Estilo::texto()},
                             {QStringLiteral("Ctrl+,"), Estilo::textoTenue()}},
                            4);
-    ajustesPie_->setAccessibleName(qs(t.ajustes));
+    ajustesPie_->setAccessibleName(desdeUtf8(t.ajustes));
     salir_->setPartes(
-        {{qs(t.salir), Estilo::texto()}, {QStringLiteral("Ctrl+Q"), Estilo::textoTenue()}}, 4);
-    salir_->setAccessibleName(qs(t.salir));
+        {{desdeUtf8(t.salir), Estilo::texto()}, {QStringLiteral("Ctrl+Q"), Estilo::textoTenue()}},
+        4);
+    salir_->setAccessibleName(desdeUtf8(t.salir));
     actualizarContador();
     actualizarLineaVacia();
     actualizarBanda();
@@ -265,10 +258,11 @@ void PanelView::actualizarLineaVacia() {
         lista_->setParrafoVacio(parrafoSinEstado(t, *raiz, directorioPersonal(), *lista_),
                                 QString::fromStdString(*raiz));
     } else if (modelo_->refrescando() && modelo_->resultado().sesiones.empty()) {
-        lista_->setLineaVacia(qs(t.buscandoSesiones), Estilo::texto());
+        lista_->setLineaVacia(desdeUtf8(t.buscandoSesiones), Estilo::texto());
     } else if (modelo_->cuantasVisibles() == 0) {
-        lista_->setLineaVacia(qs(modelo_->consulta().empty() ? t.sinSesiones : t.sinCoincidencias),
-                              Estilo::textoTenue());
+        lista_->setLineaVacia(
+            desdeUtf8(modelo_->consulta().empty() ? t.sinSesiones : t.sinCoincidencias),
+            Estilo::textoTenue());
     } else {
         lista_->setLineaVacia({}, Estilo::textoTenue());
     }

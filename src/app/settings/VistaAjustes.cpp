@@ -4,6 +4,7 @@
 #include "app/look/Estilo.hpp"
 #include "app/look/Fuentes.hpp"
 #include "app/look/Marca.hpp"
+#include "app/look/Mostrable.hpp"
 #include "app/settings/BotonesDeAjustes.hpp"
 #include "app/settings/ModeloDeAjustes.hpp"
 #include "app/settings/Pintura.hpp"
@@ -28,27 +29,22 @@ constexpr int margenSuperiorDeLaBarra = 12;
 constexpr int margenSuperiorDelContenido = 20;
 constexpr int anchoDeLaBarra = 168;
 
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
 struct Seccion {
     SeccionDeAjustes seccion;
     const char* simbolo;
     FilaDeSeccion::Dibujo dibujo;
-    const char* en;
-    const char* es;
+    const char* nombre; // of its row, for tests and assistive technology
+    std::string_view Textos::*titulo;
 };
 
 constexpr std::array<Seccion, 3> seccionesDeAjustes{{
-    {SeccionDeAjustes::general, "preferences-system", FilaDeSeccion::Dibujo::engranaje, "General",
-     "General"},
-    {SeccionDeAjustes::terminal, "utilities-terminal", FilaDeSeccion::Dibujo::terminal, "Terminal",
-     "Terminal"},
-    {SeccionDeAjustes::acercaDe, "help-about", FilaDeSeccion::Dibujo::informacion, "About",
-     "Acerca de"},
+    {SeccionDeAjustes::general, "preferences-system", FilaDeSeccion::Dibujo::engranaje, "general",
+     &Textos::seccionGeneral},
+    {SeccionDeAjustes::terminal, "utilities-terminal", FilaDeSeccion::Dibujo::terminal, "terminal",
+     &Textos::seccionTerminal},
+    {SeccionDeAjustes::acercaDe, "help-about", FilaDeSeccion::Dibujo::informacion, "about",
+     &Textos::seccionAcercaDe},
 }};
-
 QLabel* etiqueta(const QFont& fuente, const QColor& color, QWidget* padre) {
     auto* l = new QLabel(padre);
     l->setFont(fuente);
@@ -144,7 +140,7 @@ QWidget* VistaAjustes::construirBarraLateral() {
     l->setContentsMargins(8, margenSuperiorDeLaBarra, 8, 12);
     for (const Seccion& s : seccionesDeAjustes) {
         auto* f = new FilaDeSeccion(QString::fromLatin1(s.simbolo), s.dibujo, barra);
-        f->setObjectName(QStringLiteral("seccion.") + QString::fromLatin1(s.en).toLower());
+        f->setObjectName(QStringLiteral("seccion.") + QString::fromLatin1(s.nombre));
         const SeccionDeAjustes seccion = s.seccion;
         alMarcar(f, [this, seccion] {
             // What failed there is no longer what the user is doing.
@@ -202,9 +198,9 @@ QWidget* VistaAjustes::construirGeneral() {
     li->addWidget(tituloIdioma_);
     for (Idioma i : todosLosCasos<Idioma>()) {
         auto* o = new OpcionDeAjuste(OpcionDeAjuste::Forma::eleccion, grupoIdioma);
-        o->setObjectName(QStringLiteral("idioma.") + qs(rawValue(i)));
+        o->setObjectName(QStringLiteral("idioma.") + desdeUtf8(rawValue(i)));
         // Each language under its own name, whatever the interface language.
-        o->setText(qs(nombreDelIdioma(i)));
+        o->setText(desdeUtf8(nombreDelIdioma(i)));
         alMarcar(o, [this, i] { idioma_.elegir(i); });
         li->addWidget(o);
         idiomas_.push_back(o);
@@ -288,15 +284,10 @@ QWidget* VistaAjustes::construirAcercaDe() {
             direccion.scheme() == QLatin1String("http")) {
             if (!abrirEnlace_(direccion)) {
                 const std::string d = direccion.toString().toStdString();
-                falloAlGuardar_ = FalloDeLaVentana{
-                    SeccionDeAjustes::acercaDe, [d](const Textos& t) {
-                        return t.idioma == Idioma::es
-                                   ? "No se pudo abrir " + d +
-                                         " en un navegador: el escritorio no tiene ninguno para "
-                                         "ella."
-                                   : "Could not open " + d +
-                                         " in a web browser: the desktop has no browser for it.";
-                    }};
+                falloAlGuardar_ =
+                    FalloDeLaVentana{SeccionDeAjustes::acercaDe, [d](const Textos& t) {
+                                         return t.noSePudoAbrirEnNavegador(d);
+                                     }};
                 refrescar();
             }
         }
@@ -331,17 +322,16 @@ void VistaAjustes::elegirTerminal(const std::optional<std::string>& identificado
 
 void VistaAjustes::refrescar() {
     const Textos t = idioma_.textos();
-    const bool es = t.idioma == Idioma::es;
 
     // The window is "Tessary"; what it holds is said in the current language.
     if (QWidget* w = window(); w != this) {
-        w->setAccessibleDescription(qs(t.ajustes));
+        w->setAccessibleDescription(desdeUtf8(t.ajustes));
     }
 
     const SeccionDeAjustes actual = modelo_.seccion();
     for (std::size_t i = 0; i < seccionesDeAjustes.size(); ++i) {
         const Seccion& s = seccionesDeAjustes[i];
-        filas_[i]->setText(QString::fromUtf8(es ? s.es : s.en));
+        filas_[i]->setText(desdeUtf8(t.*s.titulo));
         filas_[i]->setChecked(s.seccion == actual);
         secciones_[i]->setVisible(s.seccion == actual);
     }
@@ -354,22 +344,22 @@ void VistaAjustes::refrescar() {
         fallo = textoDelFallo(*modelo_.fallo(), t);
     }
     banda_->setVisible(fallo.has_value());
-    textoDeBanda_->setText(fallo ? qs(*fallo) : QString());
+    textoDeBanda_->setText(fallo ? mostrable(*fallo) : QString());
 
-    tituloIdioma_->setText(qs(t.seccionIdioma));
+    tituloIdioma_->setText(desdeUtf8(t.seccionIdioma));
     for (std::size_t i = 0; i < idiomas_.size(); ++i) {
         idiomas_[i]->mostrarMarcada(t.idioma == todosLosCasos<Idioma>()[i]);
     }
-    tituloInicio_->setText(qs(t.seccionInicio));
-    arranque_->setText(qs(t.abrirAlIniciarSesion));
+    tituloInicio_->setText(desdeUtf8(t.seccionInicio));
+    arranque_->setText(desdeUtf8(t.abrirAlIniciarSesion));
     arranque_->mostrarMarcada(modelo_.arranqueActivo());
-    tituloAvisos_->setText(qs(t.seccionAvisos));
-    avisarEspera_->setText(qs(t.avisarEspera));
+    tituloAvisos_->setText(desdeUtf8(t.seccionAvisos));
+    avisarEspera_->setText(desdeUtf8(t.avisarEspera));
     avisarEspera_->mostrarMarcada(avisarEspera(idioma_.defaults()));
 
     refrescarTerminales();
 
-    version_->setText(QStringLiteral("Tessary ") + qs(modelo_.version()));
+    version_->setText(QStringLiteral("Tessary ") + desdeUtf8(modelo_.version()));
 }
 
 void VistaAjustes::refrescarTerminales() {
@@ -405,26 +395,26 @@ void VistaAjustes::refrescarTerminales() {
         o->deleteLater(); // it may be the one whose click reloaded the list
     }
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        terminales_[i]->setObjectName(QStringLiteral("terminal.") + qs(ids[i]));
+        terminales_[i]->setObjectName(QStringLiteral("terminal.") + desdeUtf8(ids[i]));
     }
     identificadores_ = std::move(ids);
 
     const std::optional<std::string>& eleccion = modelo_.eleccion();
     for (std::size_t i = 0; i < instaladas.size(); ++i) {
         const Terminal& terminal = *instaladas[i];
-        terminales_[i]->setText(qs(terminal.nombre()));
-        terminales_[i]->setNota(terminal.puedeEnfocar() ? QString() : qs(t.noPuedeEnfocar));
+        terminales_[i]->setText(desdeUtf8(terminal.nombre()));
+        terminales_[i]->setNota(terminal.puedeEnfocar() ? QString() : desdeUtf8(t.noPuedeEnfocar));
         // Exactly as stored: a choice in another letter case marks nothing.
         terminales_[i]->mostrarMarcada(eleccion == identificadores_[i]);
     }
 
-    automatica_->setText(qs(t.laQueDecidaTessary));
+    automatica_->setText(desdeUtf8(t.laQueDecidaTessary));
     QString nota;
     if (const auto& r = modelo_.resuelta()) {
         if (r->origen == OrigenDeLaTerminal::manejadorDelSistema) {
-            nota = qs(t.hoyLaDelSistema(r->terminal->nombre()));
+            nota = desdeUtf8(t.hoyLaDelSistema(r->terminal->nombre()));
         } else if (r->origen == OrigenDeLaTerminal::unicaInstalada) {
-            nota = qs(t.hoyLaUnica(r->terminal->nombre()));
+            nota = desdeUtf8(t.hoyLaUnica(r->terminal->nombre()));
         }
     }
     automatica_->setNota(nota);
@@ -432,7 +422,7 @@ void VistaAjustes::refrescarTerminales() {
 
     const bool ninguna = instaladas.empty();
     sinTerminal_->setVisible(ninguna);
-    sinTerminal_->setText(qs(t.sinTerminalCompatible));
+    sinTerminal_->setText(desdeUtf8(t.sinTerminalCompatible));
     automatica_->setVisible(!ninguna);
 }
 

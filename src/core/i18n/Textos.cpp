@@ -72,10 +72,20 @@ Textos::Textos(Idioma i) : idioma(i) {
                              "Claude Code espera tu respuesta o tu permiso.");
     ahora = elegir("now", "ahora");
     sinTerminal = elegir("no terminal", "sin terminal");
+    delSistema = elegir(" (the system's)", " (del sistema)");
+    laUnica = elegir(" (the only one)", " (la \u00FAnica)");
     menuAjustes = elegir("Settings\u2026", "Ajustes\u2026");
     menuSalirDeTessary = elegir("Quit Tessary", "Salir de Tessary");
     seccionInicio = elegir("STARTUP", "INICIO");
     seccionIdioma = elegir("LANGUAGE", "IDIOMA");
+    seccionGeneral = elegir("General", "General");
+    seccionTerminal = elegir("Terminal", "Terminal");
+    seccionAcercaDe = elegir("About", "Acerca de");
+    nombreDelCampo = elegir("Search sessions", "Buscar sesiones");
+    nombreDeLaLista = elegir("Sessions", "Sesiones");
+    // Not translated yet: the band is named in English in both languages.
+    nombreDeLosAvisos = "Notices";
+    nombreDeTodosLosAvisos = "All notices";
     sinTerminalCompatible = elegir(sinCompatibleEn, sinCompatibleEs);
     noPuedeEnfocar = elegir("cannot focus", "no puede enfocar");
     laQueDecidaTessary = elegir("Whichever Tessary picks", "La que decida Tessary");
@@ -253,6 +263,24 @@ std::string Textos::conteoDePrompts(std::int64_t n) const {
     const auto fin = std::to_chars(cifras, cifras + sizeof cifras, n).ptr;
     return unir({std::string_view(cifras, static_cast<std::size_t>(fin - cifras)),
                  n == 1 ? " prompt" : " prompts"});
+}
+
+std::string Textos::copiado(std::string_view identificador) const {
+    return unir({idioma == Idioma::es ? "Copiado: " : "Copied: ", identificador});
+}
+
+std::string Textos::noSePudoAbrirEnNavegador(std::string_view d) const {
+    if (idioma == Idioma::es) {
+        return unir({"No se pudo abrir ", d,
+                     " en un navegador: el escritorio no tiene ninguno para ella."});
+    }
+    return unir({"Could not open ", d, " in a web browser: the desktop has no browser for it."});
+}
+
+std::string Textos::yMas(long long cuantas) const {
+    const std::string n = std::to_string(cuantas);
+    return idioma == Idioma::es ? unir({"\u2026 y ", n, " m\u00E1s"})
+                                : unir({"\u2026 and ", n, " more"});
 }
 
 std::string Textos::necesitaTitulo(std::string_view titulo) const {

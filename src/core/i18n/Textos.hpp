@@ -2,7 +2,7 @@
 // The interface's languages and every text it shows, in English and Spanish,
 // with the messages composed from parts. Plain data: no toolkit involved.
 
-#include "core/index/Modelo.hpp"
+#include "core/CasosDe.hpp"
 
 #include <cstdint>
 #include <string>
@@ -46,10 +46,22 @@ struct Textos {
     std::string_view esperaExplicada;
     std::string_view ahora;
     std::string_view sinTerminal;
+    // After the terminal's name in the panel's footer: why it is the one.
+    std::string_view delSistema;
+    std::string_view laUnica;
     std::string_view menuAjustes;
     std::string_view menuSalirDeTessary;
     std::string_view seccionInicio;
     std::string_view seccionIdioma;
+    // The settings window's sidebar.
+    std::string_view seccionGeneral;
+    std::string_view seccionTerminal;
+    std::string_view seccionAcercaDe;
+    // Names for assistive technology where the interface shows no text.
+    std::string_view nombreDelCampo;
+    std::string_view nombreDeLaLista;
+    std::string_view nombreDeLosAvisos;
+    std::string_view nombreDeTodosLosAvisos;
     std::string_view sinTerminalCompatible;
     std::string_view noPuedeEnfocar;
     std::string_view laQueDecidaTessary;
@@ -91,6 +103,10 @@ struct Textos {
     std::string sinEstadoDeClaude(std::string_view raiz, std::string_view programa) const;
     // "1 prompt", "12 prompts".
     std::string conteoDePrompts(std::int64_t cuantos) const;
+    std::string copiado(std::string_view identificador) const;
+    std::string noSePudoAbrirEnNavegador(std::string_view direccion) const;
+    // The last line of a notice band that shows only some of its notices.
+    std::string yMas(long long cuantas) const;
     // "<title> needs you": the notification's summary.
     std::string necesitaTitulo(std::string_view titulo) const;
     // "and 3 more": what follows the waiting sessions the tooltip names.

@@ -1,6 +1,8 @@
 #pragma once
 // The values the session index hands to the rest of the program.
 
+#include "core/CasosDe.hpp"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -33,9 +35,6 @@ enum class LiveState { dead, idle, busy, waiting };
 enum class TitleSource { aiTitle, derivedFromFirstPrompt };
 enum class IndexSource { history, transcripts, sessions, launcher };
 
-// Raw values: each case's own name; construction is exact and case-sensitive.
-template <typename E>
-struct CasosDe;
 template <>
 struct CasosDe<SessionKind> {
     static constexpr std::array<std::pair<SessionKind, std::string_view>, 1> lista{
@@ -63,35 +62,6 @@ struct CasosDe<IndexSource> {
          {IndexSource::sessions, "sessions"},
          {IndexSource::launcher, "launcher"}}};
 };
-
-template <typename E>
-constexpr std::string_view rawValue(E caso) {
-    for (const auto& [c, nombre] : CasosDe<E>::lista) {
-        if (c == caso) {
-            return nombre;
-        }
-    }
-    return {};
-}
-
-template <typename E>
-constexpr std::optional<E> desdeRawValue(std::string_view texto) {
-    for (const auto& [c, nombre] : CasosDe<E>::lista) {
-        if (nombre == texto) {
-            return c;
-        }
-    }
-    return std::nullopt;
-}
-
-template <typename E>
-constexpr auto todosLosCasos() {
-    std::array<E, CasosDe<E>::lista.size()> casos{};
-    for (std::size_t i = 0; i < casos.size(); ++i) {
-        casos[i] = CasosDe<E>::lista[i].first;
-    }
-    return casos;
-}
 
 struct Session {
     std::string titulo;

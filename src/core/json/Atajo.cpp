@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -70,11 +71,32 @@ void anadirUtf8(std::string& s, std::uint32_t cp) {
     } else if (cp < 0x800) {
         s += static_cast<char>(0xC0 | (cp >> 6));
         s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
+    } else if (cp < 0x10000) {
         s += static_cast<char>(0xE0 | (cp >> 12));
         s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (cp >> 18));
+        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
     }
+}
+
+// The code unit of a \uXXXX escape at q, or 0 when there is none.
+std::uint32_t escapeU(const char* q, const char* fin) {
+    if (fin - q < 6 || q[0] != '\\' || q[1] != 'u') {
+        return 0;
+    }
+    std::uint32_t cp = 0;
+    for (int i = 2; i < 6; ++i) {
+        const int d = valorHex(q[i]);
+        if (d < 0) {
+            return 0;
+        }
+        cp = cp * 16 + static_cast<std::uint32_t>(d);
+    }
+    return cp;
 }
 
 bool literal(const char*& p, const char* fin, std::string_view palabra) {
@@ -149,16 +171,6 @@ bool numero(const char*& p, const char* fin, bool& entero, std::string_view& tex
     texto = std::string_view(inicio, static_cast<std::size_t>(p - inicio));
     return true;
 }
-
-enum class Tipo { texto, numero, booleano, nulo, otro };
-
-struct Hallado {
-    bool visto = false;
-    Tipo tipo = Tipo::otro;
-    std::string_view texto; // a string's decoded text, or a number's digits
-    bool entero = false;
-    bool booleano = false;
-};
 
 } // namespace
 
@@ -246,14 +258,24 @@ bool Atajo::texto(const char*& p, bool decodificar, std::string_view& valor) {
                 }
                 cp = cp * 16 + static_cast<std::uint32_t>(d);
             }
-            // Surrogates, paired or lone, are left to the parser.
-            if (cp >= 0xD800 && cp <= 0xDFFF) {
-                return false;
+            q += 6;
+            // A pair gives its code point; a lone surrogate (a string that
+            // JavaScript cut inside a pair) gives U+FFFD, as the parser's
+            // repair does. The escape after a lone high one is read on its own.
+            if (cp >= 0xD800 && cp <= 0xDBFF) {
+                const std::uint32_t baja = escapeU(q, fin_);
+                if (baja >= 0xDC00 && baja <= 0xDFFF) {
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (baja - 0xDC00);
+                    q += 6;
+                } else {
+                    cp = 0xFFFD;
+                }
+            } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                cp = 0xFFFD;
             }
             if (decodificar) {
                 anadirUtf8(buf_, cp);
             }
-            q += 6;
             break;
         }
         default:
@@ -359,176 +381,136 @@ bool Atajo::saltarValor(const char*& p, int profundidad) {
     }
 }
 
-bool Atajo::leer(std::string_view t, std::span<const Pedido> pedidos, std::span<Valor> valores) {
-    constexpr std::size_t maxPedidos = 8;
+namespace {
+
+// The index of the member asked for under `clave`, or pedidos.size().
+std::size_t indiceDe(std::span<const Pedido> pedidos, std::string_view clave) {
+    std::size_t i = 0;
+    while (i < pedidos.size() &&
+           (pedidos[i].clave.size() != clave.size() ||
+            (!clave.empty() && pedidos[i].clave[0] != clave[0]) || pedidos[i].clave != clave)) {
+        ++i;
+    }
+    return i;
+}
+
+} // namespace
+
+// The value of a member asked for, at p; on success p is past it.
+bool Atajo::valor(const char*& p, Hallado& h) {
+    h = Hallado{};
+    switch (*p) {
+    case '"':
+        if (!reservado_) {
+            buf_.reserve(static_cast<std::size_t>(fin_ - base_));
+            reservado_ = true;
+        }
+        ++p;
+        h.tipo = Hallado::Tipo::texto;
+        return texto(p, true, h.texto);
+    case 't':
+    case 'f':
+        h.tipo = Hallado::Tipo::booleano;
+        h.booleano = *p == 't';
+        return literal(p, fin_, h.booleano ? "true" : "false");
+    case 'n':
+        h.tipo = Hallado::Tipo::nulo;
+        return literal(p, fin_, "null");
+    case '{':
+    case '[':
+        h.tipo = *p == '{' ? Hallado::Tipo::objeto : Hallado::Tipo::arreglo;
+        return saltarValor(p, 1);
+    default: {
+        bool entero = false;
+        std::string_view digitos;
+        if (!numero(p, fin_, entero, digitos)) {
+            return false;
+        }
+        // As the parser holds it: an integer as such, else the nearest double.
+        const char* a = digitos.data();
+        const char* b = a + digitos.size();
+        if (entero) {
+            h.tipo = Hallado::Tipo::entero;
+            return std::from_chars(a, b, h.entero).ec == std::errc{};
+        }
+        h.tipo = Hallado::Tipo::real;
+        return std::from_chars(a, b, h.real).ec == std::errc{};
+    }
+    }
+}
+
+// The members of the object whose '{' is at p, those asked for into
+// `hallados`; on success p is past its '}'.
+bool Atajo::objeto(const char*& p, std::span<const Pedido> pedidos, std::span<Hallado> hallados) {
+    ++p;
+    saltarBlancos(p, fin_);
+    if (p < fin_ && *p == '}') {
+        ++p;
+        return true;
+    }
+    for (;;) {
+        if (p == fin_ || *p != '"') {
+            return false;
+        }
+        ++p;
+        const char* k = p;
+        const char* q = marca(p);
+        if (q == fin_ || *q != '"') {
+            return false; // an escaped key, or a fault
+        }
+        const std::string_view clave(k, static_cast<std::size_t>(q - k));
+        p = q + 1;
+        saltarBlancos(p, fin_);
+        if (p == fin_ || *p != ':') {
+            return false;
+        }
+        ++p;
+        saltarBlancos(p, fin_);
+        if (p == fin_) {
+            return false;
+        }
+        // With duplicate keys the last one counts, as in the parser.
+        const std::size_t i = indiceDe(pedidos, clave);
+        if (!(i == pedidos.size() ? saltarValor(p, 1) : valor(p, hallados[i]))) {
+            return false;
+        }
+        bool cerrado = false;
+        if (!separador(p, '}', cerrado)) {
+            return false;
+        }
+        if (cerrado) {
+            return true;
+        }
+    }
+}
+
+std::optional<std::expected<void, ErrorJson>> Atajo::leer(std::string_view t,
+                                                          std::span<const Pedido> pedidos,
+                                                          std::span<Valor> valores,
+                                                          Errores errores) {
     if (pedidos.size() > maxPedidos || !simdjson::validate_utf8(t.data(), t.size())) {
-        return false;
+        return std::nullopt;
     }
     if (buf_.capacity() > bufRetenido && t.size() < buf_.capacity() / 4) {
         std::string().swap(buf_);
     }
     buf_.clear();
+    reservado_ = false;
     const char* p = t.data();
     base_ = p;
     fin_ = p + t.size();
     bloque_ = sinBloque;
     saltarBlancos(p, fin_);
-    if (p == fin_ || *p != '{') {
-        return false;
-    }
-    ++p;
-    saltarBlancos(p, fin_);
     std::array<Hallado, maxPedidos> hallados{};
-    bool reservado = false;
-    if (p < fin_ && *p == '}') {
-        ++p;
-    } else {
-        for (;;) {
-            if (p == fin_ || *p != '"') {
-                return false;
-            }
-            ++p;
-            const char* k = p;
-            const char* q = marca(p);
-            if (q == fin_ || *q != '"') {
-                return false; // an escaped key, or a fault
-            }
-            const std::string_view clave(k, static_cast<std::size_t>(q - k));
-            p = q + 1;
-            saltarBlancos(p, fin_);
-            if (p == fin_ || *p != ':') {
-                return false;
-            }
-            ++p;
-            saltarBlancos(p, fin_);
-            if (p == fin_) {
-                return false;
-            }
-            std::size_t i = 0;
-            while (i < pedidos.size() && (pedidos[i].clave.size() != clave.size() ||
-                                          (!clave.empty() && pedidos[i].clave[0] != clave[0]) ||
-                                          pedidos[i].clave != clave)) {
-                ++i;
-            }
-            if (i == pedidos.size()) {
-                if (!saltarValor(p, 1)) {
-                    return false;
-                }
-            } else {
-                Hallado& h = hallados[i];
-                h = Hallado{};
-                h.visto = true;
-                switch (*p) {
-                case '"':
-                    if (!reservado) {
-                        buf_.reserve(t.size());
-                        reservado = true;
-                    }
-                    ++p;
-                    h.tipo = Tipo::texto;
-                    if (!texto(p, true, h.texto)) {
-                        return false;
-                    }
-                    break;
-                case 't':
-                case 'f':
-                    h.tipo = Tipo::booleano;
-                    h.booleano = *p == 't';
-                    if (!literal(p, fin_, h.booleano ? "true" : "false")) {
-                        return false;
-                    }
-                    break;
-                case 'n':
-                    h.tipo = Tipo::nulo;
-                    if (!literal(p, fin_, "null")) {
-                        return false;
-                    }
-                    break;
-                case '{':
-                case '[':
-                    if (!saltarValor(p, 1)) {
-                        return false;
-                    }
-                    break;
-                default:
-                    h.tipo = Tipo::numero;
-                    if (!numero(p, fin_, h.entero, h.texto)) {
-                        return false;
-                    }
-                }
-            }
-            bool cerrado = false;
-            if (!separador(p, '}', cerrado)) {
-                return false;
-            }
-            if (cerrado) {
-                break;
-            }
-        }
+    if (p == fin_ || *p != '{' || !objeto(p, pedidos, hallados)) {
+        return std::nullopt;
     }
     saltarBlancos(p, fin_);
     if (p != fin_) {
-        return false;
+        return std::nullopt;
     }
-    // Whatever the parser would call a fault is left to it, for its words.
-    for (std::size_t i = 0; i < pedidos.size() && i < valores.size(); ++i) {
-        const Pedido& pedido = pedidos[i];
-        const Hallado& h = hallados[i];
-        if (!h.visto || h.tipo == Tipo::nulo) {
-            if (!(pedido.opcional || (!h.visto && pedido.puedeFaltar))) {
-                return false;
-            }
-            valores[i] = Valor{};
-            continue;
-        }
-        switch (pedido.clase) {
-        case Clase::texto:
-            if (h.tipo != Tipo::texto) {
-                return false;
-            }
-            valores[i] = Valor{h.texto};
-            break;
-        case Clase::booleano:
-            if (h.tipo != Tipo::booleano) {
-                return false;
-            }
-            valores[i] = Valor{h.booleano};
-            break;
-        case Clase::numero: {
-            if (h.tipo != Tipo::numero) {
-                return false;
-            }
-            // As the parser gives it: an integer converted, else the nearest double.
-            const char* a = h.texto.data();
-            const char* b = a + h.texto.size();
-            if (h.entero) {
-                std::int64_t v = 0;
-                if (std::from_chars(a, b, v).ec != std::errc{}) {
-                    return false;
-                }
-                valores[i] = Valor{static_cast<double>(v)};
-            } else {
-                double v = 0;
-                if (std::from_chars(a, b, v).ec != std::errc{}) {
-                    return false;
-                }
-                valores[i] = Valor{v};
-            }
-            break;
-        }
-        case Clase::entero32: {
-            std::int32_t v = 0;
-            if (h.tipo != Tipo::numero || !h.entero ||
-                std::from_chars(h.texto.data(), h.texto.data() + h.texto.size(), v).ec !=
-                    std::errc{}) {
-                return false;
-            }
-            valores[i] = Valor{v};
-            break;
-        }
-        }
-    }
-    return true;
+    // One valid document: what it lacks is told as the parser's reading would tell it.
+    return convertir(pedidos, std::span(hallados).first(pedidos.size()), valores, errores);
 }
 
 } // namespace tessary::json::detalle

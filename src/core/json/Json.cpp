@@ -1,6 +1,7 @@
 #include "core/json/Json.hpp"
 
 #include "core/json/Atajo.hpp"
+#include "core/json/Convertir.hpp"
 
 #include "core/text/Utf8.hpp"
 
@@ -93,64 +94,42 @@ using simdjson::dom::element_type;
 // a small one so that one 50 MB line does not pin that memory for the rest of a run.
 constexpr std::size_t capacidadRetenida = 8u << 20;
 
-std::string conComillas(std::string_view clave) {
-    std::string r;
-    r.reserve(clave.size() + 2);
-    r += '"';
-    r += clave;
-    r += '"';
-    return r;
-}
-
-std::string_view nombreDeTipo(element_type t) {
-    switch (t) {
-    case element_type::ARRAY:
-        return "an array";
-    case element_type::OBJECT:
-        return "an object";
-    case element_type::INT64:
-    case element_type::UINT64:
-    case element_type::DOUBLE:
-        return "a number";
+// A member's value as the shared conversion takes it; texts point into the parser.
+detalle::Hallado hallado(element e) {
+    using Tipo = detalle::Hallado::Tipo;
+    detalle::Hallado h;
+    switch (e.type()) {
     case element_type::STRING:
-        return "a string";
+        h.tipo = Tipo::texto;
+        h.texto = e.get_string().value_unsafe();
+        break;
+    case element_type::INT64:
+        h.tipo = Tipo::entero;
+        h.entero = e.get_int64().value_unsafe();
+        break;
+    case element_type::UINT64:
+        h.tipo = Tipo::natural;
+        h.natural = e.get_uint64().value_unsafe();
+        break;
+    case element_type::DOUBLE:
+        h.tipo = Tipo::real;
+        h.real = e.get_double().value_unsafe();
+        break;
     case element_type::BOOL:
-        return "a boolean";
+        h.tipo = Tipo::booleano;
+        h.booleano = e.get_bool().value_unsafe();
+        break;
     case element_type::NULL_VALUE:
-        return "null";
+        h.tipo = Tipo::nulo;
+        break;
+    case element_type::ARRAY:
+        h.tipo = Tipo::arreglo;
+        break;
+    case element_type::OBJECT:
+        h.tipo = Tipo::objeto;
+        break;
     }
-    return "a value";
-}
-
-std::string_view esperado(Clase c) {
-    switch (c) {
-    case Clase::texto:
-        return "a string";
-    case Clase::numero:
-        return "a number";
-    case Clase::entero32:
-        return "a signed 32-bit integer";
-    case Clase::booleano:
-        return "a boolean";
-    }
-    return "a value";
-}
-
-template <typename N>
-std::string numeroEnTexto(N n) {
-    char buf[64];
-    auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, n);
-    return ec == std::errc{} ? std::string(buf, fin) : std::string("a number");
-}
-
-std::string discordancia(std::string_view clave, Clase c, std::string_view encontrado) {
-    std::string r = "typeMismatch ";
-    r += conComillas(clave);
-    r += ": expected ";
-    r += esperado(c);
-    r += ", found ";
-    r += encontrado;
-    return r;
+    return h;
 }
 
 // simdjson gives no position; the rare failure path re-reads the text with a
@@ -170,7 +149,7 @@ std::string textoDeError(std::string_view texto, simdjson::error_code codigo) {
         // is not JSON.
         if (r.Code() == rapidjson::kParseErrorDocumentEmpty && posicion < texto.size() &&
             texto[posicion] == '\0') {
-            return "invalid JSON at byte " + numeroEnTexto(posicion) +
+            return "invalid JSON at byte " + std::to_string(posicion) +
                    ": a NUL byte, which is not JSON";
         }
         detalle = rapidjson::GetParseError_En(r.Code());
@@ -187,65 +166,7 @@ std::string textoDeError(std::string_view texto, simdjson::error_code codigo) {
     if (!detalle.empty() && detalle[0] >= 'A' && detalle[0] <= 'Z') {
         detalle[0] = static_cast<char>(detalle[0] - 'A' + 'a');
     }
-    return "invalid JSON at byte " + numeroEnTexto(posicion) + ": " + detalle;
-}
-
-std::expected<Valor, ErrorJson> convertir(const Pedido& p, element e) {
-    const element_type t = e.type();
-    if (t == element_type::NULL_VALUE) {
-        if (p.opcional) {
-            return Valor{};
-        }
-        return std::unexpected(ErrorJson{"valueNotFound " + conComillas(p.clave) + ": expected " +
-                                         std::string(esperado(p.clase)) + ", found null"});
-    }
-    switch (p.clase) {
-    case Clase::texto:
-        if (t == element_type::STRING) {
-            return Valor{std::string_view(e.get_string().value_unsafe())};
-        }
-        break;
-    case Clase::booleano:
-        if (t == element_type::BOOL) {
-            return Valor{e.get_bool().value_unsafe()};
-        }
-        break;
-    case Clase::numero:
-        if (t == element_type::INT64) {
-            return Valor{static_cast<double>(e.get_int64().value_unsafe())};
-        }
-        if (t == element_type::UINT64) {
-            return Valor{static_cast<double>(e.get_uint64().value_unsafe())};
-        }
-        if (t == element_type::DOUBLE) {
-            return Valor{e.get_double().value_unsafe()};
-        }
-        break;
-    case Clase::entero32: {
-        constexpr auto minimo = std::numeric_limits<std::int32_t>::min();
-        constexpr auto maximo = std::numeric_limits<std::int32_t>::max();
-        if (t == element_type::INT64) {
-            const std::int64_t v = e.get_int64().value_unsafe();
-            if (v >= minimo && v <= maximo) {
-                return Valor{static_cast<std::int32_t>(v)};
-            }
-            return std::unexpected(ErrorJson{discordancia(p.clave, p.clase, numeroEnTexto(v))});
-        }
-        if (t == element_type::UINT64) {
-            return std::unexpected(ErrorJson{
-                discordancia(p.clave, p.clase, numeroEnTexto(e.get_uint64().value_unsafe()))});
-        }
-        if (t == element_type::DOUBLE) {
-            const double v = e.get_double().value_unsafe();
-            if (std::trunc(v) == v && v >= minimo && v <= maximo) {
-                return Valor{static_cast<std::int32_t>(v)};
-            }
-            return std::unexpected(ErrorJson{discordancia(p.clave, p.clase, numeroEnTexto(v))});
-        }
-        break;
-    }
-    }
-    return std::unexpected(ErrorJson{discordancia(p.clave, p.clase, nombreDeTipo(t))});
+    return "invalid JSON at byte " + std::to_string(posicion) + ": " + detalle;
 }
 
 // The code unit of a \uXXXX escape at texto[i] (the backslash), or -1.
@@ -512,8 +433,9 @@ struct Decodificador::Estado {
             if (errores == Errores::sinTexto) {
                 return std::unexpected(ErrorJson{});
             }
-            return std::unexpected(ErrorJson{"typeMismatch: expected an object, found " +
-                                             std::string(nombreDeTipo(raiz.type()))});
+            return std::unexpected(
+                ErrorJson{"typeMismatch: expected an object, found " +
+                          std::string(detalle::nombreDeTipo(hallado(raiz).tipo))});
         }
         return raiz.get_object().value_unsafe();
     }
@@ -528,47 +450,29 @@ Decodificador::~Decodificador() = default;
 std::expected<void, ErrorJson> Decodificador::leer(std::string_view texto, bool conRelleno,
                                                    std::span<const Pedido> pedidos,
                                                    std::span<Valor> valores, Errores errores) {
-    if (estado_->conAtajo && estado_->atajo.leer(texto, pedidos, valores)) {
-        return {};
+    if (pedidos.size() > maxPedidos) {
+        return std::unexpected(
+            ErrorJson{"more than " + std::to_string(maxPedidos) + " members asked for"});
+    }
+    if (estado_->conAtajo) {
+        if (auto r = estado_->atajo.leer(texto, pedidos, valores, errores)) {
+            return std::move(*r);
+        }
     }
     auto obj = estado_->objeto(texto, conRelleno, errores);
     if (!obj) {
         return std::unexpected(std::move(obj.error()));
     }
     // One walk over the members; the last of duplicate keys wins.
-    constexpr std::size_t maxPedidos = 8;
-    std::array<element, maxPedidos> hallados{};
-    std::array<bool, maxPedidos> visto{};
-    const std::size_t n = std::min(pedidos.size(), maxPedidos);
+    std::array<detalle::Hallado, maxPedidos> hallados{};
     for (auto [clave, valor] : *obj) {
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = 0; i < pedidos.size(); ++i) {
             if (pedidos[i].clave == clave) {
-                hallados[i] = valor;
-                visto[i] = true;
+                hallados[i] = hallado(valor);
             }
         }
     }
-    for (std::size_t i = 0; i < n && i < valores.size(); ++i) {
-        if (!visto[i]) {
-            if (!pedidos[i].opcional && !pedidos[i].puedeFaltar) {
-                if (errores == Errores::sinTexto) {
-                    return std::unexpected(ErrorJson{});
-                }
-                return std::unexpected(ErrorJson{"keyNotFound " + conComillas(pedidos[i].clave)});
-            }
-            valores[i] = Valor{};
-            continue;
-        }
-        auto v = convertir(pedidos[i], hallados[i]);
-        if (!v) {
-            if (errores == Errores::sinTexto) {
-                return std::unexpected(ErrorJson{});
-            }
-            return std::unexpected(std::move(v.error()));
-        }
-        valores[i] = *v;
-    }
-    return {};
+    return detalle::convertir(pedidos, std::span(hallados).first(pedidos.size()), valores, errores);
 }
 
 std::expected<std::vector<std::pair<std::string, ValorLibre>>, ErrorJson>

@@ -21,6 +21,9 @@ inline constexpr std::size_t relleno = 64;
 
 enum class Clase { texto, numero, entero32, booleano };
 
+// The most members one call may ask for.
+inline constexpr std::size_t maxPedidos = 8;
+
 struct Pedido {
     std::string_view clave;
     Clase clase;
@@ -63,6 +66,7 @@ public:
     // the text are readable and the text is parsed where it lies. With
     // `Errores::sinTexto` a failure carries no description: finding where a
     // text went wrong costs more than decoding it, and most callers drop it.
+    // Asking for more than `maxPedidos` members is an error.
     std::expected<void, ErrorJson> leer(std::string_view texto, bool conRelleno,
                                         std::span<const Pedido> pedidos, std::span<Valor> valores,
                                         Errores errores = Errores::conTexto);
@@ -71,6 +75,7 @@ public:
     std::expected<std::array<Valor, N>, ErrorJson> leer(std::string_view texto, bool conRelleno,
                                                         const std::array<Pedido, N>& pedidos,
                                                         Errores errores = Errores::conTexto) {
+        static_assert(N <= maxPedidos, "more members asked for than one call reads");
         std::array<Valor, N> valores{};
         if (auto r = leer(texto, conRelleno, pedidos, valores, errores); !r) {
             return std::unexpected(std::move(r.error()));

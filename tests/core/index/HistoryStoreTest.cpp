@@ -121,10 +121,15 @@ TEST(HistoryStore, FoldsAlikeWhateverTheThreadsAndRuns) {
     std::string contenido;
     // Interleaved sessions with many equal times out of file order, so that the
     // first and last prompts are decided across runs; unreadable and blank lines
-    // all along; lines longer than a read; a last line without a line feed.
+    // all along; lines longer than a read, two of them so long that their runs
+    // are folded alone; a last line without a line feed.
     for (int i = 0; i < 3000; ++i) {
         const std::string id(1, "abc"[i % 3]);
         const std::int64_t t = (i * 7919) % 500;
+        if (i == 1000 || i == 2000) {
+            contenido += linea(id, t, "\\udc00" + std::string(5 << 20, 'H')) + "\n";
+            continue;
+        }
         switch (i % 97) {
         case 5:
             contenido += "{oops\n";

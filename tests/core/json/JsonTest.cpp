@@ -234,6 +234,15 @@ TEST(Json, RepairsInAnyOrderOfMembers) {
     }
 }
 
+TEST(Json, RefusesToAskForMoreMembersThanItReads) {
+    const std::array<Pedido, maxPedidos + 1> pedidos{};
+    std::array<Valor, maxPedidos + 1> valores{};
+    Decodificador d;
+    auto r = d.leer("{}", false, pedidos, valores);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().descripcion, "more than 8 members asked for");
+}
+
 TEST(Json, AMemberThatMayBeMissingIsNotOneThatMayBeNull) {
     constexpr std::array<Pedido, 1> pedidos{{{"id", Clase::texto, false, true}}};
     Decodificador d;
@@ -279,6 +288,11 @@ TEST(Json, TheShortcutReadsWhatTheParserReads) {
         R"({"s":"a","n":.5})",
         R"({"s":"\ud83d\ude00"})",
         R"({"s":"\ud83d"})",
+        R"({"s":"\udc00x\ud83d\ud83d\ude00\ud83d\u0041\ud83d\\ud83d"})",
+        R"({"s":"a","x":"\udfff\ud800","n":1e400})",
+        R"({"s":"\ud800\u12G4"})",
+        R"({"s":"\ud800\ud"})",
+        R"({"s":"\ud800",})",
         R"({"\u0073":"escaped key"})",
         R"({"s":null})",
         R"({"s":"a","n":null,"b":null})",

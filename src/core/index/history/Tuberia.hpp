@@ -19,6 +19,9 @@
 
 namespace tessary::history {
 
+// Runs longer than this (a line of megabytes) are folded one at a time.
+inline constexpr std::size_t trozoSolo = std::size_t{4} << 20;
+
 // The reader cuts the file into runs of whole lines; other threads fold them,
 // and the reader joins the folds in file order. At most `limite` runs are in
 // flight, so memory stays bounded whatever the file's size. Each thread folds
@@ -59,6 +62,16 @@ public:
     void despachar(std::unique_ptr<Trozo> t, Total& total) {
         // A file of one run, or one thread: no thread is started.
         if (hilos_ == 1 || (t->conFinal && !arrancados_)) {
+            plegarEn(propio_, *t);
+            unir(*t, total);
+            reciclar(std::move(t));
+            return;
+        }
+        // A run that holds a very long line is folded here, alone, once every
+        // run before it is joined: whatever the number of threads, one such
+        // line at a time is held and decoded.
+        if (t->fin - t->inicio > trozoSolo) {
+            drenar(total, 1);
             plegarEn(propio_, *t);
             unir(*t, total);
             reciclar(std::move(t));
