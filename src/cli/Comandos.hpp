@@ -14,6 +14,7 @@ int comandoPlan(Argumentos args);
 int comandoOpen(Argumentos args);
 int comandoTerminals(Argumentos args);
 int comandoDefaults(Argumentos args);
+int comandoResume(Argumentos args);
 
 // Each command's own help, as `COMMAND --help` and `help COMMAND` print it.
 extern const std::string_view ayudaDeList;
@@ -21,6 +22,7 @@ extern const std::string_view ayudaDePlan;
 extern const std::string_view ayudaDeOpen;
 extern const std::string_view ayudaDeTerminals;
 extern const std::string_view ayudaDeDefaults;
+extern const std::string_view ayudaDeResume;
 
 // Prints "tessary-cli: " + mensaje and a pointer to --help on stderr; returns 2.
 int errorDeUso(std::string_view mensaje);

@@ -8,6 +8,7 @@
 #include "core/PrimerArranque.hpp"
 #include "core/opening/CatalogoDeTerminales.hpp"
 #include "core/platform/Preferencias.hpp"
+#include "core/remote/Destino.hpp"
 #include "core/text/Ascii.hpp"
 
 #include <algorithm>
@@ -22,6 +23,7 @@ const std::string_view ayudaDeDefaults =
     "usage: tessary-cli defaults read KEY\n"
     "       tessary-cli defaults write KEY [-string] VALUE\n"
     "       tessary-cli defaults write KEY -bool true|false\n"
+    "       tessary-cli defaults write KEY -array [VALUE...]\n"
     "       tessary-cli defaults delete KEY\n"
     "       tessary-cli defaults list\n"
     "\n"
@@ -34,15 +36,19 @@ const std::string_view ayudaDeDefaults =
     "  tessary.avisarEspera                      a boolean: a notification when a session\n"
     "                                            starts waiting for you (absent: true)\n"
     "  lumbrack.panelMostradoEnPrimerArranque    a boolean\n"
-    "write checks the value and refuses other keys. read prints a string as it is and a\n"
-    "boolean as 1 or 0; list prints every stored key and its value. A value given\n"
+    "  tessary.maquinas                          a list of ssh destinations (host,\n"
+    "                                            user@host, a Host of ~/.ssh/config)\n"
+    "                                            whose sessions the panel lists too\n"
+    "write checks the value and refuses other keys. read prints a string as it is, a\n"
+    "boolean as 1 or 0 and a list one value a line; list prints every stored key and\n"
+    "its value (a list as JSON). A value given\n"
     "without a type takes the key's own; -bool takes true, false, yes or no, in any\n"
     "letter case.\n"
     "Exit status: 0 done, 1 failed (a missing key included), 2 usage error.\n";
 
 namespace {
 
-enum class Tipo { texto, booleano };
+enum class Tipo { texto, booleano, lista };
 
 struct Clave {
     std::string_view nombre;
@@ -54,6 +60,7 @@ constexpr Clave claves[] = {
     {claveTerminalElegida, Tipo::texto},
     {claveAvisarEspera, Tipo::booleano},
     {PrimerArranque::clave, Tipo::booleano},
+    {claveMaquinas, Tipo::lista},
 };
 
 const Clave* claveConocida(std::string_view nombre) {
@@ -94,9 +101,33 @@ std::string citado(std::string_view t) {
 }
 
 // The value to store under `clave`, checked; the error says why not.
+// The machines, each checked as ssh would take it, each once.
+std::expected<ValorDePreferencia, std::string> maquinasParaGuardar(Argumentos dadas) {
+    ListaDeTextos l;
+    for (std::string_view d : dadas) {
+        if (auto motivo = remoto::motivoContraDestino(d)) {
+            return std::unexpected(citado(d) + " is not an ssh destination: " + *motivo);
+        }
+        if (std::find(l.begin(), l.end(), d) == l.end()) {
+            l.emplace_back(d);
+        }
+    }
+    return l;
+}
+
 std::expected<ValorDePreferencia, std::string>
-valorParaGuardar(const Clave& clave, std::string_view tipo, std::string_view dado) {
+valorParaGuardar(const Clave& clave, std::string_view tipo, Argumentos dadas) {
     const std::string nombre(clave.nombre);
+    if (clave.tipo == Tipo::lista) {
+        if (tipo == "-string" || tipo == "-bool") {
+            return std::unexpected(nombre + " is a list: write it with -array VALUE...");
+        }
+        return maquinasParaGuardar(dadas);
+    }
+    if (tipo == "-array" || dadas.size() != 1) {
+        return std::unexpected(nombre + " takes one value, not a list");
+    }
+    const std::string_view dado = dadas.front();
     if (clave.tipo == Tipo::booleano) {
         if (tipo == "-string") {
             return std::unexpected(nombre + " is a boolean: write it with -bool true|false");
@@ -148,9 +179,20 @@ std::string sinValor(std::string_view clave) {
     return "the key " + std::string(clave) + " is not set";
 }
 
-std::string comoSeLee(const PreferenciasEnArchivo::Contenido::Miembro& m) {
+std::string comoSeLee(const PreferenciasEnArchivo::Contenido::Miembro& m, bool enUnaLinea) {
     if (!m.valor) {
         return m.json;
+    }
+    if (const auto* l = std::get_if<ListaDeTextos>(&*m.valor)) {
+        if (enUnaLinea) {
+            return m.json;
+        }
+        std::string r;
+        for (std::size_t i = 0; i < l->size(); ++i) {
+            r += i == 0 ? "" : "\n";
+            r += (*l)[i];
+        }
+        return r;
     }
     if (const auto* b = std::get_if<bool>(&*m.valor)) {
         return *b ? "1" : "0";
@@ -190,14 +232,20 @@ int comandoDefaults(Argumentos args) {
         }
     }
 
-    std::optional<std::pair<std::string_view, std::string_view>> escrito; // type, value
+    std::optional<std::pair<std::string_view, Argumentos>> escrito; // type, values
     if (accion == "write") {
-        if (args.size() == 3 && args[2] != "-string" && args[2] != "-bool") {
-            escrito.emplace("", args[2]);
-        } else if (args.size() == 4 && (args[2] == "-string" || args[2] == "-bool")) {
-            escrito.emplace(args[2], args[3]);
+        const auto esTipo = [](std::string_view t) {
+            return t == "-string" || t == "-bool" || t == "-array";
+        };
+        if (args.size() == 3 && !esTipo(args[2])) {
+            escrito.emplace("", args.subspan(2));
+        } else if (args.size() >= 3 && args[2] == "-array") {
+            escrito.emplace(args[2], args.subspan(3));
+        } else if (args.size() == 4 && esTipo(args[2])) {
+            escrito.emplace(args[2], args.subspan(3));
         } else {
-            return errorDeUso("defaults: write KEY [-string VALUE | -bool true|false]");
+            return errorDeUso(
+                "defaults: write KEY [-string VALUE | -bool true|false | -array VALUE...]");
         }
     } else if (accion != "list" && args.size() != 2) {
         return errorDeUso("defaults: " + std::string(accion) + " takes one key");
@@ -242,7 +290,7 @@ int comandoDefaults(Argumentos args) {
     if (accion == "list") {
         std::string salida;
         for (const auto& m : contenido->miembros) {
-            salida += paraTerminal(m.clave) + " " + paraTerminal(comoSeLee(m)) + "\n";
+            salida += paraTerminal(m.clave) + " " + paraTerminal(comoSeLee(m, true)) + "\n";
         }
         escribirTodo(stdout, salida);
         return 0;
@@ -266,7 +314,10 @@ int comandoDefaults(Argumentos args) {
         }
         return 0;
     }
-    escribirTodo(stdout, comoSeLee(*guardado) + "\n");
+    const auto* lista = guardado->valor ? std::get_if<ListaDeTextos>(&*guardado->valor) : nullptr;
+    // An empty list is no line at all; an empty string is an empty line.
+    escribirTodo(stdout, lista != nullptr && lista->empty() ? std::string()
+                                                            : comoSeLee(*guardado, false) + "\n");
     return 0;
 }
 

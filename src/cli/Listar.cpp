@@ -11,10 +11,15 @@
 #include "core/index/Filtro.hpp"
 #include "core/index/SessionIndex.hpp"
 #include "core/platform/Hogar.hpp"
+#include "core/platform/Preferencias.hpp"
+#include "core/remote/ConsultaRemota.hpp"
+#include "core/remote/Destino.hpp"
 #include "core/text/Graficos.hpp"
 #include "core/text/Presentacion.hpp"
 #include "core/text/UnaLinea.hpp"
 
+#include <algorithm>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,14 +27,17 @@
 namespace tessary::cli {
 
 const std::string_view ayudaDeList =
-    "usage: tessary-cli list [--json] [QUERY...]\n"
+    "usage: tessary-cli list [--json] [--machines] [QUERY...]\n"
     "\n"
     "Lists the Claude Code sessions found under $CLAUDE_CONFIG_DIR (default ~/.claude),\n"
     "latest activity first. QUERY words filter the list: every word must occur, ignoring\n"
     "case and accents, in the title, the directory (also as shown, with ~ for the home\n"
     "directory), the last prompt or the sessionId.\n"
     "\n"
-    "  --json   print {\"sesiones\":[...],\"errores\":[...]} instead of text\n"
+    "  --json       print {\"sesiones\":[...],\"errores\":[...]} instead of text\n"
+    "  --machines   also the sessions of the machines in tessary.maquinas, over ssh\n"
+    "               (their directories shown as MACHINE:/path, their sessions with\n"
+    "               \"maquina\" in JSON); a machine that fails is one problem line\n"
     "\n"
     "Text lines: state (\u25CB not running, \u25CF running, \u25C9 working, \u25C6 needs you),\n"
     "short id (the first 8 characters of the sessionId, which `plan` and `open` take),\n"
@@ -93,7 +101,7 @@ PartesDeLinea partes(const Session& s, Instante ahora, const std::string& home) 
     std::string titulo = s.tituloOrigen == TitleSource::derivedFromFirstPrompt ? "~ " : "";
     titulo += texto::unaLinea(s.titulo);
     p.titulo = {paraTerminal(titulo), "\x1b[1m"};
-    p.directorio = {paraTerminal(texto::abreviar(s.cwd, home)), "\x1b[36m"};
+    p.directorio = {paraTerminal(remoto::directorioMostrado(s, home)), "\x1b[36m"};
     if (s.conteoPrompts) {
         p.cola = {std::to_string(*s.conteoPrompts) +
                       (*s.conteoPrompts == 1 ? " prompt" : " prompts"),
@@ -102,7 +110,69 @@ PartesDeLinea partes(const Session& s, Instante ahora, const std::string& home) 
     return p;
 }
 
-constexpr Opcion opciones[] = {{"--json", false}};
+constexpr Opcion opciones[] = {{"--json", false}, {"--machines", false}};
+
+// The destinations stored in tessary.maquinas; a refused one is a problem.
+std::vector<std::string> maquinasGuardadas(std::vector<IndexError>& errores) {
+    auto ruta = PreferenciasEnArchivo::rutaPorDefecto();
+    if (!ruta) {
+        errores.push_back({IndexSource::remote, ruta.error()});
+        return {};
+    }
+    return remoto::maquinasGuardadas(PreferenciasEnArchivo(std::move(*ruta)), &errores);
+}
+
+// The sessions of every machine, asked all at once, joined to `r`.
+void conMaquinas(IndexResult& r) {
+    const auto destinos = maquinasGuardadas(r.errores);
+    std::mutex cerrojo;
+    std::vector<remoto::ConsultaDeMaquina> consultas;
+    remoto::consultarMaquinas(destinos, {}, [&](remoto::ConsultaDeMaquina c) {
+        const std::lock_guard bloqueo(cerrojo);
+        consultas.push_back(std::move(c));
+    });
+    // In the order of the preference, whatever order they answered in.
+    for (const auto& d : destinos) {
+        for (auto& c : consultas) {
+            if (c.destino != d) {
+                continue;
+            }
+            if (!c.listado) {
+                r.errores.push_back({IndexSource::remote, std::move(c.listado.error())});
+                continue;
+            }
+            for (auto& s : c.listado->sesiones) {
+                r.sesiones.push_back(std::move(s));
+            }
+            if (c.listado->problemas > 0) {
+                r.errores.push_back(
+                    {IndexSource::remote, d + ": met " + std::to_string(c.listado->problemas) +
+                                              " problems reading its Claude Code state; `ssh " + d +
+                                              " tessary-cli list` shows them"});
+            }
+        }
+    }
+    std::stable_sort(r.sesiones.begin(), r.sesiones.end(), [](const Session& a, const Session& b) {
+        return a.ultimaActividad > b.ultimaActividad;
+    });
+}
+
+// The search also sees another machine's directory as shown, MACHINE:/path.
+std::vector<Session> filtrarConMaquinas(std::vector<Session> sesiones, std::string_view consulta,
+                                        const std::string& home) {
+    for (auto& s : sesiones) {
+        if (s.maquina) {
+            s.cwd.insert(0, *s.maquina + ":");
+        }
+    }
+    auto visibles = filtrarConIdYHogar(std::move(sesiones), consulta, home);
+    for (auto& s : visibles) {
+        if (s.maquina) {
+            s.cwd.erase(0, s.maquina->size() + 1);
+        }
+    }
+    return visibles;
+}
 
 } // namespace
 
@@ -118,8 +188,11 @@ int comandoList(Argumentos args) {
     }
 
     IndexResult r = SessionIndex::construirPorDefecto();
+    if (leidas->tiene("--machines")) {
+        conMaquinas(r);
+    }
     const std::string home = directorioPersonal();
-    const std::vector<Session> visibles = filtrarConIdYHogar(std::move(r.sesiones), consulta, home);
+    const std::vector<Session> visibles = filtrarConMaquinas(std::move(r.sesiones), consulta, home);
     if (leidas->tiene("--json")) {
         resultadoEnJson(visibles, r.errores,
                         [](std::string_view trozo) { escribirTodo(stdout, trozo); });

@@ -99,6 +99,11 @@ void escribirSesion(std::string& s, const Session& x) {
     s += ',';
     clave(s, "pid");
     s += x.pid ? std::to_string(*x.pid) : "null";
+    if (x.maquina) {
+        s += ',';
+        clave(s, "maquina");
+        json::escribirTexto(s, *x.maquina);
+    }
     s += '}';
 }
 

@@ -28,6 +28,7 @@ constexpr std::string_view uso =
     "                             what opening a session would run\n"
     "  open SESSION... [--terminal TERMINAL]\n"
     "                             open a session in a terminal, as the panel does\n"
+    "  resume SESSION             resume a session in this terminal\n"
     "  terminals                  the terminals Tessary knows here and which one it uses\n"
     "  defaults read|write|delete|list [KEY] [-string VALUE | -bool true|false]\n"
     "                             Tessary's preferences\n"
@@ -45,6 +46,7 @@ constexpr Comando comandos[] = {
     {"list", &comandoList, &ayudaDeList},
     {"plan", &comandoPlan, &ayudaDePlan},
     {"open", &comandoOpen, &ayudaDeOpen},
+    {"resume", &comandoResume, &ayudaDeResume},
     {"terminals", &comandoTerminals, &ayudaDeTerminals},
     {"defaults", &comandoDefaults, &ayudaDeDefaults},
 };

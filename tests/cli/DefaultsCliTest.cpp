@@ -21,7 +21,7 @@ TEST(DefaultsCli, WriteReadDelete) {
     };
     const std::string noEs = " is not one of Tessary's keys (tessary.idioma, "
                              "tessary.terminalElegida, tessary.avisarEspera, "
-                             "lumbrack.panelMostradoEnPrimerArranque)";
+                             "lumbrack.panelMostradoEnPrimerArranque, tessary.maquinas)";
     const Paso pasos[] = {
         {{"defaults", "read", "tessary.idioma"}, 1, "", "the key tessary.idioma is not set"},
         {{"defaults", "list"}, 0, "", ""},

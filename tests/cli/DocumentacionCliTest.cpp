@@ -47,8 +47,8 @@ TEST(DocumentacionCli, ManualAndCompletionNameEverythingTheHelpDoes) {
     const EntornoCli e;
     const std::string uso = e.correr({"--help"}).salida;
     const auto comandos = comandosDeLaAyuda(uso);
-    EXPECT_EQ(comandos,
-              (std::vector<std::string>{"list", "plan", "open", "terminals", "defaults"}));
+    EXPECT_EQ(comandos, (std::vector<std::string>{"list", "plan", "open", "resume", "terminals",
+                                                  "defaults"}));
     std::set<std::string> nombres = nombresDeLaAyuda(uso);
     for (const auto& c : comandos) {
         const auto ayuda = e.correr({"help", c}).salida;
@@ -121,14 +121,16 @@ TEST(DocumentacionCli, TheCompletionOffersWhatTheToolLists) {
         bool algunas = false;
     };
     const Caso casos[] = {
-        {{""}, {"--help", "--version", "defaults", "help", "list", "open", "plan", "terminals"}},
+        {{""},
+         {"--help", "--version", "defaults", "help", "list", "open", "plan", "resume",
+          "terminals"}},
         {{"p"}, {"plan"}},
-        {{"help", ""}, {"defaults", "list", "open", "plan", "terminals"}},
+        {{"help", ""}, {"defaults", "list", "open", "plan", "resume", "terminals"}},
         {{"plan", ""}, {"3f2a1c9e", "3f2b7777"}},
         {{"open", "3f2a"}, {"3f2a1c9e"}},
         {{"plan", "--"}, {"--help", "--json", "--terminal"}},
         {{"open", "--"}, {"--help", "--terminal"}},
-        {{"list", "--"}, {"--", "--help", "--json"}},
+        {{"list", "--"}, {"--", "--help", "--json", "--machines"}},
         {{"plan", "--terminal", "deb"}, {"debian-xterm"}},
         {{"plan", "--terminal", "=", ""}, {"debian-xterm", "kitty", "org.gnome.Terminal"}, true},
         {{"plan", "--terminal", "macos:com.a"}, {"macos:com.apple.Terminal"}},
@@ -136,7 +138,7 @@ TEST(DocumentacionCli, TheCompletionOffersWhatTheToolLists) {
         {{"defaults", ""}, {"--help", "delete", "list", "read", "write"}},
         {{"defaults", "write", ""},
          {"lumbrack.panelMostradoEnPrimerArranque", "tessary.avisarEspera", "tessary.idioma",
-          "tessary.terminalElegida"}},
+          "tessary.maquinas", "tessary.terminalElegida"}},
         {{"defaults", "write", "tessary.avisarEspera", ""}, {"-bool", "false", "true"}},
         {{"defaults", "write", "tessary.idioma", ""}, {"-string", "en", "es"}},
         {{"defaults", "write", "tessary.idioma", "-string", ""}, {"en", "es"}},

@@ -261,7 +261,7 @@ bool PintorDeFila::helpEvent(QHelpEvent* evento, QAbstractItemView* vista,
     if (d.titulo.contains(dentro)) {
         texto = indice.data(Qt::ToolTipRole).toString();
     } else if (d.ruta.contains(dentro)) {
-        texto = mostrable(sesion.cwd);
+        texto = mostrable(sesion.maquina ? *sesion.maquina + ":" + sesion.cwd : sesion.cwd);
     }
     if (texto.isEmpty()) {
         QToolTip::hideText();

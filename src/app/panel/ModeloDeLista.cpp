@@ -3,6 +3,7 @@
 #include "app/look/Mostrable.hpp"
 
 #include "core/platform/Hogar.hpp"
+#include "core/remote/Destino.hpp"
 #include "core/text/Presentacion.hpp"
 
 namespace tessary::app {
@@ -24,7 +25,8 @@ QString tituloMostrado(const Session& sesion) {
 }
 
 QString lineaDeRuta(const Session& sesion, const Textos& t, const std::string& homeDir) {
-    QString linea = mostrable(texto::abreviar(sesion.cwd, homeDir));
+    // Another machine's session names it before the directory.
+    QString linea = mostrable(remoto::directorioMostrado(sesion, homeDir));
     if (sesion.liveState == LiveState::idle) {
         linea += QStringLiteral(" \u00B7 ") + mostrable(t.activa);
     } else if (sesion.liveState == LiveState::busy) {
@@ -77,7 +79,7 @@ QVariant ModeloDeLista::data(const QModelIndex& indice, int rol) const {
     }
     case Qt::AccessibleTextRole: {
         const Textos t = modelo_.idioma().textos();
-        QStringList partes{mostrable(s.titulo), mostrable(texto::abreviar(s.cwd, home())),
+        QStringList partes{mostrable(s.titulo), mostrable(remoto::directorioMostrado(s, home())),
                            mostrable(texto::relativo(s.ultimaActividad, reloj_(), t.ahora))};
         if (s.conteoPrompts) {
             partes << conteoDePrompts(s, t);

@@ -3,7 +3,9 @@
 #include "app/Asignar.hpp"
 #include "app/panel/VigiaDeSesiones.hpp"
 
+#include "core/platform/Preferencias.hpp"
 #include "core/processes/EjecutorDeProcesos.hpp"
+#include "core/remote/Destino.hpp"
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
@@ -35,6 +37,9 @@ namespace {
 
 // Session::id() without building the text: compared for every visible session.
 bool tieneId(const Session& s, std::string_view id) {
+    if (s.maquina) {
+        return s.id() == id;
+    }
     const std::string_view tipo = rawValue(s.kind);
     if (id.size() <= tipo.size() || !id.starts_with(tipo) || id[tipo.size()] != ':') {
         return false;
@@ -96,10 +101,31 @@ void devolverMemoriaLibre() {
 #endif
 }
 
+// The threads that wait on other machines: up to 10 s each, so never the
+// ones a refresh of this machine needs.
+QThreadPool& deMaquinas() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(64);
+        qAddPostRoutine([] { deMaquinas().waitForDone(); });
+        return p;
+    }();
+    return *pool;
+}
+
+std::vector<std::string> maquinasGuardadas() {
+    auto ruta = PreferenciasEnArchivo::rutaPorDefecto();
+    if (!ruta) {
+        return {};
+    }
+    return remoto::maquinasGuardadas(PreferenciasEnArchivo(std::move(*ruta)));
+}
+
 // Runs `trabajo` on a worker thread and hands its value to `alTerminar` on the
 // thread of `contexto`. When `contexto` is gone by then, the value is dropped.
 template <typename T, typename Trabajo, typename AlTerminar>
-void enSegundoPlano(QObject* contexto, Trabajo trabajo, AlTerminar alTerminar) {
+void enSegundoPlano(QObject* contexto, Trabajo trabajo, AlTerminar alTerminar,
+                    QThreadPool& pool = fondo()) {
     auto promesa = std::make_shared<QPromise<T>>();
     auto* vigia = new QFutureWatcher<T>(contexto);
     QObject::connect(vigia, &QFutureWatcherBase::finished, contexto,
@@ -109,7 +135,7 @@ void enSegundoPlano(QObject* contexto, Trabajo trabajo, AlTerminar alTerminar) {
                      });
     vigia->setFuture(promesa->future());
     promesa->start();
-    fondo().start([promesa, trabajo = std::move(trabajo)]() mutable {
+    pool.start([promesa, trabajo = std::move(trabajo)]() mutable {
         cederAlHiloPrincipal();
         promesa->addResult(trabajo());
         promesa->finish();
@@ -142,7 +168,13 @@ ModeloDeVista::ModeloDeVista(EntornoDelPanel entorno, QObject* parent)
 ModeloDeVista::~ModeloDeVista() = default;
 
 bool ModeloDeVista::esperarTareasDeFondo(std::chrono::milliseconds tope) {
-    return fondo().waitForDone(static_cast<int>(tope.count()));
+    const auto hasta = std::chrono::steady_clock::now() + tope;
+    if (!deMaquinas().waitForDone(static_cast<int>(tope.count()))) {
+        return false;
+    }
+    const auto queda =
+        std::chrono::ceil<std::chrono::milliseconds>(hasta - std::chrono::steady_clock::now());
+    return fondo().waitForDone(static_cast<int>(std::max<long long>(0, queda.count())));
 }
 
 // Properties.
@@ -350,6 +382,7 @@ void ModeloDeVista::refrescar() {
     olvidarAviso();
     // `tessary-cli defaults write` may have changed the language since.
     idioma().releer();
+    consultarMaquinas();
     enSegundoPlano<std::shared_ptr<Preparado>>(
         this,
         [construir = entorno_.construirIndice] {
@@ -367,6 +400,9 @@ void ModeloDeVista::refrescar() {
 
 void ModeloDeVista::publicar(Preparado preparado) {
     ++publicados_;
+    if (!respuestas_.empty()) {
+        preparado = conMaquinas(std::move(preparado.resultado));
+    }
     setResultado(std::move(preparado));
     resolverTerminal();
     setRefrescando(false);
@@ -374,6 +410,73 @@ void ModeloDeVista::publicar(Preparado preparado) {
     if (vigia_ != nullptr) {
         vigia_->vigilar(); // the directory may have appeared since
     }
+}
+
+// Other machines.
+
+void ModeloDeVista::consultarMaquinas() {
+    maquinas_ = entorno_.maquinas ? entorno_.maquinas() : maquinasGuardadas();
+    std::erase_if(respuestas_, [this](const auto& r) {
+        return std::find(maquinas_.begin(), maquinas_.end(), r.first) == maquinas_.end();
+    });
+    for (const std::string& destino : maquinas_) {
+        if (!consultando_.insert(destino).second) {
+            continue;
+        }
+        enSegundoPlano<remoto::ConsultaDeMaquina>(
+            this, [consultar = entorno_.consultarMaquina, destino] { return consultar(destino); },
+            [this](remoto::ConsultaDeMaquina c) {
+                consultando_.erase(c.destino);
+                if (std::find(maquinas_.begin(), maquinas_.end(), c.destino) == maquinas_.end()) {
+                    return; // removed from the list since
+                }
+                respuestas_.insert_or_assign(c.destino, std::move(c));
+                // Joined to what is listed now; the query and the selection stay.
+                IndexResult local;
+                for (const Session& s : resultado_.sesiones) {
+                    if (!s.maquina) {
+                        local.sesiones.push_back(s);
+                    }
+                }
+                for (const IndexError& e : resultado_.errores) {
+                    if (e.fuente != IndexSource::remote) {
+                        local.errores.push_back(e);
+                    }
+                }
+                setResultado(conMaquinas(std::move(local)));
+                corregirSeleccion();
+            },
+            deMaquinas());
+    }
+}
+
+ModeloDeVista::Preparado ModeloDeVista::conMaquinas(IndexResult local) const {
+    Preparado p;
+    p.resultado = std::move(local);
+    for (const std::string& destino : maquinas_) {
+        const auto r = respuestas_.find(destino);
+        if (r == respuestas_.end()) {
+            continue;
+        }
+        const auto& listado = r->second.listado;
+        if (!listado) {
+            p.resultado.errores.push_back({IndexSource::remote, listado.error()});
+            continue;
+        }
+        p.resultado.sesiones.insert(p.resultado.sesiones.end(), listado->sesiones.begin(),
+                                    listado->sesiones.end());
+        if (listado->problemas > 0) {
+            p.resultado.errores.push_back(
+                {IndexSource::remote, destino + ": met " + std::to_string(listado->problemas) +
+                                          " problems reading its Claude Code state; `ssh " +
+                                          destino + " tessary-cli list` shows them"});
+        }
+    }
+    std::stable_sort(
+        p.resultado.sesiones.begin(), p.resultado.sesiones.end(),
+        [](const Session& a, const Session& b) { return a.ultimaActividad > b.ultimaActividad; });
+    p.buscador = std::make_shared<const BuscadorDeSesiones>(p.resultado.sesiones);
+    return p;
 }
 
 // Live states.
@@ -417,6 +520,9 @@ void ModeloDeVista::aplicarVivas(const LiveProbeResult& vivas) {
     bool cambio = false;
     std::size_t listadas = 0;
     for (Session& s : resultado_.sesiones) {
+        if (s.maquina) {
+            continue; // its state is that machine's, as it answered
+        }
         const LiveInfo* viva = nullptr;
         if (s.sessionId) {
             if (const auto v = vivas.vivas.find(*s.sessionId); v != vivas.vivas.end()) {
@@ -443,8 +549,9 @@ void ModeloDeVista::aplicarVivas(const LiveProbeResult& vivas) {
     // A session started since the last refresh: listed by a full one, once per session.
     bool nueva = false;
     for (const auto& [id, info] : vivas.vivas) {
-        const bool listada = std::any_of(resultado_.sesiones.begin(), resultado_.sesiones.end(),
-                                         [&](const Session& s) { return s.sessionId == id; });
+        const bool listada =
+            std::any_of(resultado_.sesiones.begin(), resultado_.sesiones.end(),
+                        [&](const Session& s) { return !s.maquina && s.sessionId == id; });
         if (!listada && vivasSinListar_.insert(id).second) {
             nueva = true;
         }

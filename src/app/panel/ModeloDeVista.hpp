@@ -13,6 +13,7 @@
 #include "core/opening/Apertura.hpp"
 #include "core/opening/CatalogoDeTerminales.hpp"
 #include "core/processes/Ejecutor.hpp"
+#include "core/remote/ConsultaRemota.hpp"
 
 #include <QObject>
 
@@ -21,6 +22,7 @@ class QTimer;
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -52,6 +54,12 @@ struct EntornoDelPanel {
     // The live-session files, watched while the model lives: a change there
     // re-reads only them and updates the live states. Empty: nothing watched.
     std::string directorioDeSesiones = LiveProbe::directorioPorOmision();
+    // The other machines to list, read at every refresh. Null: tessary.maquinas.
+    std::function<std::vector<std::string>()> maquinas;
+    // Asks one machine for its sessions; runs on a thread of its own, one per
+    // machine, so it must be safe to call concurrently.
+    std::function<remoto::ConsultaDeMaquina(const std::string&)> consultarMaquina =
+        [](const std::string& destino) { return remoto::consultarMaquina(destino); };
 };
 
 class ModeloDeVista : public QObject {
@@ -156,6 +164,10 @@ private:
     void ejecutar(std::string id, std::vector<ComandoDeApertura> comandos);
 
     void aplicarVivas(const LiveProbeResult& vivas);
+    // Asks every machine that is not still answering an earlier refresh.
+    void consultarMaquinas();
+    // The local result with every machine's latest answer joined to it.
+    Preparado conMaquinas(IndexResult local) const;
     void setResultado(Preparado preparado);
     void setErrorDeApertura(std::optional<std::string> texto);
     void setAvisoDeApertura(std::optional<std::string> texto);
@@ -187,6 +199,11 @@ private:
     bool sondearOtraVez_ = false;
     // Live sessions found in no result, for which a full refresh was made.
     std::set<std::string> vivasSinListar_;
+    // The machines of the last refresh, in order; the latest answer of each;
+    // those whose ssh still runs (never asked twice at once).
+    std::vector<std::string> maquinas_;
+    std::map<std::string, remoto::ConsultaDeMaquina> respuestas_;
+    std::set<std::string> consultando_;
 };
 
 } // namespace tessary::app

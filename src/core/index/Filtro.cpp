@@ -25,6 +25,11 @@ std::string textoDeBusqueda(const Session& s) {
     if (s.ultimoPrompt) {
         t += *s.ultimoPrompt;
     }
+    // Another machine's sessions are found by its name too.
+    if (s.maquina) {
+        t += ' ';
+        t += *s.maquina;
+    }
     return t;
 }
 

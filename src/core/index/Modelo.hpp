@@ -33,7 +33,7 @@ inline Instante instanteDesdeSegundos(std::int64_t segundos, std::int64_t nanos)
 enum class SessionKind { claude };
 enum class LiveState { dead, idle, busy, waiting };
 enum class TitleSource { aiTitle, derivedFromFirstPrompt };
-enum class IndexSource { history, transcripts, sessions, launcher };
+enum class IndexSource { history, transcripts, sessions, launcher, remote };
 
 template <>
 struct CasosDe<SessionKind> {
@@ -56,11 +56,12 @@ struct CasosDe<TitleSource> {
 };
 template <>
 struct CasosDe<IndexSource> {
-    static constexpr std::array<std::pair<IndexSource, std::string_view>, 4> lista{
+    static constexpr std::array<std::pair<IndexSource, std::string_view>, 5> lista{
         {{IndexSource::history, "history"},
          {IndexSource::transcripts, "transcripts"},
          {IndexSource::sessions, "sessions"},
-         {IndexSource::launcher, "launcher"}}};
+         {IndexSource::launcher, "launcher"},
+         {IndexSource::remote, "remote"}}};
 };
 
 struct Session {
@@ -74,10 +75,17 @@ struct Session {
     std::optional<std::string> ultimoPrompt;
     std::optional<std::string> sessionId;
     std::optional<std::int32_t> pid;
+    // The ssh destination of the machine the session lives on; none: this one.
+    std::optional<std::string> maquina{};
 
-    // "claude:" + sessionId, or + cwd when there is no sessionId. Derived on every read.
+    // "claude:" + sessionId, or + cwd when there is no sessionId; another
+    // machine's session has "@" + its destination before the ':'. Derived on every read.
     std::string id() const {
         std::string r(rawValue(kind));
+        if (maquina) {
+            r += '@';
+            r += *maquina;
+        }
         r += ':';
         r += sessionId ? *sessionId : cwd;
         return r;

@@ -379,6 +379,23 @@ struct Decodificador::Estado {
 
     std::expected<simdjson::dom::object, ErrorJson> objeto(std::string_view texto, bool conRelleno,
                                                            Errores errores) {
+        auto raiz = documento(texto, conRelleno, errores);
+        if (!raiz) {
+            return std::unexpected(std::move(raiz.error()));
+        }
+        if (raiz->type() != element_type::OBJECT) {
+            if (errores == Errores::sinTexto) {
+                return std::unexpected(ErrorJson{});
+            }
+            return std::unexpected(
+                ErrorJson{"typeMismatch: expected an object, found " +
+                          std::string(detalle::nombreDeTipo(hallado(*raiz).tipo))});
+        }
+        return raiz->get_object().value_unsafe();
+    }
+
+    std::expected<element, ErrorJson> documento(std::string_view texto, bool conRelleno,
+                                                Errores errores) {
         if (parser.capacity() > capacidadRetenida && texto.size() < capacidadRetenida / 2) {
             parser = simdjson::dom::parser{};
         }
@@ -428,18 +445,24 @@ struct Decodificador::Estado {
             return std::unexpected(
                 ErrorJson{textoDeError(descrito ? std::string_view(*descrito) : texto, codigo)});
         }
-        element raiz = doc.value_unsafe();
-        if (raiz.type() != element_type::OBJECT) {
-            if (errores == Errores::sinTexto) {
-                return std::unexpected(ErrorJson{});
-            }
-            return std::unexpected(
-                ErrorJson{"typeMismatch: expected an object, found " +
-                          std::string(detalle::nombreDeTipo(hallado(raiz).tipo))});
-        }
-        return raiz.get_object().value_unsafe();
+        return doc.value_unsafe();
     }
 };
+
+namespace {
+
+ValorLibre libre(element valor) {
+    switch (valor.type()) {
+    case element_type::STRING:
+        return std::string(valor.get_string().value_unsafe());
+    case element_type::BOOL:
+        return valor.get_bool().value_unsafe();
+    default:
+        return Crudo{simdjson::minify(valor)};
+    }
+}
+
+} // namespace
 
 Decodificador::Decodificador() : estado_(std::make_unique<Estado>()) {}
 Decodificador::Decodificador(bool conAtajo) : Decodificador() {
@@ -483,21 +506,83 @@ Decodificador::miembros(std::string_view texto) {
     }
     std::vector<std::pair<std::string, ValorLibre>> r;
     for (auto [clave, valor] : *obj) {
-        ValorLibre v;
-        switch (valor.type()) {
-        case element_type::STRING:
-            v = std::string(valor.get_string().value_unsafe());
-            break;
-        case element_type::BOOL:
-            v = valor.get_bool().value_unsafe();
-            break;
-        default:
-            v = Crudo{simdjson::minify(valor)};
-            break;
-        }
-        r.emplace_back(std::string(clave), std::move(v));
+        r.emplace_back(std::string(clave), libre(valor));
     }
     return r;
+}
+
+std::expected<std::vector<ValorLibre>, ErrorJson> Decodificador::lista(std::string_view texto) {
+    auto raiz = estado_->documento(texto, false, Errores::conTexto);
+    if (!raiz) {
+        return std::unexpected(std::move(raiz.error()));
+    }
+    if (raiz->type() != element_type::ARRAY) {
+        return std::unexpected(ErrorJson{"typeMismatch: expected an array, found " +
+                                         std::string(detalle::nombreDeTipo(hallado(*raiz).tipo))});
+    }
+    std::vector<ValorLibre> r;
+    const simdjson::dom::array elementos = raiz->get_array().value_unsafe();
+    for (element e : elementos) {
+        r.push_back(libre(e));
+    }
+    return r;
+}
+
+std::expected<void, ErrorJson> Decodificador::objetosDe(
+    std::string_view texto, std::string_view clave, std::span<const Pedido> pedidos,
+    const std::function<std::expected<void, ErrorJson>(std::span<Valor>)>& cada) {
+    constexpr std::size_t maxPorObjeto = 16;
+    if (pedidos.size() > maxPorObjeto) {
+        return std::unexpected(
+            ErrorJson{"more than " + std::to_string(maxPorObjeto) + " members asked for"});
+    }
+    auto obj = estado_->objeto(texto, false, Errores::conTexto);
+    if (!obj) {
+        return std::unexpected(std::move(obj.error()));
+    }
+    std::optional<element> lista;
+    for (auto [k, v] : *obj) {
+        if (k == clave) {
+            lista = v;
+        }
+    }
+    if (!lista) {
+        return std::unexpected(ErrorJson{"keyNotFound \"" + std::string(clave) + "\""});
+    }
+    if (lista->type() != element_type::ARRAY) {
+        return std::unexpected(ErrorJson{"typeMismatch \"" + std::string(clave) + "\"" +
+                                         ": expected an array, found " +
+                                         std::string(detalle::nombreDeTipo(hallado(*lista).tipo))});
+    }
+    std::vector<Valor> valores(pedidos.size());
+    std::size_t i = 0;
+    const simdjson::dom::array elementos = lista->get_array().value_unsafe();
+    for (element e : elementos) {
+        const std::string donde = std::string(clave) + "[" + std::to_string(i++) + "]";
+        if (e.type() != element_type::OBJECT) {
+            return std::unexpected(ErrorJson{donde + ": typeMismatch: expected an object, found " +
+                                             std::string(detalle::nombreDeTipo(hallado(e).tipo))});
+        }
+        // The last of duplicate keys wins, as for leer.
+        std::array<detalle::Hallado, maxPorObjeto> hallados{};
+        const simdjson::dom::object miembrosDe = e.get_object().value_unsafe();
+        for (auto [k, v] : miembrosDe) {
+            for (std::size_t p = 0; p < pedidos.size(); ++p) {
+                if (pedidos[p].clave == k) {
+                    hallados[p] = hallado(v);
+                }
+            }
+        }
+        if (auto r = detalle::convertir(pedidos, std::span(hallados).first(pedidos.size()), valores,
+                                        Errores::conTexto);
+            !r) {
+            return std::unexpected(ErrorJson{donde + ": " + r.error().descripcion});
+        }
+        if (auto r = cada(valores); !r) {
+            return std::unexpected(ErrorJson{donde + ": " + r.error().descripcion});
+        }
+    }
+    return {};
 }
 
 namespace {

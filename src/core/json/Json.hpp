@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -87,6 +88,18 @@ public:
     // such, anything else as its JSON text.
     std::expected<std::vector<std::pair<std::string, ValorLibre>>, ErrorJson>
     miembros(std::string_view texto);
+
+    // Every element of one top-level array, as miembros gives values.
+    std::expected<std::vector<ValorLibre>, ErrorJson> lista(std::string_view texto);
+
+    // The member `clave` of one top-level object must be an array of objects:
+    // the members `pedidos` of each one (at most 16) are handed
+    // to `cada`, in order, in one pass over the text. A failure, `cada`'s
+    // included, stops the walk and names the element ("sesiones[3]: ...").
+    // Other members of the object are not looked at.
+    std::expected<void, ErrorJson>
+    objetosDe(std::string_view texto, std::string_view clave, std::span<const Pedido> pedidos,
+              const std::function<std::expected<void, ErrorJson>(std::span<Valor>)>& cada);
 
 private:
     struct Estado;

@@ -1,6 +1,8 @@
 #include "core/opening/Apertura.hpp"
 
 #include "core/opening/Launcher.hpp"
+#include "core/platform/Hogar.hpp"
+#include "core/remote/AperturaRemota.hpp"
 #include "core/text/Blancos.hpp"
 
 #include <utility>
@@ -24,6 +26,18 @@ DecisionDeApertura decidirApertura(const Session& sesion, const TerminalComparti
                                    const Textos& textos,
                                    std::shared_ptr<const BuscadorDeAnfitrion> buscador,
                                    std::string rutaPs) {
+    if (sesion.maquina) {
+        // Running or not, the other machine's Tessary decides what resuming means there.
+        auto plan = remoto::planRemoto(sesion, *terminal, directorioPersonal());
+        if (!plan) {
+            return {DecisionDeApertura::Error{std::move(plan.error())}, std::nullopt};
+        }
+        if (const auto* comandos = plan->comandos()) {
+            return {DecisionDeApertura::Correr{*comandos}, std::nullopt};
+        }
+        return {DecisionDeApertura::Error{terminal->nombre() + " cannot open a new window"},
+                std::nullopt};
+    }
     const Launcher launcher(terminal, ejecutorDePs, std::move(rutaPs), conocidas,
                             std::move(buscador), textos);
     auto plan = launcher.plan(sesion);

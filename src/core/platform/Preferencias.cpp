@@ -39,6 +39,17 @@ bool AlmacenDePreferencias::booleano(std::string_view clave) const {
     return valor && std::holds_alternative<bool>(*valor) && std::get<bool>(*valor);
 }
 
+std::optional<ListaDeTextos> AlmacenDePreferencias::lista(std::string_view clave) const {
+    auto valor = leer(clave);
+    if (!valor) {
+        return std::nullopt;
+    }
+    if (auto* l = std::get_if<ListaDeTextos>(&*valor)) {
+        return std::move(*l);
+    }
+    return std::nullopt;
+}
+
 std::optional<ValorDePreferencia> PreferenciasEnMemoria::leer(std::string_view clave) const {
     if (auto it = valores_.find(clave); it != valores_.end()) {
         return it->second;
@@ -335,6 +346,52 @@ std::expected<void, std::string> apartar(const fs::path& archivo) {
     }
 }
 
+json::ValorLibre comoLibre(const ValorDePreferencia& valor) {
+    if (const auto* s = std::get_if<std::string>(&valor)) {
+        return *s;
+    }
+    if (const auto* b = std::get_if<bool>(&valor)) {
+        return *b;
+    }
+    const auto& l = std::get<ListaDeTextos>(valor);
+    json::Crudo c{"["};
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        c.json += i == 0 ? "" : ",";
+        json::escribirTexto(c.json, l[i]);
+    }
+    c.json += ']';
+    return c;
+}
+
+// What a member of the file is as a preference: none for what is not a
+// string, a boolean or an array of strings.
+std::optional<ValorDePreferencia> comoPreferencia(const json::ValorLibre& v) {
+    if (const auto* s = std::get_if<std::string>(&v)) {
+        return *s;
+    }
+    if (const auto* b = std::get_if<bool>(&v)) {
+        return *b;
+    }
+    const std::string& crudo = std::get<json::Crudo>(v).json;
+    if (!crudo.starts_with('[')) {
+        return std::nullopt;
+    }
+    json::Decodificador d;
+    const auto elementos = d.lista(crudo);
+    if (!elementos) {
+        return std::nullopt;
+    }
+    ListaDeTextos l;
+    for (const auto& e : *elementos) {
+        const auto* s = std::get_if<std::string>(&e);
+        if (s == nullptr) {
+            return std::nullopt;
+        }
+        l.push_back(*s);
+    }
+    return l;
+}
+
 // The first member with the key takes the value and later duplicates go, so
 // the file ends with one member per key.
 bool aplicar(Miembros& miembros, std::string_view clave,
@@ -347,8 +404,7 @@ bool aplicar(Miembros& miembros, std::string_view clave,
             continue;
         }
         if (valor && !puesto) {
-            json::ValorLibre nuevo =
-                std::visit([](const auto& v) { return json::ValorLibre(v); }, *valor);
+            json::ValorLibre nuevo = comoLibre(*valor);
             cambia = cambia || it->second != nuevo;
             it->second = std::move(nuevo);
             puesto = true;
@@ -359,9 +415,7 @@ bool aplicar(Miembros& miembros, std::string_view clave,
         }
     }
     if (valor && !puesto) {
-        miembros.emplace_back(
-            std::string(clave),
-            std::visit([](const auto& v) { return json::ValorLibre(v); }, *valor));
+        miembros.emplace_back(std::string(clave), comoLibre(*valor));
         cambia = true;
     }
     return cambia;
@@ -510,13 +564,7 @@ std::optional<ValorDePreferencia> PreferenciasEnArchivo::leer(std::string_view c
         if (it->first != clave) {
             continue;
         }
-        if (auto* s = std::get_if<std::string>(&it->second)) {
-            return std::move(*s);
-        }
-        if (auto* b = std::get_if<bool>(&it->second)) {
-            return *b;
-        }
-        return std::nullopt;
+        return comoPreferencia(it->second);
     }
     return std::nullopt;
 }
@@ -573,12 +621,10 @@ PreferenciasEnArchivo::examinar() const {
     auto real = archivoReal();
     c.destinoDelCorrupto = (real ? *real : archivo_).string() + ".corrupt-<UTC time>";
     for (auto& [clave, valor] : lectura->miembros) {
-        Contenido::Miembro m{clave, std::nullopt, {}};
+        Contenido::Miembro m{clave, comoPreferencia(valor), {}};
         if (auto* s = std::get_if<std::string>(&valor)) {
-            m.valor = *s;
             json::escribirTexto(m.json, *s);
         } else if (auto* b = std::get_if<bool>(&valor)) {
-            m.valor = *b;
             m.json = *b ? "true" : "false";
         } else {
             m.json = std::get<json::Crudo>(valor).json;

@@ -18,9 +18,13 @@ inline constexpr std::string_view claveIdioma = "tessary.idioma";
 inline constexpr std::string_view claveTerminalElegida = "tessary.terminalElegida";
 // A boolean, on when absent: a notification when a session starts waiting for the user.
 inline constexpr std::string_view claveAvisarEspera = "tessary.avisarEspera";
+inline constexpr std::string_view claveMaquinas = "tessary.maquinas";
+
+// A list of strings, stored as a JSON array.
+using ListaDeTextos = std::vector<std::string>;
 
 // A string and a boolean stay apart: the string "true" is not the boolean true.
-using ValorDePreferencia = std::variant<std::string, bool>;
+using ValorDePreferencia = std::variant<std::string, bool, ListaDeTextos>;
 
 class AlmacenDePreferencias {
 public:
@@ -37,6 +41,8 @@ public:
     std::optional<std::string> texto(std::string_view clave) const;
     // False when absent or not a boolean.
     bool booleano(std::string_view clave) const;
+    // None when absent or not a list of strings.
+    std::optional<ListaDeTextos> lista(std::string_view clave) const;
 };
 
 // Whether tessary.avisarEspera allows the notifications: only a stored false turns them off.
@@ -61,11 +67,10 @@ private:
 // another process is seen at the next read. Writes take a lock on a file next
 // to it, re-read, apply the one change and replace the file atomically, so
 // concurrent writers keep each other's keys. Members that are neither strings
-// nor booleans are kept as written (numbers of any size included). A file that
-// is not exactly one JSON object reads as empty, is left alone by reads, and
-// is renamed to "<name>.corrupt-<UTC time>" before a write replaces it. A
-// symbolic link is written through: the file it leads to is replaced in its
-// own directory, and a replaced file keeps its mode.
+// nor booleans nor arrays of strings are kept as written (numbers of any size included). A file
+// that is not exactly one JSON object reads as empty, is left alone by reads, and is renamed to
+// "<name>.corrupt-<UTC time>" before a write replaces it. A symbolic link is written through: the
+// file it leads to is replaced in its own directory, and a replaced file keeps its mode.
 class PreferenciasEnArchivo final : public AlmacenDePreferencias {
 public:
     static constexpr std::string_view nombreDelArchivo = "preferencias.json";
@@ -91,7 +96,7 @@ public:
     struct Contenido {
         struct Miembro {
             std::string clave;
-            std::optional<ValorDePreferencia> valor; // none: neither a string nor a boolean
+            std::optional<ValorDePreferencia> valor; // none: not a string, boolean or list
             std::string json;                        // the value as written
         };
         bool corrupto = false; // not one JSON object: it reads as empty

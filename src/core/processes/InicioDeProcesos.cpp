@@ -69,7 +69,9 @@ int prepararAcciones(posix_spawn_file_actions_t* fa, const Opciones& o) {
     if (int e = posix_spawn_file_actions_adddup2(fa, o.salida, STDOUT_FILENO); e != 0) {
         return e;
     }
-    if (int e = posix_spawn_file_actions_adddup2(fa, o.salida, STDERR_FILENO); e != 0) {
+    if (int e = posix_spawn_file_actions_adddup2(fa, o.errores >= 0 ? o.errores : o.salida,
+                                                 STDERR_FILENO);
+        e != 0) {
         return e;
     }
     // O_CLOEXEC only covers descriptors opened with it; anything another part

@@ -19,6 +19,7 @@ struct Opciones {
     // disposition at its default and no variable that names another terminal
     // (nombraOtraTerminal): for a program that outlives its caller.
     bool desprendido = false;
+    int errores = -1; // when set, the child's standard error instead of `salida`
 };
 
 // Starts `ejecutable`, used as given (never searched in PATH), with argv[0] =
