@@ -68,6 +68,23 @@ TEST(ModeloDeVistaApertura, ADeadSessionRunsItsPlanOffTheMainThreadAndHides) {
     EXPECT_EQ(p.modelo.seleccion(), "claude:abc");
 }
 
+TEST(ModeloDeVistaApertura, APanelShownAgainMeanwhileIsNotHiddenWhenTheOpeningEnds) {
+    Escenario e;
+    Panel p(e, "claude:abc");
+    e.apertura->compuerta.cerrar();
+    p.modelo.abrirSeleccionada();
+    // The terminal takes its time; the user opens the panel again meanwhile.
+    p.modelo.seMostro();
+    e.apertura->compuerta.abrir();
+    esperarEjecuciones(e, 1);
+    EXPECT_EQ(e.aplicacion->ocultada, 0);
+
+    // Not shown again: the next opening hides it as usual.
+    p.modelo.abrirSeleccionada();
+    esperarEjecuciones(e, 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e.aplicacion->ocultada == 1; }, 10000));
+}
+
 TEST(ModeloDeVistaApertura, OutcomesLandInTheRightField) {
     struct Caso {
         const char* nombre;

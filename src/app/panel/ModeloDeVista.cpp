@@ -615,11 +615,13 @@ void ModeloDeVista::ejecutar(std::string id, std::vector<ComandoDeApertura> coma
         this,
         [comandos = std::move(comandos), ejecutor = entorno_.ejecutorDeApertura,
          textos = idioma().textos()] { return ejecutarComandos(comandos, *ejecutor, textos); },
-        [this, id = std::move(id)](std::optional<std::string> fallo) {
+        [this, id = std::move(id), mostrado = mostrado_](std::optional<std::string> fallo) {
             enApertura_.erase(id);
             if (fallo) {
                 setErrorDeApertura(std::move(fallo));
-            } else {
+            } else if (mostrado == mostrado_) {
+                // (A terminal can take seconds to start; meanwhile its window
+                // may have taken the focus and the panel been shown again.)
                 entorno_.aplicacion->ocultar();
             }
         });

@@ -124,10 +124,14 @@ public:
     // language switch) or after duracionDelAvisoDeCopia.
     void copiarIdentificador();
     // Opens the selected session: resolves the terminal again, plans on this
-    // thread, runs the plan's commands on a worker; success hides the application.
+    // thread, runs the plan's commands on a worker; success hides the
+    // application, unless the panel has been shown again since (seMostro).
     // True when the plan's commands were started; false when a notice or an
     // error was set instead, or nothing is selected.
     bool abrirSeleccionada();
+    // The panel came on screen. An opening still running when it did does not
+    // hide it when it ends: the user has moved on to something new.
+    void seMostro() { ++mostrado_; }
     // Reads the live-session files again (on a worker) and updates the live
     // states of the listed sessions. The watcher calls it.
     void actualizarVivas();
@@ -190,6 +194,8 @@ private:
     std::optional<TerminalResuelta> terminal_;
     std::optional<std::string> errorDeTerminal_;
     QTimer* finDelAviso_ = nullptr;
+    // How many times the panel has come on screen (seMostro).
+    unsigned long mostrado_ = 0;
     // The sessions whose opening commands are still running.
     std::set<std::string> enApertura_;
     VigiaDeSesiones* vigia_ = nullptr;

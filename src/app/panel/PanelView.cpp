@@ -302,6 +302,7 @@ void PanelView::alPulsarFila(const QModelIndex& indice) {
 }
 
 void PanelView::alMostrar() {
+    modelo_->seMostro();
     modelo_->refrescar();
     campo_->setFocus(Qt::OtherFocusReason);
 }
