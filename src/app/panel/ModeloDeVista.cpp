@@ -147,7 +147,9 @@ void enSegundoPlano(QObject* contexto, Trabajo trabajo, AlTerminar alTerminar,
 ModeloDeVista::ModeloDeVista(QObject* parent) : ModeloDeVista(EntornoDelPanel{}, parent) {}
 
 ModeloDeVista::ModeloDeVista(EntornoDelPanel entorno, QObject* parent)
-    : QObject(parent), entorno_(completar(std::move(entorno))) {
+    : QObject(parent), entorno_(completar(std::move(entorno))),
+      avances_(std::make_shared<RelevoDeAvances>()) {
+    avances_->alLlegar = [this](std::shared_ptr<Preparado> p) { publicarAvance(std::move(*p)); };
     finDelAviso_ = new QTimer(this);
     finDelAviso_->setSingleShot(true);
     finDelAviso_->setInterval(entorno_.duracionDelAvisoDeCopia);
@@ -278,6 +280,19 @@ std::optional<Session> ModeloDeVista::seleccionada() const {
     return std::nullopt;
 }
 
+std::vector<std::size_t> ModeloDeVista::buscar(std::string_view consulta) const {
+    return buscador_ ? buscador_->filtrar(consulta) : std::vector<std::size_t>{};
+}
+
+const Session* ModeloDeVista::sesionConId(std::string_view id) const {
+    for (const Session& s : resultado_.sesiones) {
+        if (tieneId(s, id)) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
 std::vector<Session> ModeloDeVista::filtrar(const std::vector<Session>& sesiones,
                                             std::string_view consulta) {
     return tessary::filtrar(sesiones, consulta);
@@ -385,17 +400,43 @@ void ModeloDeVista::refrescar() {
     consultarMaquinas();
     enSegundoPlano<std::shared_ptr<Preparado>>(
         this,
-        [construir = entorno_.construirIndice] {
-            auto p = std::make_shared<Preparado>();
-            p->resultado = construir();
-            p->buscador = std::make_shared<const BuscadorDeSesiones>(p->resultado.sesiones);
-            return p;
+        [construir = entorno_.construirIndice, avances = std::weak_ptr(avances_)] {
+            const auto preparar = [](IndexResult r) {
+                auto p = std::make_shared<Preparado>();
+                p->resultado = std::move(r);
+                p->buscador = std::make_shared<const BuscadorDeSesiones>(p->resultado.sesiones);
+                return p;
+            };
+            return preparar(construir([&](IndexResult primero) {
+                // Handed to the main thread, where the model's relay takes it;
+                // when the model is gone, so is the relay, and it is dropped.
+                if (avances.expired()) {
+                    return;
+                }
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [avances, p = preparar(std::move(primero))]() mutable {
+                        if (const auto relevo = avances.lock()) {
+                            relevo->alLlegar(std::move(p));
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }));
         },
         [this](std::shared_ptr<Preparado> p) {
             publicar(std::move(*p));
             p.reset();
             devolverMemoriaLibre();
         });
+}
+
+void ModeloDeVista::publicarAvance(Preparado preparado) {
+    // Only while the refresh it belongs to is still on.
+    if (!refrescando_) {
+        return;
+    }
+    setResultado(std::move(preparado));
+    corregirSeleccion();
 }
 
 void ModeloDeVista::publicar(Preparado preparado) {

@@ -36,8 +36,10 @@ class VigiaDeSesiones;
 
 // What the model takes from the system; the defaults (and null members) are the real ones.
 struct EntornoDelPanel {
-    // Runs on a worker thread: must touch nothing shared.
-    std::function<IndexResult()> construirIndice = &SessionIndex::construirPorDefecto;
+    // Runs on a worker thread: must touch nothing shared. It may hand a first
+    // result to its argument (on that thread) before returning the final one.
+    std::function<IndexResult(const AvanceDelIndice&)> construirIndice =
+        [](const AvanceDelIndice& avance) { return SessionIndex::construirPorDefecto(avance); };
     CatalogoDeTerminales catalogo{CatalogoDeTerminales::todas()};
     // Runs `ps` on the main thread while planning. Null: an EjecutorDeProcesos.
     std::shared_ptr<const Ejecutor> ejecutorDePs;
@@ -110,6 +112,12 @@ public:
     // The terminal's name as the footer shows it, in the current language.
     std::string terminalParaElPie() const;
 
+    // The panel's matching over the current result, whatever the panel's own
+    // query: positions in resultado().sesiones, in list order.
+    std::vector<std::size_t> buscar(std::string_view consulta) const;
+    // The listed session with this id ("claude:" + ...), or none.
+    const Session* sesionConId(std::string_view id) const;
+
     // The sessions matching every word of `consulta`, in list order.
     static std::vector<Session> filtrar(const std::vector<Session>& sesiones,
                                         std::string_view consulta);
@@ -160,6 +168,8 @@ private:
     struct Preparado;
 
     void publicar(Preparado preparado);
+    // A first result, while the refresh goes on.
+    void publicarAvance(Preparado preparado);
     void resolverTerminal();
     void corregirSeleccion();
     // A new result always counts as a change of the visible list.
@@ -191,6 +201,11 @@ private:
     std::optional<std::string> errorDeApertura_;
     std::optional<std::string> avisoDeApertura_;
     bool refrescando_ = false;
+    // Takes a refresh's first result on the main thread; the worker holds it weakly.
+    struct RelevoDeAvances {
+        std::function<void(std::shared_ptr<Preparado>)> alLlegar;
+    };
+    std::shared_ptr<RelevoDeAvances> avances_;
     std::optional<TerminalResuelta> terminal_;
     std::optional<std::string> errorDeTerminal_;
     QTimer* finDelAviso_ = nullptr;
