@@ -312,7 +312,7 @@ std::string comprobarLecturas(const Estado& e, const std::vector<Ventanas>& plan
 struct Corrida {
     double ms = 0;
     double cpuMs = 0;
-    double rssMb = 0; // the process's peak resident set
+    double rssMb = 0; // the peak resident set, where measured (picoDelCli)
 };
 
 struct Escala {
@@ -418,7 +418,6 @@ Corrida correrCli(const Estado& e) {
         return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
     };
     c.cpuMs = ms(uso.ru_utime) + ms(uso.ru_stime);
-    c.rssMb = static_cast<double>(uso.ru_maxrss) * 1024 / 1e6;
     if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) {
         throw std::runtime_error(cli + " list --json failed on " + e.dir);
     }
@@ -704,6 +703,58 @@ void uso() {
         "also times PATH list --json as a process of its own on each state.\n");
 }
 
+// `tessary-cli list --json` run by tessary-bench-memory, which reports its
+// peak resident set (see there why not from here); the wall time includes it.
+Corrida picoDelCli(const Estado& e) {
+    const std::string programa = carpetaDelPrograma() + "/tessary-bench-memory";
+    std::vector<std::string> entorno{"CLAUDE_CONFIG_DIR=" + e.dir, "HOME=" + e.dir + "/../home",
+                                     "XDG_CONFIG_HOME=" + e.dir + "/../home/.config",
+                                     "LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
+    std::vector<char*> env;
+    for (auto& v : entorno) {
+        env.push_back(v.data());
+    }
+    env.push_back(nullptr);
+    int tubo[2];
+    if (::pipe(tubo) != 0) {
+        throw std::runtime_error("cannot make a pipe");
+    }
+    posix_spawn_file_actions_t acciones;
+    posix_spawn_file_actions_init(&acciones);
+    posix_spawn_file_actions_adddup2(&acciones, tubo[1], 1);
+    posix_spawn_file_actions_addclose(&acciones, tubo[0]);
+    std::string yo = programa;
+    std::string pico = "--peak";
+    std::string programaCli = cli;
+    std::string lista = "list";
+    std::string json = "--json";
+    char* args[] = {yo.data(), pico.data(), programaCli.data(), lista.data(), json.data(), nullptr};
+    const auto t0 = Reloj::now();
+    pid_t pid = 0;
+    const int r = ::posix_spawn(&pid, programa.c_str(), &acciones, nullptr, args, env.data());
+    posix_spawn_file_actions_destroy(&acciones);
+    ::close(tubo[1]);
+    if (r != 0) {
+        ::close(tubo[0]);
+        throw std::runtime_error("cannot run " + programa);
+    }
+    std::string salida;
+    char b[64];
+    for (ssize_t n; (n = ::read(tubo[0], b, sizeof b)) > 0;) {
+        salida.append(b, static_cast<std::size_t>(n));
+    }
+    ::close(tubo[0]);
+    int estado = 0;
+    ::waitpid(pid, &estado, 0);
+    Corrida c;
+    c.ms = msDesde(t0);
+    c.rssMb = std::atof(salida.c_str()) / 1e6;
+    if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) {
+        throw std::runtime_error(cli + " list --json failed on " + e.dir);
+    }
+    return c;
+}
+
 // Hostile lines: the peak memory of the index and of the CLI on 1, 2, 4 and
 // every CPU, against 256 MB plus three times the longest history line.
 void medirHostil(const std::string& dir) {
@@ -739,8 +790,7 @@ void medirHostil(const std::string& dir) {
         limitarCpus(n);
         Corrida c;
         if (!cli.empty()) {
-            correrCli(e);
-            c = correrCli(e);
+            c = picoDelCli(e);
         }
         cpus.restaurar();
         std::printf(

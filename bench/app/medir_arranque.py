@@ -5,8 +5,12 @@ size with 10,000 sessions loaded and the panel shown once, and the CPU time
 and wake-ups of the hidden, idle application.
 
 usage: medir_arranque.py <path to tessary> [--runs N] [--idle SECONDS] [--panel BENCH]
+                         [--state DIR]
 With --panel, also runs the panel's benchmark (tessary-bench-app-panel) on
 the same display, so that it paints through X11.
+With --state, the resident size is also measured over that generated state
+(the heavy preset; only read), after the panel's first refresh (no cache:
+every transcript read whole) and after a second one (from the cache).
 Runs on the CPUs it is given (taskset -c 0,1 ... for two).
 """
 
@@ -82,6 +86,7 @@ def principal():
     corridas = 5
     reposo = 10.0
     panel = None
+    estado = None
     args = sys.argv[2:]
     while args:
         if args[0] == "--runs":
@@ -90,6 +95,8 @@ def principal():
             reposo = float(args[1])
         elif args[0] == "--panel":
             panel = args[1]
+        elif args[0] == "--state":
+            estado = os.path.abspath(args[1])
         args = args[2:]
     faltan = [p for p in e2e.NECESARIOS if e2e.shutil.which(p) is None]
     if faltan:
@@ -138,6 +145,22 @@ def principal():
               (reposo, (t1 - t0) / hz, d1 - d0))
         app.terminate()
         app.wait(timeout=10)
+        if estado:
+            e.env["CLAUDE_CONFIG_DIR"] = estado
+            app = e.lanzar([tessary])
+            e2e.esperar(e.icono, "the tray icon", 20)
+            medidas = []
+            for _ in range(2):
+                subprocess.run([tessary], env=e.env, timeout=20, check=True)
+                e2e.esperar(e.panel, "the panel", 20)
+                quieto(app.pid, plazo=300.0)
+                medidas.append(rss(app.pid))
+                e.x("xdotool", "key", "Escape")
+                e2e.esperar(lambda: e.panel() is None, "the panel to hide")
+            print("  resident, %s, after the first refresh %6.1f MB, after the second %6.1f MB   "
+                  "(limit 60 MB)" % (os.path.basename(estado), medidas[0], medidas[1]))
+            app.terminate()
+            app.wait(timeout=10)
         if panel:
             sys.stdout.flush()
             subprocess.run([panel], env=e.env, timeout=300, check=True)

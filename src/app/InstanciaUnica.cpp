@@ -1,6 +1,7 @@
 #include "app/InstanciaUnica.hpp"
 
 #include "app/Identidad.hpp"
+#include "core/platform/Archivos.hpp"
 
 #include <QDir>
 #include <QLocalServer>
@@ -39,21 +40,14 @@ class Cerrojo {
 public:
     explicit Cerrojo(const QString& ruta)
         : fd_(::open(QFile::encodeName(ruta).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        if (fd_ >= 0) {
-            ::flock(fd_, LOCK_EX);
+        if (fd_.get() >= 0) {
+            ::flock(fd_.get(), LOCK_EX);
         }
     }
-    ~Cerrojo() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Cerrojo(const Cerrojo&) = delete;
-    Cerrojo& operator=(const Cerrojo&) = delete;
-    bool valido() const { return fd_ >= 0; }
+    bool valido() const { return fd_.get() >= 0; }
 
 private:
-    int fd_;
+    archivos::Descriptor fd_; // closing it releases the lock
 };
 
 bool esDelMismoUsuario(const QLocalSocket& socket) {

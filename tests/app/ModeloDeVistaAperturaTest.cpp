@@ -294,8 +294,8 @@ TEST(ModeloDeVistaApertura, ThroughARealProcessAndTheRealHide) {
     const ConsultaDeAplicaciones terminalInstalada(
         [](std::string_view id) { return id == "com.apple.Terminal"; });
     for (const auto& c : casos) {
-        const std::string osascript =
-            dir.escribir("osascript", "#!/bin/sh\n" + c.guion + "\n", true).string();
+        const std::string osascript = dir.escribir("osascript", "#!/bin/sh\n" + c.guion + "\n",
+                                                   std::filesystem::perms::owner_all);
         Escenario e;
         auto entorno = e.entorno();
         entorno.catalogo = CatalogoDeTerminales(

@@ -35,12 +35,10 @@ Session sesion(LiveState estado = LiveState::dead) {
 // An osascript stand-in that writes its arguments, NUL-terminated, to `args`
 // and then runs `luego`.
 std::string osascriptFalso(const DirectorioTemporal& dir, const std::string& luego) {
-    return dir
-        .escribir("osascript",
-                  "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + (dir.ruta() / "args").string() + "'\n" +
-                      luego + "\n",
-                  true)
-        .string();
+    return dir.escribir("osascript",
+                        "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + (dir.ruta() / "args").string() +
+                            "'\n" + luego + "\n",
+                        std::filesystem::perms::owner_all);
 }
 
 // Terminal, installed and the only one, as on a Mac with nothing else.

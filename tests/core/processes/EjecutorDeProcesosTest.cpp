@@ -1,5 +1,7 @@
 #include "core/processes/EjecutorDeProcesos.hpp"
 
+#include "support/Temporal.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -27,31 +29,7 @@ std::expected<ResultadoDeEjecucion, ErrorDeLanzamiento> correrSh(const std::stri
     return EjecutorDeProcesos{}.correr(sh, {"-c", guion});
 }
 
-class DirectorioTemporal {
-public:
-    DirectorioTemporal() {
-        std::string plantilla =
-            (std::filesystem::temp_directory_path() / "tessary-XXXXXX").string();
-        if (::mkdtemp(plantilla.data()) == nullptr) {
-            throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
-        }
-        ruta_ = plantilla;
-    }
-    ~DirectorioTemporal() { std::filesystem::remove_all(ruta_); }
-
-    const std::filesystem::path& ruta() const { return ruta_; }
-
-    std::filesystem::path escribir(const std::string& nombre, const std::string& contenido,
-                                   std::filesystem::perms permisos) const {
-        const auto ruta = ruta_ / nombre;
-        std::ofstream(ruta) << contenido;
-        std::filesystem::permissions(ruta, permisos);
-        return ruta;
-    }
-
-private:
-    std::filesystem::path ruta_;
-};
+using prueba::DirectorioTemporal;
 
 TEST(EjecutorDeProcesos, CollectsOutputAndStatus) {
     struct Caso {
@@ -101,7 +79,7 @@ TEST(EjecutorDeProcesos, LaunchFailuresAreErrorsWithTheirErrno) {
     };
     const Caso casos[] = {
         {"missing file", (dir.ruta() / "missing").string(), ENOENT},
-        {"not executable", noEjecutable.string(), EACCES},
+        {"not executable", noEjecutable, EACCES},
         {"a directory", dir.ruta().string(), EACCES},
         // The name is used as given, never looked up in PATH.
         {"bare name", "sh", ENOENT},

@@ -10,7 +10,7 @@ namespace tessary::texto {
 namespace {
 
 // The shapes the stateless break call gets wrong, and the ordinary ones.
-TEST(Graficos, Contar) {
+TEST(Graficos, Counting) {
     const std::vector<std::pair<std::string, std::size_t>> casos = {
         {"", 0},
         {"abc", 3},
@@ -49,12 +49,12 @@ TEST(Graficos, Contar) {
 
 // The library's state is skipped around an invalid byte; if it went stale
 // there, a later letter would join the emoji or indicator after it.
-TEST(Graficos, ElEstadoNoCruzaUnByteInvalido) {
+TEST(Graficos, TheStateDoesNotCrossAnInvalidByte) {
     EXPECT_EQ(contarGraficos("\U0001F468\u200D\xFFx\U0001F469"), 4u);
     EXPECT_EQ(contarGraficos("x\U0001F1EA\xFFx\U0001F1F8"), 5u);
 }
 
-TEST(Graficos, FinDeGraficos) {
+TEST(Graficos, EndOfGraphemes) {
     const std::string familia = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
     const std::string texto = "e\u0301" + familia + "x"; // three clusters
     EXPECT_EQ(finDeGraficos(texto, 0), std::optional<std::size_t>(0));
@@ -75,7 +75,7 @@ std::string repetir(const std::string& pieza, std::size_t veces) {
     return texto;
 }
 
-TEST(Graficos, TruncarA80) {
+TEST(Graficos, TruncatingTo80) {
     for (const std::string& pieza : {std::string("a"), std::string("e\u0301"),
                                      std::string("\U0001F1EA\U0001F1F8"), std::string("\r\n")}) {
         SCOPED_TRACE(pieza);
@@ -90,7 +90,7 @@ TEST(Graficos, TruncarA80) {
 }
 
 // One cluster can join any number of marks: what it carries into a cut text is capped.
-TEST(Graficos, TruncarAcotaLoQueLlevaUnGrafico) {
+TEST(Graficos, TruncatingBoundsWhatOneGraphemeCarries) {
     const std::string marcas = repetir("\u0301", 200000);
     const std::string cortado = truncarGraficos("a" + marcas + "b", 80);
     EXPECT_EQ(cortado, "a" + repetir("\u0301", puntosPorGrafico - 1) + "b");

@@ -77,6 +77,13 @@ bool esEjecutable(const std::string& ruta) {
            ::access(ruta.c_str(), X_OK) == 0;
 }
 
+std::optional<std::string> ejecutableEn(std::string_view lista, std::string_view nombre) {
+    if (nombre.empty() || nombre.find('/') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return buscarEn(partir(lista, ':'), nombre);
+}
+
 SistemaLinux SistemaLinux::delProceso() {
     SistemaLinux s;
     s.variable = [](std::string_view nombre) -> std::optional<std::string> {
@@ -122,7 +129,7 @@ std::optional<std::string> SistemaLinux::programa(std::string_view nombre) const
         return std::nullopt;
     }
     if (auto path = valor("PATH")) {
-        if (auto r = buscarEn(partir(*path, ':'), nombre)) {
+        if (auto r = ejecutableEn(*path, nombre)) {
             return r;
         }
     }

@@ -49,4 +49,9 @@ struct SistemaLinux {
 // True for a regular file that may be executed.
 bool esEjecutable(const std::string& ruta);
 
+// The absolute path of an executable file called `nombre` in the first entry
+// of `lista` (directories separated by ':', as in PATH) that has one.
+// Relative entries are skipped: they would depend on our working directory.
+std::optional<std::string> ejecutableEn(std::string_view lista, std::string_view nombre);
+
 } // namespace tessary
