@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +48,18 @@ TEST(CapturasDeAjustes, EverySectionInBothLanguages) {
         {"settings-general-es.png", Idioma::es, "seccion.general", {"a", "g"}, "a", conArranque},
         {"settings-terminal-en.png", Idioma::en, "seccion.terminal", {"a", "b", "g"}, "b", nada},
         {"settings-terminal-es.png", Idioma::es, "seccion.terminal", {"a", "b", "g"}, "b", nada},
+        {"settings-machines-en.png",
+         Idioma::en,
+         "seccion.machines",
+         {"a"},
+         {},
+         [](EntornoDeAjustes& e) {
+             (void)e.almacen->escribir(claveMaquinas, ListaDeTextos{"dev@buildbox", "gpu.lab"});
+             e.controlador->ocultar();
+             e.mostrar();
+             e.hijo<QLineEdit>("nuevaMaquina").setText("ana@nas");
+         }},
+        {"settings-machines-es.png", Idioma::es, "seccion.machines", {"a"}, {}, nada},
         {"settings-about-en.png", Idioma::en, "seccion.about", {"a"}, {}, nada},
         {"settings-about-es.png", Idioma::es, "seccion.about", {"a"}, {}, nada},
         {"settings-failure-en.png",
