@@ -3,6 +3,7 @@
 
 #include "core/remote/ConsultaRemota.hpp"
 #include "support/ServidorSsh.hpp"
+#include "support/ApoyoDeApertura.hpp"
 
 #include "core/index/SessionIndex.hpp"
 
