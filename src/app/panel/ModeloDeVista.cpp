@@ -427,9 +427,7 @@ ModeloDeVista::Preparado ModeloDeVista::conMaquinas(IndexResult local) const {
                                     listado->sesiones.end());
         if (listado->problemas > 0) {
             p.resultado.errores.push_back(
-                {IndexSource::remote, destino + ": met " + std::to_string(listado->problemas) +
-                                          " problems reading its Claude Code state; `ssh " +
-                                          destino + " tessary-cli list` shows them"});
+                {IndexSource::remote, remoto::lineaDeProblemas(destino, listado->problemas)});
         }
     }
     std::stable_sort(
