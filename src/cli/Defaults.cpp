@@ -56,10 +56,8 @@ struct Clave {
 };
 
 constexpr Clave claves[] = {
-    {claveIdioma, Tipo::texto},
-    {claveTerminalElegida, Tipo::texto},
-    {claveAvisarEspera, Tipo::booleano},
-    {PrimerArranque::clave, Tipo::booleano},
+    {claveIdioma, Tipo::texto},          {claveTerminalElegida, Tipo::texto},
+    {claveAvisarEspera, Tipo::booleano}, {PrimerArranque::clave, Tipo::booleano},
     {claveMaquinas, Tipo::lista},
 };
 

@@ -23,8 +23,8 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>

@@ -2,8 +2,8 @@
 // each one answers, and every way it can fail, in the words the user reads.
 
 #include "core/remote/ConsultaRemota.hpp"
-#include "support/ServidorSsh.hpp"
 #include "support/ApoyoDeApertura.hpp"
+#include "support/ServidorSsh.hpp"
 
 #include "core/index/SessionIndex.hpp"
 
