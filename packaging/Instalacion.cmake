@@ -73,6 +73,19 @@ if(NOT APPLE)
     install(FILES ${_gen}/${_id}.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
     install(FILES ${_gen}/${_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 
+    # The desktops' search: D-Bus activation, GNOME Shell's provider, KRunner's plugin.
+    # The object paths are the application's own (its id, dots as slashes).
+    string(REPLACE "." "/" TESSARY_RUTA_EN_EL_BUS "/${_id}")
+    configure_file(${_paq}/linux/tessary.service.in ${_gen}/${_id}.service @ONLY)
+    configure_file(${_paq}/linux/tessary.search-provider.ini.in
+      ${_gen}/${_id}.search-provider.ini @ONLY)
+    configure_file(${_paq}/linux/tessary.krunner.desktop.in ${_gen}/krunner/${_id}.desktop @ONLY)
+    install(FILES ${_gen}/${_id}.service DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/dbus-1/services)
+    install(FILES ${_gen}/${_id}.search-provider.ini
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/gnome-shell/search-providers)
+    install(FILES ${_gen}/krunner/${_id}.desktop
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/krunner/dbusplugins)
+
     # The icons, drawn at build time from the application's own glyph.
     include(${PROJECT_SOURCE_DIR}/tools/iconos/Iconos.cmake)
     set(TESSARY_ICON_SIZES 16 22 24 32 48 64 128 256 512)

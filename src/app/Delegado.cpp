@@ -3,7 +3,10 @@
 #include "app/AvisosDeEspera.hpp"
 #include "app/Colocacion.hpp"
 #include "app/Espera.hpp"
+#include "app/Identidad.hpp"
+#include "app/bus/EjecutorDeKRunner.hpp"
 #include "app/bus/Notificaciones.hpp"
+#include "app/bus/ProveedorDeBusqueda.hpp"
 #include "app/look/MarcaDeBarra.hpp"
 #include "app/look/Mostrable.hpp"
 #include "app/panel/VentanaDelPanel.hpp"
@@ -12,11 +15,12 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDBusConnection>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 
 namespace tessary::app {
 
@@ -83,6 +87,7 @@ void Delegado::arrancar() {
             notificaciones_->avisar(resumen, cuerpo, QString::fromStdString(id));
         },
         &std::chrono::steady_clock::now, this);
+    servirEnElBus(QDBusConnection::sessionBus());
     modelo.refrescar();
 
     PrimerArranque primerArranque(banderas_);
@@ -155,9 +160,7 @@ void Delegado::ocultarLaAplicacion() {
 
 void Delegado::activarSesion(const std::string& id) {
     ModeloDeVista& modelo = ventana_->panel().modelo();
-    const auto& sesiones = modelo.resultado().sesiones;
-    if (std::none_of(sesiones.begin(), sesiones.end(),
-                     [&](const Session& s) { return s.id() == id; })) {
+    if (modelo.sesionConId(id) == nullptr) {
         return;
     }
     // Visible whatever was typed before, then opened as Return opens it.
@@ -166,6 +169,35 @@ void Delegado::activarSesion(const std::string& id) {
     if (!modelo.abrirSeleccionada()) {
         mostrar(); // the notice says why it could not be brought forward
     }
+}
+
+QString Delegado::rutaEnElBus(const char* que) {
+    return QLatin1Char('/') + idDeAplicacion().replace(QLatin1Char('.'), QLatin1Char('/')) +
+           QLatin1Char('/') + QLatin1String(que);
+}
+
+bool Delegado::servirEnElBus(QDBusConnection bus) {
+    if (!bus.isConnected()) {
+        return false;
+    }
+    registrarTiposDeBusqueda();
+    registrarTiposDeKRunner();
+    ModeloDeVista& modelo = ventana_->panel().modelo();
+    AccionesDeBusqueda acciones;
+    acciones.abrir = [this](const std::string& id) { activarSesion(id); };
+    acciones.buscarEnElPanel = [this](const std::string& consulta) { buscar(consulta); };
+    auto* proveedor = new ProveedorDeBusqueda(modelo, acciones, this);
+    auto* runner = new EjecutorDeKRunner(
+        modelo, acciones, portapapelesDelSistema(),
+        [](const std::string& cwd) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(cwd)));
+        },
+        this);
+    const bool objetos =
+        bus.registerObject(rutaEnElBus("SearchProvider"), proveedor,
+                           QDBusConnection::ExportAllSlots) &&
+        bus.registerObject(rutaEnElBus("KRunner"), runner, QDBusConnection::ExportAllSlots);
+    return objetos && bus.registerService(idDeAplicacion());
 }
 
 void Delegado::buscar(const std::string& consulta) {

@@ -8,6 +8,7 @@
 #include "app/panel/ModeloDeVista.hpp"
 #include "core/platform/Preferencias.hpp"
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -73,6 +74,12 @@ public:
     void activarSesion(const std::string& id);
     // The panel with `consulta` typed in the search field.
     void buscar(const std::string& consulta);
+    // Serves the desktops' search (GNOME Shell, KRunner) on `bus` under the
+    // application's id as bus name; false when the name is taken or there is
+    // no bus. arrancar() does it on the session bus.
+    bool servirEnElBus(QDBusConnection bus);
+    // The object paths served: "/" + the id with dots as slashes + "/" + what.
+    static QString rutaEnElBus(const char* que);
 
     // Whether the icon carries the badge of a waiting session.
     bool conInsignia() const { return conInsignia_; }

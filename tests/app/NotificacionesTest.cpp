@@ -74,9 +74,9 @@ protected:
         return c;
     }
     static void accion(QDBusConnection& c, uint id, const QString& clave) {
-        QDBusMessage m = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
-                                                    QStringLiteral("org.freedesktop.Notifications"),
-                                                    QStringLiteral("ActionInvoked"));
+        QDBusMessage m = QDBusMessage::createSignal(
+            QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
         m << id << clave;
         c.send(m);
     }

@@ -260,6 +260,19 @@ std::optional<Session> ModeloDeVista::seleccionada() const {
     return std::nullopt;
 }
 
+std::vector<std::size_t> ModeloDeVista::buscar(std::string_view consulta) const {
+    return buscador_ ? buscador_->filtrar(consulta) : std::vector<std::size_t>{};
+}
+
+const Session* ModeloDeVista::sesionConId(std::string_view id) const {
+    for (const Session& s : resultado_.sesiones) {
+        if (tieneId(s, id)) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
 std::vector<Session> ModeloDeVista::filtrar(const std::vector<Session>& sesiones,
                                             std::string_view consulta) {
     return tessary::filtrar(sesiones, consulta);

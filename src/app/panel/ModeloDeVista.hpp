@@ -102,6 +102,12 @@ public:
     // The terminal's name as the footer shows it, in the current language.
     std::string terminalParaElPie() const;
 
+    // The panel's matching over the current result, whatever the panel's own
+    // query: positions in resultado().sesiones, in list order.
+    std::vector<std::size_t> buscar(std::string_view consulta) const;
+    // The listed session with this id ("claude:" + ...), or none.
+    const Session* sesionConId(std::string_view id) const;
+
     // The sessions matching every word of `consulta`, in list order.
     static std::vector<Session> filtrar(const std::vector<Session>& sesiones,
                                         std::string_view consulta);
