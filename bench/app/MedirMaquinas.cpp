@@ -99,6 +99,7 @@ int principal(int argc, char** argv) {
     double peorLocal = 0;
     std::map<std::string, std::vector<double>> despues; // join minus round trip, per machine
     std::map<std::string, std::vector<double>> idaYVuelta;
+    std::map<std::string, std::vector<double>> trasLaPropia; // join minus the model's own ssh
     std::vector<double> locales;
     int sesionesRemotas = 0;
     int restantes = -1;
@@ -151,6 +152,15 @@ int principal(int argc, char** argv) {
             e.idioma = &idioma;
             e.directorioDeSesiones.clear();
             e.maquinas = [] { return std::vector<std::string>{"uno", "muerta", "dos"}; };
+            // The model's own ssh, timed where it runs.
+            std::mutex cerrojoPropio;
+            std::map<std::string, double> propio;
+            e.consultarMaquina = [&](const std::string& d) {
+                auto c = remoto::consultarMaquina(d);
+                const std::lock_guard l(cerrojoPropio);
+                propio[d] = std::chrono::duration<double, std::milli>(c.duracion).count();
+                return c;
+            };
             app::ModeloDeVista m(e);
             std::map<std::string, double> llegada;
             double local = -1;
@@ -183,6 +193,8 @@ int principal(int argc, char** argv) {
             locales.push_back(local);
             peorLocal = std::max(peorLocal, local);
             for (const auto& [alias, n] : tamanos) {
+                const std::lock_guard l(cerrojoPropio);
+                trasLaPropia[alias].push_back(llegada[alias] - propio[alias]);
                 despues[alias].push_back(llegada[alias] - rt[alias]);
                 idaYVuelta[alias].push_back(rt[alias]);
             }
@@ -203,6 +215,9 @@ int principal(int argc, char** argv) {
         std::printf("  %-4s ssh round trip median %.1f ms; its sessions joined the list "
                     "that much later: median %+.1f ms   worst %+.1f ms\n",
                     alias.c_str(), mediana(idaYVuelta[alias]), mediana(v), maximo(v));
+        std::printf(
+            "       after the model's own ssh for it ended: median %+.1f ms   worst %+.1f ms\n",
+            mediana(trasLaPropia[alias]), maximo(trasLaPropia[alias]));
     }
     std::printf("  sessions listed at the end of a round: %d; ssh processes left once every "
                 "query ended: %d\n",

@@ -30,6 +30,8 @@ namespace tessary::app {
 struct ModeloDeVista::Preparado {
     IndexResult resultado;
     std::shared_ptr<const BuscadorDeSesiones> buscador;
+    // Which answers of other machines it holds (versionDeRespuestas_).
+    std::uint64_t respuestas = 0;
 };
 
 namespace {
@@ -100,8 +102,8 @@ void devolverMemoriaLibre() {
 #endif
 }
 
-// The threads that wait on other machines: up to 10 s each, so never the
-// ones a refresh of this machine needs.
+// The threads that wait on other machines (up to 10 s each, so never the
+// ones a refresh of this machine needs) and join their answers.
 QThreadPool& deMaquinas() {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
@@ -134,8 +136,13 @@ void enSegundoPlano(QObject* contexto, Trabajo trabajo, AlTerminar alTerminar,
                      });
     vigia->setFuture(promesa->future());
     promesa->start();
-    pool.start([promesa, trabajo = std::move(trabajo)]() mutable {
-        cederAlHiloPrincipal();
+    // The other machines' threads mostly wait, and what they do next (a join
+    // of their answers, the ssh they start) is what the user waits for: they
+    // keep the main thread's priority.
+    pool.start([promesa, trabajo = std::move(trabajo), ceder = &pool == &fondo()]() mutable {
+        if (ceder) {
+            cederAlHiloPrincipal();
+        }
         promesa->addResult(trabajo());
         promesa->finish();
     });
@@ -189,6 +196,7 @@ void ModeloDeVista::setResultado(Preparado preparado) {
     }
     resultado_ = std::move(preparado.resultado);
     buscador_ = std::move(preparado.buscador);
+    ++version_;
     emit resultadoCambiado();
     recalcularVisibles(true);
 }
@@ -358,10 +366,10 @@ void ModeloDeVista::refrescar() {
     consultarMaquinas();
     enSegundoPlano<std::shared_ptr<Preparado>>(
         this,
-        [construir = entorno_.construirIndice] {
-            auto p = std::make_shared<Preparado>();
-            p->resultado = construir();
-            p->buscador = std::make_shared<const BuscadorDeSesiones>(p->resultado.sesiones);
+        [construir = entorno_.construirIndice, respuestas = respuestasEnOrden(),
+         version = versionDeRespuestas_] {
+            auto p = std::make_shared<Preparado>(conMaquinas(construir(), respuestas));
+            p->respuestas = version;
             return p;
         },
         [this](std::shared_ptr<Preparado> p) {
@@ -373,15 +381,16 @@ void ModeloDeVista::refrescar() {
 
 void ModeloDeVista::publicar(Preparado preparado) {
     ++publicados_;
-    if (!respuestas_.empty()) {
-        preparado = conMaquinas(std::move(preparado.resultado));
-    }
+    const bool faltanRespuestas = preparado.respuestas != versionDeRespuestas_;
     setResultado(std::move(preparado));
     resolverTerminal();
     setRefrescando(false);
     corregirSeleccion();
     if (vigia_ != nullptr) {
         vigia_->vigilar(); // the directory may have appeared since
+    }
+    if (faltanRespuestas) {
+        unirMaquinas(); // a machine answered while this machine's index was built
     }
 }
 
@@ -404,34 +413,80 @@ void ModeloDeVista::consultarMaquinas() {
                     return; // removed from the list since
                 }
                 respuestas_.insert_or_assign(c.destino, std::move(c));
-                // Joined to what is listed now; the query and the selection stay.
-                IndexResult local;
-                for (const Session& s : resultado_.sesiones) {
-                    if (!s.maquina) {
-                        local.sesiones.push_back(s);
-                    }
-                }
-                for (const IndexError& e : resultado_.errores) {
-                    if (e.fuente != IndexSource::remote) {
-                        local.errores.push_back(e);
-                    }
-                }
-                setResultado(conMaquinas(std::move(local)));
-                corregirSeleccion();
+                ++versionDeRespuestas_;
+                unirMaquinas();
             },
             deMaquinas());
     }
 }
 
-ModeloDeVista::Preparado ModeloDeVista::conMaquinas(IndexResult local) const {
+std::vector<remoto::ConsultaDeMaquina> ModeloDeVista::respuestasEnOrden() const {
+    std::vector<remoto::ConsultaDeMaquina> r;
+    for (const std::string& destino : maquinas_) {
+        if (const auto it = respuestas_.find(destino); it != respuestas_.end()) {
+            r.push_back(it->second);
+        }
+    }
+    return r;
+}
+
+void ModeloDeVista::unirMaquinas() {
+    if (refrescando_) {
+        return; // the refresh's publication joins the latest answers
+    }
+    if (uniendo_) {
+        unirOtraVez_ = true;
+        return;
+    }
+    uniendo_ = true;
+    // This machine's part of what is listed now, live states included.
+    IndexResult local;
+    for (const Session& s : resultado_.sesiones) {
+        if (!s.maquina) {
+            local.sesiones.push_back(s);
+        }
+    }
+    for (const IndexError& e : resultado_.errores) {
+        if (e.fuente != IndexSource::remote) {
+            local.errores.push_back(e);
+        }
+    }
+    const std::uint64_t desde = version_;
+    enSegundoPlano<std::shared_ptr<Preparado>>(
+        this,
+        [local = std::move(local), respuestas = respuestasEnOrden(),
+         version = versionDeRespuestas_]() mutable {
+            auto p = std::make_shared<Preparado>(conMaquinas(std::move(local), respuestas));
+            p->respuestas = version;
+            return p;
+        },
+        [this, desde](std::shared_ptr<Preparado> p) {
+            uniendo_ = false;
+            if (version_ == desde && !refrescando_) {
+                // The query and the selection stay.
+                const bool faltan = p->respuestas != versionDeRespuestas_;
+                setResultado(std::move(*p));
+                corregirSeleccion();
+                unirOtraVez_ = unirOtraVez_ || faltan;
+            } else {
+                unirOtraVez_ = true; // made over a list that has changed since
+            }
+            if (unirOtraVez_) {
+                unirOtraVez_ = false;
+                unirMaquinas();
+            }
+        },
+        deMaquinas());
+}
+
+ModeloDeVista::Preparado
+ModeloDeVista::conMaquinas(IndexResult local,
+                           const std::vector<remoto::ConsultaDeMaquina>& respuestas) {
     Preparado p;
     p.resultado = std::move(local);
-    for (const std::string& destino : maquinas_) {
-        const auto r = respuestas_.find(destino);
-        if (r == respuestas_.end()) {
-            continue;
-        }
-        const auto& listado = r->second.listado;
+    for (const remoto::ConsultaDeMaquina& r : respuestas) {
+        const std::string& destino = r.destino;
+        const auto& listado = r.listado;
         if (!listado) {
             p.resultado.errores.push_back({IndexSource::remote, listado.error()});
             continue;
@@ -443,9 +498,13 @@ ModeloDeVista::Preparado ModeloDeVista::conMaquinas(IndexResult local) const {
                 {IndexSource::remote, remoto::lineaDeProblemas(destino, listado->problemas)});
         }
     }
-    std::stable_sort(
-        p.resultado.sesiones.begin(), p.resultado.sesiones.end(),
-        [](const Session& a, const Session& b) { return a.ultimaActividad > b.ultimaActividad; });
+    if (!respuestas.empty()) {
+        // Latest first, whichever machine; this machine's own order stays among equals.
+        std::stable_sort(p.resultado.sesiones.begin(), p.resultado.sesiones.end(),
+                         [](const Session& a, const Session& b) {
+                             return a.ultimaActividad > b.ultimaActividad;
+                         });
+    }
     p.buscador = std::make_shared<const BuscadorDeSesiones>(p.resultado.sesiones);
     return p;
 }
@@ -511,6 +570,7 @@ void ModeloDeVista::aplicarVivas(const LiveProbeResult& vivas) {
         }
     }
     if (cambio) {
+        ++version_;
         emit resultadoCambiado();
         emit estadosVivosCambiados();
     }

@@ -162,8 +162,15 @@ private:
     void aplicarVivas(const LiveProbeResult& vivas);
     // Asks every machine that is not still answering an earlier refresh.
     void consultarMaquinas();
-    // The local result with every machine's latest answer joined to it.
-    Preparado conMaquinas(IndexResult local) const;
+    // The machines' latest answers, in the order of the list.
+    std::vector<remoto::ConsultaDeMaquina> respuestasEnOrden() const;
+    // The local result with those answers joined to it, and its search texts:
+    // made on a worker, as folding a long list takes more than a frame.
+    static Preparado conMaquinas(IndexResult local,
+                                 const std::vector<remoto::ConsultaDeMaquina>& respuestas);
+    // Joins the latest answers to what is listed now, on a worker; dropped and
+    // made again when the list changed in the meantime.
+    void unirMaquinas();
     void setResultado(Preparado preparado);
     void setErrorDeApertura(std::optional<std::string> texto);
     void setAvisoDeApertura(std::optional<std::string> texto);
@@ -197,6 +204,12 @@ private:
     std::vector<std::string> maquinas_;
     std::map<std::string, remoto::ConsultaDeMaquina> respuestas_;
     std::set<std::string> consultando_;
+    // Counts every change of resultado_, and every answer that arrived, so that
+    // a join made on a worker is not published over a newer list.
+    std::uint64_t version_ = 0;
+    std::uint64_t versionDeRespuestas_ = 0;
+    bool uniendo_ = false;
+    bool unirOtraVez_ = false;
 };
 
 } // namespace tessary::app
