@@ -60,6 +60,7 @@ struct Parametros {
     // with a lone surrogate escape, between a short first and last prompt.
     std::size_t lineasHostiles = 0;
     std::uint64_t bytesHostiles = 60u << 20;
+    double nombres = 0.2; // the share of sessions renamed by the user, at a random place
 
     // Only what differs from the first presets' defaults, so that their stamps stay.
     std::string extras() const {
@@ -95,7 +96,8 @@ struct Parametros {
         }
         return d + " duplicates=" + std::to_string(duplicados) +
                " retitles=" + std::to_string(retitulos) +
-               " tool-output=" + std::to_string(maximoSalida) + extras() + " version=3";
+               " tool-output=" + std::to_string(maximoSalida) +
+               " names=" + std::to_string(nombres) + extras() + " version=4";
     }
 };
 
@@ -168,6 +170,14 @@ std::optional<Parametros> preset(std::string_view nombre) {
         p.historyCorta = true;
         return p;
     }
+    if (nombre == "history") {
+        // A history of about 1 GB (a million lines of the heavy user's kind)
+        // beside the small state's transcripts: the cost per byte of history.
+        p = *preset("small");
+        p.preset = nombre;
+        p.lineasHistory = 1000000;
+        return p;
+    }
     if (nombre == "hostile") {
         // The small state, and eight history lines of 60 MiB each holding a
         // lone surrogate, one after the other, so that every thread may meet one.
@@ -182,6 +192,7 @@ std::optional<Parametros> preset(std::string_view nombre) {
         p.transcripciones = 0;
         p.gigantes = {500u << 20, 300u * 1024};
         p.retitulos = 0; // one title near the start: both read the head window
+        p.nombres = 0;   // and nothing else that differs between the two
         return p;
     }
     return std::nullopt;
@@ -279,11 +290,16 @@ private:
 // One transcript's records, written in the order Claude Code appends them.
 class Escritor {
 public:
+    // `azarDelNombre`: a stream of its own, so that the other records are the
+    // same bytes with or without names.
     Escritor(const Sesion& s, const Proyecto& p, const Reserva& r, const Parametros& param,
-             Azar& azar, Salida& out)
-        : s_(s), p_(p), r_(r), azar_(azar), out_(out), b_(out.buf), cwd_(p.cwd),
-          retitulos_(param.retitulos), maximoSalida_(param.maximoSalida),
+             Azar& azar, Salida& out, Azar azarDelNombre)
+        : s_(s), p_(p), r_(r), azar_(azar), azarDelNombre_(azarDelNombre), out_(out), b_(out.buf),
+          cwd_(p.cwd), retitulos_(param.retitulos), maximoSalida_(param.maximoSalida),
           soloCabeza_(param.soloCabeza), lineaLarga_(param.lineaLarga), t_(s.inicio) {
+        if (!s.soloResumen && s.bytes > 0 && azarDelNombre_.moneda(param.nombres)) {
+            nombreEn_ = azarDelNombre_.hasta(s.bytes);
+        }
         version_ = "1.0." + std::to_string(20 + azar_.hasta(60));
         rama_ = azar_.moneda(0.6) ? "main" : "feature/" + std::string(r_.palabra(azar_));
         for (char& c : rama_) {
@@ -327,6 +343,7 @@ public:
                     siguiente();
                 }
                 while (out_.posicion() < s_.bytes) {
+                    quizaNombre();
                     largaSinCwd();
                     out_.quizaVaciar();
                 }
@@ -345,7 +362,18 @@ public:
     }
 
 private:
+    // The name given with /rename, once its place in the file is reached.
+    void quizaNombre() {
+        if (nombreEn_ && out_.posicion() >= *nombreEn_) {
+            nombreEn_.reset();
+            b_ += "{\"type\":\"custom-title\",\"customTitle\":\"";
+            b_ += r_.titulo(azarDelNombre_, 2 + azarDelNombre_.hasta(4));
+            b_ += "\",\"sessionId\":\"" + s_.id + "\"}\n";
+        }
+    }
+
     void siguiente() {
+        quizaNombre();
         const std::uint64_t r = azar_.hasta(100);
         if (r < 8) {
             if (azar_.moneda(0.03)) {
@@ -554,6 +582,8 @@ private:
     const Proyecto& p_;
     const Reserva& r_;
     Azar& azar_;
+    Azar azarDelNombre_;
+    std::optional<std::uint64_t> nombreEn_;
     Salida& out_;
     std::string& b_;
     std::string cwd_;
@@ -840,8 +870,9 @@ std::vector<Escrito> escribirTranscripciones(const Parametros& p, const Plan& pl
                 Salida out(raiz + "/" + relativa);
                 // Each transcript has its own stream: the bytes do not depend on the threads.
                 Azar azar(p.semilla, 1000 + i);
-                Escrito e =
-                    Escritor(s, plan.proyectos[s.proyecto], reserva, p, azar, out).escribir();
+                Escrito e = Escritor(s, plan.proyectos[s.proyecto], reserva, p, azar, out,
+                                     Azar(p.semilla, 2000000 + i))
+                                .escribir();
                 out.cerrarCon(s.fin + 5000);
                 e.relativa = relativa;
                 escritos[i] = std::move(e);
@@ -1007,7 +1038,7 @@ void agrandar(const Parametros& p, const std::string& chico, const std::string& 
         Salida out(grande + "/" + relativa);
         out.buf.append(x, 0, a);
         Azar azar(p.semilla, 7777);
-        Escritor(s, plan.proyectos[s.proyecto], reserva, p, azar, out)
+        Escritor(s, plan.proyectos[s.proyecto], reserva, p, azar, out, Azar(p.semilla, 7778))
             .rellenar(bytes - (x.size() - b));
         out.vaciar();
         out.buf.append(x, b);
@@ -1057,7 +1088,7 @@ void multiplicar(const Parametros& p, const std::string& dir, std::size_t n) {
 void uso() {
     std::fprintf(stderr,
                  "usage: tessary-bench-state --preset "
-                 "heavy|small|interleaved|runs|tiny|windows|pair|hostile\n"
+                 "heavy|small|interleaved|runs|tiny|windows|pair|history|hostile\n"
                  "         --out DIR [--seed N]\n"
                  "         [--projects N] [--transcripts N] [--history N] [--live N]\n"
                  "         [--median BYTES] [--max BYTES] [--huge BYTES,BYTES...] [--threads N]\n"

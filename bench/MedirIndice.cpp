@@ -266,29 +266,38 @@ public:
     Lecturas datos;
 };
 
-// Empty when the index read each transcript's tail, its head exactly when
-// the generator says it is needed, and the history in blocks; else what differs.
+// Empty when the index read every transcript whole, for the names it may
+// hold anywhere, in reads of at most a megabyte, and the history in blocks;
+// else what differs. `cabezas`: the transcripts whose head window was read
+// apart, as before the whole files were read.
 std::string comprobarLecturas(const Estado& e, const std::vector<Ventanas>& plan,
                               std::size_t& cabezas) {
+    constexpr std::size_t trozo = std::size_t{1} << 20;
     Espia espia;
     SessionIndex::construir(e.history(), e.proyectos(), e.vivas(), e.raiz());
     cabezas = 0;
     for (const Ventanas& v : plan) {
         const auto it = espia.datos.posicionadas.find(v.ruta);
-        const std::size_t n = it == espia.datos.posicionadas.end() ? 0 : it->second.size();
-        bool cabeza = false;
+        std::vector<std::pair<off_t, std::size_t>> leidas;
+        if (it != espia.datos.posicionadas.end()) {
+            leidas = it->second;
+        }
+        std::sort(leidas.begin(), leidas.end());
+        std::uint64_t cubierto = 0;
         bool grande = false;
-        if (n > 0) {
-            for (const auto& [pos, pedido] : it->second) {
-                grande = grande || pedido > ventana + 1;
-                cabeza = cabeza || (pos == 0 && v.bytes > ventana);
+        bool cabeza = false;
+        for (const auto& [pos, pedido] : leidas) {
+            grande = grande || pedido > std::max(trozo, ventana + 1);
+            cabeza = cabeza || (pos == 0 && pedido == ventana && v.bytes > ventana);
+            if (static_cast<std::uint64_t>(pos) <= cubierto) {
+                cubierto = std::max(cubierto, static_cast<std::uint64_t>(pos) + pedido);
             }
         }
         cabezas += cabeza ? 1 : 0;
-        if (n == 0 || n > 2 || grande || cabeza != v.cabeza) {
-            return v.ruta + ": " + std::to_string(n) + " reads, head " +
-                   (cabeza ? "read" : "not read") + ", expected " +
-                   (v.cabeza ? "read" : "not read");
+        if (cubierto < v.bytes || grande) {
+            return v.ruta + ": " + std::to_string(leidas.size()) + " reads cover " +
+                   std::to_string(cubierto) + " of " + std::to_string(v.bytes) + " bytes" +
+                   (grande ? ", one larger than a megabyte" : "");
         }
     }
     if (espia.datos.mayorSecuencial > bloque) {
@@ -743,13 +752,14 @@ void medirHostil(const std::string& dir) {
     std::printf("\n");
 }
 
-constexpr const char* estados[] = {"heavy", "small", "interleaved", "runs", "tiny", "windows"};
+constexpr const char* estados[] = {"heavy", "small",   "interleaved", "runs",
+                                   "tiny",  "windows", "history"};
 
 int principal(int argc, char** argv) {
     std::string datos = "build/bench-data";
     int repeticiones = 9;
     int cpus = 0;
-    std::string solo = "heavy,small,interleaved,runs,tiny,windows,hostile,pair,filter";
+    std::string solo = "heavy,small,interleaved,runs,tiny,windows,history,hostile,pair,filter";
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--no-scaling") {

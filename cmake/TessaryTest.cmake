@@ -10,10 +10,9 @@ function(tessary_test name)
   target_compile_definitions(${name} PRIVATE
     TESSARY_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     TESSARY_CLI="$<TARGET_FILE:tessary-cli>")
-  if(T_ENVIRONMENT)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30
-      DISCOVERY_EXTRA_ARGS "" PROPERTIES TIMEOUT 120 ENVIRONMENT "${T_ENVIRONMENT}")
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
-  endif()
+  # Whatever builds an index through the cache (tessary-cli, the panel) keeps
+  # it here, never in the cache directory of the user running the tests.
+  list(APPEND T_ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-cache")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30
+    DISCOVERY_EXTRA_ARGS "" PROPERTIES TIMEOUT 120 ENVIRONMENT "${T_ENVIRONMENT}")
 endfunction()

@@ -148,7 +148,7 @@ int principal(int argc, char** argv) {
                 }
             }
             app::EntornoDelPanel e;
-            e.construirIndice = [] { return IndexResult{}; };
+            e.construirIndice = [](const AvanceDelIndice&) { return IndexResult{}; };
             e.idioma = &idioma;
             e.directorioDeSesiones.clear();
             e.maquinas = [] { return std::vector<std::string>{"uno", "muerta", "dos"}; };

@@ -56,7 +56,9 @@ IndexResult sesiones(std::size_t n) {
 app::EntornoDelPanel entorno(std::function<IndexResult()> construir,
                              app::PreferenciaDeIdioma& idioma) {
     app::EntornoDelPanel e;
-    e.construirIndice = std::move(construir);
+    e.construirIndice = [construir = std::move(construir)](const AvanceDelIndice&) {
+        return construir();
+    };
     e.idioma = &idioma;
     e.directorioDeSesiones.clear(); // the synthetic sessions have no live files
     return e;

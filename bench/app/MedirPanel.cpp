@@ -106,7 +106,7 @@ int principal(int argc, char** argv) {
     app::PreferenciaDeIdioma idioma(std::make_shared<PreferenciasEnMemoria>());
     app::EstadoDelPanel estado;
     app::EntornoDelPanel entorno;
-    entorno.construirIndice = [resultado] { return resultado; };
+    entorno.construirIndice = [resultado](const AvanceDelIndice&) { return resultado; };
     entorno.idioma = &idioma;
     entorno.directorioDeSesiones.clear(); // the synthetic sessions have no live files
     app::PanelView panel(estado, std::move(entorno));

@@ -27,7 +27,7 @@
 namespace tessary::cli {
 
 const std::string_view ayudaDeList =
-    "usage: tessary-cli list [--json] [--machines] [QUERY...]\n"
+    "usage: tessary-cli list [--json] [--machines] [--no-cache] [QUERY...]\n"
     "\n"
     "Lists the Claude Code sessions found under $CLAUDE_CONFIG_DIR (default ~/.claude),\n"
     "latest activity first. QUERY words filter the list: every word must occur, ignoring\n"
@@ -38,6 +38,8 @@ const std::string_view ayudaDeList =
     "  --machines   also the sessions of the machines in tessary.maquinas, over ssh\n"
     "               (their directories shown as MACHINE:/path, their sessions with\n"
     "               \"maquina\" in JSON); a machine that fails is one problem line\n"
+    "  --no-cache   read everything again, without the index cache in\n"
+    "               $XDG_CACHE_HOME/tessary (default ~/.cache/tessary), and write nothing there\n"
     "\n"
     "Text lines: state (\u25CB not running, \u25CF running, \u25C9 working, \u25C6 needs you),\n"
     "short id (the first 8 characters of the sessionId, which `plan` and `open` take),\n"
@@ -110,7 +112,7 @@ PartesDeLinea partes(const Session& s, Instante ahora, const std::string& home) 
     return p;
 }
 
-constexpr Opcion opciones[] = {{"--json", false}, {"--machines", false}};
+constexpr Opcion opciones[] = {{"--json", false}, {"--machines", false}, {"--no-cache", false}};
 
 // The destinations stored in tessary.maquinas; a refused one is a problem.
 std::vector<std::string> maquinasGuardadas(std::vector<IndexError>& errores) {
@@ -185,7 +187,12 @@ int comandoList(Argumentos args) {
         consulta += ' ';
     }
 
-    IndexResult r = SessionIndex::construirPorDefecto();
+    IndexResult r = leidas->tiene("--no-cache")
+                        ? SessionIndex::construir(SessionIndex::historyPorDefecto(),
+                                                  TranscriptScanner::raizPorDefecto(),
+                                                  LiveProbe::directorioPorOmision(),
+                                                  SessionIndex::raizDeClaude(), UsoDeCache::ninguno)
+                        : SessionIndex::construirPorDefecto();
     if (leidas->tiene("--machines")) {
         conMaquinas(r);
     }

@@ -124,8 +124,8 @@ public:
     }
     int construcciones() const { return construcciones_; }
 
-    std::function<IndexResult()> funcion() {
-        return [this] {
+    std::function<IndexResult(const AvanceDelIndice&)> funcion() {
+        return [this](const AvanceDelIndice&) {
             ++construcciones_;
             compuerta.pasar();
             std::lock_guard cerrojo(mutex_);

@@ -343,7 +343,7 @@ TEST(ModeloDeVista, ARefreshRunsOffTheMainThreadBelowItsPriority) {
     auto entorno = e.entorno();
     std::atomic<int> amabilidad = -100;
     std::thread::id hilo;
-    entorno.construirIndice = [&amabilidad, &hilo] {
+    entorno.construirIndice = [&amabilidad, &hilo](const AvanceDelIndice&) {
         hilo = std::this_thread::get_id();
         amabilidad = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
         return IndexResult{};
@@ -367,6 +367,52 @@ TEST(ModeloDeVista, AModelDestroyedDuringARefreshDropsItsResult) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return e.indice.construcciones() == 1; }, 10000));
     ASSERT_TRUE(ModeloDeVista::esperarTareasDeFondo());
     QTest::qWait(10);
+}
+
+// A first build reads every transcript whole: what the windows found is
+// shown at once, selectable, and the whole result replaces it when it comes.
+TEST(ModeloDeVista, ShowsAFirstResultAtOnceAndTheWholeOneWhenItComes) {
+    Escenario e;
+    auto entorno = e.entorno();
+    prueba::Compuerta compuerta;
+    compuerta.cerrar();
+    IndexResult primero{{sesion("from the windows", "/a", "id-a")}, {}};
+    IndexResult completo{{sesion("Named by the user", "/a", "id-a"), sesion("b", "/b", "id-b")},
+                         {}};
+    entorno.construirIndice = [&](const AvanceDelIndice& avance) {
+        avance(primero);
+        compuerta.pasar();
+        return completo;
+    };
+    ModeloDeVista m(std::move(entorno));
+    m.refrescar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.resultado() == primero; }, 10000));
+    EXPECT_TRUE(m.refrescando());
+    ASSERT_TRUE(m.seleccionada());
+    EXPECT_EQ(m.seleccionada()->sessionId, "id-a");
+    compuerta.abrir();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m.refrescando(); }, 10000));
+    EXPECT_EQ(m.resultado(), completo);
+    EXPECT_EQ(m.seleccionada()->sessionId, "id-a");
+}
+
+// A model destroyed while a first result is on its way drops it.
+TEST(ModeloDeVista, AModelDestroyedBeforeItsFirstResultArrivesDropsIt) {
+    Escenario e;
+    std::atomic<bool> avisado = false;
+    {
+        auto entorno = e.entorno();
+        entorno.construirIndice = [&](const AvanceDelIndice& avance) {
+            avance(IndexResult{{sesion("first", "/a", "id-a")}, {}});
+            avisado = true;
+            return IndexResult{};
+        };
+        ModeloDeVista m(std::move(entorno));
+        m.refrescar();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return avisado.load(); }, 10000));
+    }
+    ASSERT_TRUE(ModeloDeVista::esperarTareasDeFondo());
+    QTest::qWait(20); // the queued first result runs, and finds no model
 }
 
 } // namespace

@@ -130,7 +130,7 @@ TEST(DocumentacionCli, TheCompletionOffersWhatTheToolLists) {
         {{"open", "3f2a"}, {"3f2a1c9e"}},
         {{"plan", "--"}, {"--help", "--json", "--terminal"}},
         {{"open", "--"}, {"--help", "--terminal"}},
-        {{"list", "--"}, {"--", "--help", "--json", "--machines"}},
+        {{"list", "--"}, {"--", "--help", "--json", "--machines", "--no-cache"}},
         {{"plan", "--terminal", "deb"}, {"debian-xterm"}},
         {{"plan", "--terminal", "=", ""}, {"debian-xterm", "kitty", "org.gnome.Terminal"}, true},
         {{"plan", "--terminal", "macos:com.a"}, {"macos:com.apple.Terminal"}},

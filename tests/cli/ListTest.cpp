@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace tessary {
 namespace {
@@ -80,6 +82,33 @@ TEST_F(ListTest, PrintsTextAndFiltersByWords) {
     r = cli({"list", "safari"});
     EXPECT_NE(r.salida.find("\u25C9 11111111 "), std::string::npos) << r.salida; // busy
     EXPECT_NE(r.salida.find("  Login fix for Safari  ~/api  2 prompts\n"), std::string::npos);
+}
+
+// A name given to a session, early in a long transcript, beats a later AI
+// title; it is shown as given, not marked as derived.
+TEST_F(ListTest, ANameGivenAnywhereIsTheTitle) {
+    const std::string api = dir / ("projects/-home-dev-api/" + std::string(idApi) + ".jsonl");
+    std::string antes;
+    {
+        std::ifstream f(api, std::ios::binary);
+        antes.assign(std::istreambuf_iterator<char>(f), {});
+    }
+    std::string relleno;
+    for (int i = 0; i < 40000; ++i) {
+        relleno += "{\"type\":\"progress\",\"data\":\"xxxxxxxxxxxxxxxxxxxxxxxx\"}\n";
+    }
+    dir.escribir(
+        "projects/-home-dev-api/" + std::string(idApi) + ".jsonl",
+        "{\"type\":\"custom-title\",\"customTitle\":\"Safari \\u001b[31mlogin\",\"sessionId\":\"" +
+            std::string(idApi) + "\"}\n" + relleno + antes);
+    auto r = cli({"list", "--json", "safari"});
+    EXPECT_NE(r.salida.find(R"("titulo":"Safari \u001b[31mlogin","tituloOrigen":"customTitle")"),
+              std::string::npos)
+        << r.salida;
+    r = cli({"list", "safari"});
+    // Control characters from the file are not sent to the terminal.
+    EXPECT_NE(r.salida.find("  Safari \uFFFD[31mlogin  ~/api  2 prompts\n"), std::string::npos)
+        << r.salida;
 }
 
 // Claude Code asking for an answer or a permission is a state of its own;

@@ -10,6 +10,11 @@ inline std::string titulo(std::string_view t) {
     return "{\"type\":\"ai-title\",\"aiTitle\":\"" + std::string(t) + "\"}\n";
 }
 
+inline std::string nombre(std::string_view t) {
+    return "{\"type\":\"custom-title\",\"customTitle\":\"" + std::string(t) +
+           "\",\"sessionId\":\"x\"}\n";
+}
+
 inline std::string conCwd(std::string_view c) {
     return "{\"type\":\"user\",\"cwd\":\"" + std::string(c) + "\"}\n";
 }

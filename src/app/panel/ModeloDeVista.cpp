@@ -153,7 +153,9 @@ void enSegundoPlano(QObject* contexto, Trabajo trabajo, AlTerminar alTerminar,
 ModeloDeVista::ModeloDeVista(QObject* parent) : ModeloDeVista(EntornoDelPanel{}, parent) {}
 
 ModeloDeVista::ModeloDeVista(EntornoDelPanel entorno, QObject* parent)
-    : QObject(parent), entorno_(completar(std::move(entorno))) {
+    : QObject(parent), entorno_(completar(std::move(entorno))),
+      avances_(std::make_shared<RelevoDeAvances>()) {
+    avances_->alLlegar = [this](std::shared_ptr<Preparado> p) { publicarAvance(std::move(*p)); };
     if (!entorno_.directorioDeSesiones.empty()) {
         vigia_ = new VigiaDeSesiones(entorno_.directorioDeSesiones, this);
         connect(vigia_, &VigiaDeSesiones::cambio, this, &ModeloDeVista::actualizarVivas);
@@ -366,17 +368,44 @@ void ModeloDeVista::refrescar() {
     consultarMaquinas();
     enSegundoPlano<std::shared_ptr<Preparado>>(
         this,
-        [construir = entorno_.construirIndice, respuestas = respuestasEnOrden(),
-         version = versionDeRespuestas_] {
-            auto p = std::make_shared<Preparado>(conMaquinas(construir(), respuestas));
-            p->respuestas = version;
-            return p;
+        [construir = entorno_.construirIndice, avances = std::weak_ptr(avances_),
+         respuestas = respuestasEnOrden(), version = versionDeRespuestas_] {
+            // The other machines' latest answers are joined here too, off the main thread.
+            const auto preparar = [&respuestas, version](IndexResult r) {
+                auto p = std::make_shared<Preparado>(conMaquinas(std::move(r), respuestas));
+                p->respuestas = version;
+                return p;
+            };
+            return preparar(construir([&](IndexResult primero) {
+                // Handed to the main thread, where the model's relay takes it;
+                // when the model is gone, so is the relay, and it is dropped.
+                if (avances.expired()) {
+                    return;
+                }
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [avances, p = preparar(std::move(primero))]() mutable {
+                        if (const auto relevo = avances.lock()) {
+                            relevo->alLlegar(std::move(p));
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }));
         },
         [this](std::shared_ptr<Preparado> p) {
             publicar(std::move(*p));
             p.reset();
             devolverMemoriaLibre();
         });
+}
+
+void ModeloDeVista::publicarAvance(Preparado preparado) {
+    // Only while the refresh it belongs to is still on.
+    if (!refrescando_) {
+        return;
+    }
+    setResultado(std::move(preparado));
+    corregirSeleccion();
 }
 
 void ModeloDeVista::publicar(Preparado preparado) {

@@ -34,8 +34,10 @@ class VigiaDeSesiones;
 
 // What the model takes from the system; the defaults (and null members) are the real ones.
 struct EntornoDelPanel {
-    // Runs on a worker thread: must touch nothing shared.
-    std::function<IndexResult()> construirIndice = &SessionIndex::construirPorDefecto;
+    // Runs on a worker thread: must touch nothing shared. It may hand a first
+    // result to its argument (on that thread) before returning the final one.
+    std::function<IndexResult(const AvanceDelIndice&)> construirIndice =
+        [](const AvanceDelIndice& avance) { return SessionIndex::construirPorDefecto(avance); };
     CatalogoDeTerminales catalogo{CatalogoDeTerminales::todas()};
     // Runs `ps` on the main thread while planning. Null: an EjecutorDeProcesos.
     std::shared_ptr<const Ejecutor> ejecutorDePs;
@@ -152,6 +154,8 @@ private:
     struct Preparado;
 
     void publicar(Preparado preparado);
+    // A first result, while the refresh goes on.
+    void publicarAvance(Preparado preparado);
     void resolverTerminal();
     void corregirSeleccion();
     // A new result always counts as a change of the visible list.
@@ -188,6 +192,11 @@ private:
     std::optional<std::string> errorDeApertura_;
     std::optional<std::string> avisoDeApertura_;
     bool refrescando_ = false;
+    // Takes a refresh's first result on the main thread; the worker holds it weakly.
+    struct RelevoDeAvances {
+        std::function<void(std::shared_ptr<Preparado>)> alLlegar;
+    };
+    std::shared_ptr<RelevoDeAvances> avances_;
     std::optional<TerminalResuelta> terminal_;
     std::optional<std::string> errorDeTerminal_;
     // The sessions whose opening commands are still running.

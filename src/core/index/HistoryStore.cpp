@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -26,12 +28,13 @@ constexpr std::size_t hilosMaximos = 8;
 // Drops the bytes of the line being read up to its line feed, block by block;
 // what follows that line feed is left in `t`. False when the file ends first;
 // the error is the errno of a failed read.
-std::expected<bool, int> saltarLinea(int fd, Trozo& t) {
+std::expected<bool, int> saltarLinea(int fd, Trozo& t, std::int64_t& leidos) {
     for (;;) {
         auto n = archivos::leerCompleto(fd, t.datos.datos(), HistoryStore::bloqueBytes);
         if (!n) {
             return std::unexpected(n.error());
         }
+        leidos += static_cast<std::int64_t>(*n);
         if (*n == 0) {
             return false;
         }
@@ -65,12 +68,48 @@ Instante instanteDesdeMilisegundos(double ms) {
     return Instante(Instante::duration(static_cast<Rep>(entero) * porMs + fraccion));
 }
 
+namespace {
+
+// What a reading that can be gone on with later needs besides the file.
+struct Continuacion {
+    const PlegadoDeHistory* desde = nullptr;
+    const HistoryStore::Vigencia* vigente = nullptr;
+    const std::function<void(int, std::int64_t)>* sellar = nullptr;
+    LecturaDeHistory* lectura = nullptr; // null: a plain reading
+};
+
+std::expected<HistoryResult, IndexError> leerHistory(const std::string& ruta, unsigned hilos,
+                                                     std::size_t trozo, const Continuacion& c);
+
+} // namespace
+
 std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string& ruta) {
     return cargar(ruta, 0, trozoBytes);
 }
 
 std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string& ruta,
                                                               unsigned hilos, std::size_t trozo) {
+    return leerHistory(ruta, hilos, trozo, Continuacion{});
+}
+
+std::expected<HistoryResult, IndexError> HistoryStore::continuar(
+    const std::string& ruta, const PlegadoDeHistory* desde, const Vigencia& vigente,
+    const std::function<void(int fd, std::int64_t hasta)>& sellar, LecturaDeHistory& lectura) {
+    lectura = LecturaDeHistory{};
+    return leerHistory(ruta, 0, trozoBytes, Continuacion{desde, &vigente, &sellar, &lectura});
+}
+
+HistoryResult HistoryStore::resultadoDe(const PlegadoDeHistory& plegado, const std::string& ruta) {
+    Total total;
+    total.desde(plegado);
+    return std::move(total).terminar(ruta);
+}
+
+namespace {
+
+std::expected<HistoryResult, IndexError> leerHistory(const std::string& ruta, unsigned hilos,
+                                                     std::size_t trozo, const Continuacion& c) {
+    constexpr std::size_t bloqueBytes = HistoryStore::bloqueBytes;
     if (archivos::falta(ruta)) {
         return std::unexpected(IndexError{
             IndexSource::history,
@@ -93,11 +132,25 @@ std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string&
         hilos = std::min<unsigned>(detalle::hilosDisponibles(), hilosMaximos);
     }
     struct stat st {};
-    if (::fstat(archivo->get(), &st) == 0 && st.st_size >= 0) {
-        const auto runs = static_cast<std::size_t>(st.st_size) / trozo + 1;
+    const bool conEstado = ::fstat(archivo->get(), &st) == 0 && st.st_size >= 0;
+    Total total;
+    std::int64_t inicio = 0; // where this reading starts in the file
+    if (c.lectura != nullptr) {
+        c.lectura->dispositivo = conEstado ? static_cast<std::uint64_t>(st.st_dev) : 0;
+        c.lectura->inodo = conEstado ? static_cast<std::uint64_t>(st.st_ino) : 0;
+        if (conEstado && c.desde != nullptr && c.desde->hasta > 0 && c.desde->hasta <= st.st_size &&
+            (*c.vigente)(archivo->get(), c.lectura->dispositivo, c.lectura->inodo, st.st_size) &&
+            ::lseek(archivo->get(), static_cast<off_t>(c.desde->hasta), SEEK_SET) ==
+                static_cast<off_t>(c.desde->hasta)) {
+            total.desde(*c.desde);
+            inicio = c.desde->hasta;
+        }
+    }
+    if (conEstado) {
+        const auto runs = static_cast<std::size_t>(st.st_size - inicio) / trozo + 1;
         hilos = static_cast<unsigned>(std::min<std::size_t>(hilos, elegir ? runs / 16 + 1 : runs));
     }
-    Total total;
+    std::int64_t leidosEnTotal = 0;
     Tuberia tuberia(hilos, trozo);
     std::unique_ptr<Trozo> actual = tuberia.libre();
     const auto fallo = [&](std::int64_t lineas, int error) {
@@ -121,6 +174,7 @@ std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string&
         if (*leidos == 0) {
             break;
         }
+        leidosEnTotal += static_cast<std::int64_t>(*leidos);
         actual->fin += *leidos;
         if (actual->fin - actual->inicio < tuberia.trozoBytes()) {
             continue;
@@ -140,19 +194,64 @@ std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string&
         tuberia.terminar(total);
         tuberia.reciclar(std::move(actual));
         actual = tuberia.libre();
-        auto seguida = saltarLinea(archivo->get(), *actual);
+        auto seguida = saltarLinea(archivo->get(), *actual, leidosEnTotal);
         if (!seguida) {
             return fallo(total.lineas, seguida.error());
         }
         total.unirLineaLarga();
         if (!*seguida) {
+            if (c.lectura != nullptr) {
+                // Where that line began is not kept: a later reading starts over.
+                c.lectura->plegado = PlegadoDeHistory{};
+                c.lectura->tamano = inicio + leidosEnTotal;
+                if (*c.sellar) {
+                    (*c.sellar)(archivo->get(), 0);
+                }
+            }
             return std::move(total).terminar(ruta);
         }
     }
-    actual->conFinal = true;
+    if (c.lectura == nullptr) {
+        actual->conFinal = true;
+        actual->ultimo = true;
+        tuberia.despachar(std::move(actual), total);
+        tuberia.terminar(total);
+        return std::move(total).terminar(ruta);
+    }
+    // The fold to go on from ends with the last line feed; an unfinished last
+    // line is folded after it is taken, for this result only.
+    const char* p = actual->datos.datos();
+    std::size_t i = actual->fin;
+    while (i > actual->inicio && p[i - 1] != '\n') {
+        --i;
+    }
+    const std::size_t sinFin = actual->fin - i;
+    std::unique_ptr<Trozo> cola;
+    if (sinFin > 0) {
+        cola = tuberia.libre();
+        cola->reservar(sinFin);
+        std::memcpy(cola->datos.datos(), p + i, sinFin);
+        cola->fin = sinFin;
+        cola->conFinal = true;
+        cola->ultimo = true;
+        actual->fin = i;
+    }
+    actual->ultimo = true;
     tuberia.despachar(std::move(actual), total);
     tuberia.terminar(total);
+    const std::int64_t hasta = inicio + leidosEnTotal - static_cast<std::int64_t>(sinFin);
+    c.lectura->plegado = total.plegado(hasta);
+    c.lectura->tamano = inicio + leidosEnTotal;
+    if (*c.sellar) {
+        (*c.sellar)(archivo->get(), hasta);
+    }
+    if (cola) {
+        tuberia.despachar(std::move(cola), total);
+        tuberia.terminar(total);
+    }
     return std::move(total).terminar(ruta);
 }
+
+} // namespace
 
 } // namespace tessary

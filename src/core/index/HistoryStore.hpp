@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,6 +32,26 @@ struct HistoryResult {
     bool operator==(const HistoryResult&) const = default;
 };
 
+// The fold of a history's first `hasta` bytes (0, or just past a line feed),
+// from which a later reading of the same file, grown since, goes on.
+struct PlegadoDeHistory {
+    std::int64_t hasta = 0;
+    std::int64_t lineas = 0;
+    std::int64_t ilegibles = 0;
+    std::vector<std::string> ejemplos;  // "line N: why", the first three
+    std::vector<HistoryEntry> entradas; // in the order their sessions were first met
+
+    bool operator==(const PlegadoDeHistory&) const = default;
+};
+
+// The fold a reading ended with; `dispositivo` and `inodo` name the file that was read.
+struct LecturaDeHistory {
+    PlegadoDeHistory plegado;
+    std::uint64_t dispositivo = 0;
+    std::uint64_t inodo = 0;
+    std::int64_t tamano = 0; // the bytes read, up to the end as it was then
+};
+
 struct HistoryStore {
     static constexpr std::size_t bloqueBytes = 65536;
     // The runs of whole lines handed to the threads that decode them.
@@ -43,6 +64,21 @@ struct HistoryStore {
     // result depends on neither.
     static std::expected<HistoryResult, IndexError> cargar(const std::string& ruta, unsigned hilos,
                                                            std::size_t trozo);
+
+    // The same, going on from `desde` when `vigente`, given the open file
+    // and its status, says the bytes `desde` was folded from are still
+    // there; from the start otherwise. `sellar` is given the open file and
+    // the end of the new fold before the file is closed; `lectura` receives
+    // that fold. The result is the one cargar gives.
+    using Vigencia = std::function<bool(int fd, std::uint64_t dispositivo, std::uint64_t inodo,
+                                        std::int64_t tamano)>;
+    static std::expected<HistoryResult, IndexError>
+    continuar(const std::string& ruta, const PlegadoDeHistory* desde, const Vigencia& vigente,
+              const std::function<void(int fd, std::int64_t hasta)>& sellar,
+              LecturaDeHistory& lectura);
+
+    // What cargar gives for a file whose every line `plegado` folded.
+    static HistoryResult resultadoDe(const PlegadoDeHistory& plegado, const std::string& ruta);
 };
 
 // Milliseconds since 1970 as an instant, held to the range an instant can hold.

@@ -32,7 +32,7 @@ inline Instante instanteDesdeSegundos(std::int64_t segundos, std::int64_t nanos)
 
 enum class SessionKind { claude };
 enum class LiveState { dead, idle, busy, waiting };
-enum class TitleSource { aiTitle, derivedFromFirstPrompt };
+enum class TitleSource { aiTitle, derivedFromFirstPrompt, customTitle };
 enum class IndexSource { history, transcripts, sessions, launcher, remote };
 
 template <>
@@ -50,9 +50,10 @@ struct CasosDe<LiveState> {
 };
 template <>
 struct CasosDe<TitleSource> {
-    static constexpr std::array<std::pair<TitleSource, std::string_view>, 2> lista{
+    static constexpr std::array<std::pair<TitleSource, std::string_view>, 3> lista{
         {{TitleSource::aiTitle, "aiTitle"},
-         {TitleSource::derivedFromFirstPrompt, "derivedFromFirstPrompt"}}};
+         {TitleSource::derivedFromFirstPrompt, "derivedFromFirstPrompt"},
+         {TitleSource::customTitle, "customTitle"}}};
 };
 template <>
 struct CasosDe<IndexSource> {

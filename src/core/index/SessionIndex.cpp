@@ -2,6 +2,7 @@
 
 #include "core/index/EstadoDeClaude.hpp"
 #include "core/index/Paralelo.hpp"
+#include "core/index/cache/CacheDelIndice.hpp"
 #include "core/platform/Archivos.hpp"
 #include "core/text/Blancos.hpp"
 #include "core/text/Graficos.hpp"
@@ -128,7 +129,11 @@ IndexResult ensamblarDesde(Ts& transcripciones, H& history,
             fuera.push_back(t->sessionId);
             continue;
         }
-        if (t->aiTitle) {
+        // The name the user gave it, then the AI's title, then one of our own.
+        if (t->customTitle) {
+            s.titulo = tomar(*t->customTitle);
+            s.tituloOrigen = TitleSource::customTitle;
+        } else if (t->aiTitle) {
             s.titulo = tomar(*t->aiTitle);
             s.tituloOrigen = TitleSource::aiTitle;
         } else {
@@ -228,12 +233,27 @@ std::string SessionIndex::recortar(std::string_view prompt) {
 }
 
 IndexResult SessionIndex::construirPorDefecto() {
+    return construirPorDefecto({});
+}
+
+IndexResult SessionIndex::construirPorDefecto(const AvanceDelIndice& avance) {
     return construir(historyPorDefecto(), TranscriptScanner::raizPorDefecto(),
-                     LiveProbe::directorioPorOmision());
+                     LiveProbe::directorioPorOmision(), raizDeClaude(), UsoDeCache::usar, avance);
 }
 
 IndexResult SessionIndex::construir(const std::string& history, const std::string& transcripciones,
-                                    const std::string& sesionesVivas, const std::string& raiz) {
+                                    const std::string& sesionesVivas, const std::string& raiz,
+                                    UsoDeCache uso) {
+    return construir(history, transcripciones, sesionesVivas, raiz, uso, {});
+}
+
+IndexResult SessionIndex::construir(const std::string& history, const std::string& transcripciones,
+                                    const std::string& sesionesVivas, const std::string& raiz,
+                                    UsoDeCache uso, const AvanceDelIndice& avance) {
+    std::optional<cache::CacheDelIndice> cache;
+    if (uso == UsoDeCache::usar) {
+        cache.emplace(history, transcripciones, raiz);
+    }
     // The history is read on threads of its own while the transcripts and the
     // live sessions are read here. Each takes no more threads than its work
     // makes worth it, and the transcripts may use every CPU: their threads
@@ -246,10 +266,47 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
     std::exception_ptr fallo;
     const auto leerHistory = [&] {
         try {
-            h = HistoryStore::cargar(history);
+            h = cache ? cache->cargarHistory() : HistoryStore::cargar(history);
         } catch (...) {
             fallo = std::current_exception();
         }
+    };
+    // Under a state directory that cannot be read every source fails for the
+    // same reason: one message says it, in place of one from each source.
+    // `Mover`: the sources are given up to the result.
+    const auto armar = [&]<bool Mover>(std::bool_constant<Mover>, ResultadoDeEscaneo& escaneo,
+                                       LiveProbeResult& vivas) {
+        const auto estado = hayEstadoDeClaude(raiz);
+        const auto alcanzable = [&](const std::string& fuente) {
+            return estado.has_value() || !estaDentroDe(fuente, raiz);
+        };
+        std::vector<IndexError> errores;
+        if (!estado) {
+            errores.push_back(IndexError{IndexSource::transcripts, estado.error()});
+        }
+        std::unordered_map<std::string, HistoryEntry> sinHistory;
+        auto* entradas = &sinHistory;
+        if (*h) {
+            entradas = &(*h)->entradas;
+            if (alcanzable(history)) {
+                errores.insert(errores.end(), (*h)->errores.begin(), (*h)->errores.end());
+            }
+        } else if (alcanzable(history)) {
+            errores.push_back(h->error());
+        }
+        if (alcanzable(transcripciones)) {
+            errores.insert(errores.end(), escaneo.errores.begin(), escaneo.errores.end());
+        }
+        if (alcanzable(sesionesVivas)) {
+            errores.insert(errores.end(), vivas.errores.begin(), vivas.errores.end());
+        }
+        IndexResult r = ensamblarDesde<Mover>(escaneo.transcripciones, *entradas, vivas.vivas);
+        if (r.sesiones.empty() && estado && !*estado) {
+            return IndexResult{{}, {IndexError{IndexSource::transcripts, mensajeSinClaude(raiz)}}};
+        }
+        errores.insert(errores.end(), r.errores.begin(), r.errores.end());
+        r.errores = std::move(errores);
+        return r;
     };
     ResultadoDeEscaneo escaneo;
     LiveProbeResult vivas;
@@ -269,50 +326,44 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
                 }
             }
         } unir{aparte};
-        escaneo = TranscriptScanner::escanear(transcripciones, cpus);
+        bool historyLeida = false;
+        const auto esperarHistory = [&] {
+            if (!historyLeida) {
+                if (aparte.joinable()) {
+                    aparte.join();
+                } else {
+                    leerHistory();
+                }
+                historyLeida = true;
+            }
+            if (fallo) {
+                std::rethrow_exception(fallo);
+            }
+        };
+        EstadosPrevios previos;
+        if (cache) {
+            previos = [&c = *cache](std::string_view slug, std::string_view id) {
+                return c.previo(slug, id);
+            };
+        }
+        // What the windows found, told first when the whole files take long.
+        AlVerVentanas alVerVentanas;
+        if (avance) {
+            alVerVentanas = [&](const ResultadoDeEscaneo& parcial) {
+                esperarHistory();
+                LiveProbeResult ahora = LiveProbe::sondear(sesionesVivas);
+                ResultadoDeEscaneo copia = parcial;
+                avance(armar(std::false_type{}, copia, ahora));
+            };
+        }
+        escaneo = TranscriptScanner::escanear(transcripciones, cpus, previos, alVerVentanas);
         vivas = LiveProbe::sondear(sesionesVivas);
-        if (aparte.joinable()) {
-            aparte.join();
-        } else {
-            leerHistory();
-        }
+        esperarHistory();
     }
-    if (fallo) {
-        std::rethrow_exception(fallo);
+    if (cache) {
+        cache->guardar(escaneo);
     }
-    // Under a state directory that cannot be read every source fails for the
-    // same reason: one message says it, in place of one from each source.
-    const auto estado = hayEstadoDeClaude(raiz);
-    const auto alcanzable = [&](const std::string& fuente) {
-        return estado.has_value() || !estaDentroDe(fuente, raiz);
-    };
-    std::vector<IndexError> errores;
-    if (!estado) {
-        errores.push_back(IndexError{IndexSource::transcripts, estado.error()});
-    }
-    std::unordered_map<std::string, HistoryEntry> entradas;
-    if (*h) {
-        entradas = std::move((*h)->entradas);
-        if (alcanzable(history)) {
-            errores.insert(errores.end(), (*h)->errores.begin(), (*h)->errores.end());
-        }
-    } else if (alcanzable(history)) {
-        errores.push_back(std::move(h->error()));
-    }
-    if (alcanzable(transcripciones)) {
-        errores.insert(errores.end(), escaneo.errores.begin(), escaneo.errores.end());
-    }
-    if (alcanzable(sesionesVivas)) {
-        errores.insert(errores.end(), vivas.errores.begin(), vivas.errores.end());
-    }
-
-    IndexResult r = ensamblarDesde<true>(escaneo.transcripciones, entradas, vivas.vivas);
-    if (r.sesiones.empty() && estado && !*estado) {
-        return IndexResult{{}, {IndexError{IndexSource::transcripts, mensajeSinClaude(raiz)}}};
-    }
-    errores.insert(errores.end(), r.errores.begin(), r.errores.end());
-    r.errores = std::move(errores);
-    return r;
+    return armar(std::true_type{}, escaneo, vivas);
 }
 
 IndexResult SessionIndex::ensamblar(const std::vector<Transcript>& transcripciones,

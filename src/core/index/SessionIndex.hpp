@@ -7,12 +7,21 @@
 #include "core/index/Modelo.hpp"
 #include "core/index/TranscriptScanner.hpp"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace tessary {
+
+// Whether a build may start from what earlier builds learnt (the index
+// cache) and keep what it learns; the result is the same either way.
+enum class UsoDeCache { ninguno, usar };
+
+// Given a first result, from the transcripts' windows, when reading them whole
+// takes long (as on the first build); the build's own result follows.
+using AvanceDelIndice = std::function<void(IndexResult)>;
 
 struct SessionIndex {
     static constexpr std::size_t largoDelTitulo = 80;
@@ -26,10 +35,15 @@ struct SessionIndex {
     // Never fails. `raiz` is the state directory whose absence means Claude Code never ran.
     static IndexResult construir(const std::string& history, const std::string& transcripciones,
                                  const std::string& sesionesVivas,
-                                 const std::string& raiz = raizDeClaude());
+                                 const std::string& raiz = raizDeClaude(),
+                                 UsoDeCache cache = UsoDeCache::ninguno);
+    static IndexResult construir(const std::string& history, const std::string& transcripciones,
+                                 const std::string& sesionesVivas, const std::string& raiz,
+                                 UsoDeCache cache, const AvanceDelIndice& avance);
 
-    // From the three default locations.
+    // From the three default locations, through the cache.
     static IndexResult construirPorDefecto();
+    static IndexResult construirPorDefecto(const AvanceDelIndice& avance);
 
     // Pure: touches no file.
     static IndexResult ensamblar(const std::vector<Transcript>& transcripciones,

@@ -3,6 +3,7 @@
 #include "core/index/Aguja.hpp"
 #include "core/index/EstadoDeClaude.hpp"
 #include "core/index/Paralelo.hpp"
+#include "core/index/TituloPropio.hpp"
 #include "core/json/Json.hpp"
 #include "core/platform/Archivos.hpp"
 #include "core/text/Blancos.hpp"
@@ -187,6 +188,85 @@ public:
         if (!fd) {
             return std::unexpected(fd.error());
         }
+        return leerDe(fd->get(), tamano);
+    }
+
+    // The windows and the name. `previo`: what an earlier scan learnt of this
+    // same file, which has only grown since; it is read from where that stopped.
+    std::expected<std::pair<Cabecera, detalle::NombreLeido>, int>
+    leerCompleto(const std::string& archivo, std::int64_t tamano,
+                 const EstadoDeTranscript* previo) {
+        auto fd = archivos::abrirRegular(archivo);
+        if (!fd) {
+            return std::unexpected(fd.error());
+        }
+        if (previo == nullptr && tamano >= 0 &&
+            static_cast<std::size_t>(tamano) <= detalle::LectorDeNombres::trozoBytes) {
+            // A small file is read once, whole, and its windows taken from memory.
+            if (!entero_) {
+                entero_.reset(static_cast<char*>(
+                    ::operator new[](detalle::LectorDeNombres::trozoBytes + json::relleno,
+                                     std::align_val_t{pagina})));
+            }
+            auto n = archivos::leerCompletoEn(fd->get(), entero_.get(),
+                                              static_cast<std::size_t>(tamano), 0);
+            if (!n) {
+                return std::unexpected(n.error());
+            }
+            renovarDecodificador();
+            const std::string_view todo(entero_.get(), *n);
+            Cabecera c = enMemoria(todo);
+            return std::pair{std::move(c), detalle::nombreEnMemoria(todo, *dec_, mayor_)};
+        }
+        auto c = leerDe(fd->get(), tamano);
+        if (!c) {
+            return std::unexpected(c.error());
+        }
+        if (!nombres_) {
+            nombres_.emplace();
+        }
+        auto nombre = nombres_->continuar(fd->get(), tamano,
+                                          previo != nullptr ? previo->lectura : LecturaCompleta{},
+                                          *dec_, mayor_);
+        if (!nombre) {
+            return std::unexpected(nombre.error());
+        }
+        return std::pair{std::move(*c), std::move(*nombre)};
+    }
+
+private:
+    // The decoder keeps the memory its longest line needed, some 14 times
+    // its size; after a long line, a fresh one, so that every thread does
+    // not keep that much for the rest of the scan.
+    void renovarDecodificador() {
+        if (mayor_ > retenidoBytes) {
+            dec_.emplace();
+        }
+        mayor_ = 0;
+    }
+
+    // The windows of a file held whole in memory, as leerDe reads them.
+    Cabecera enMemoria(std::string_view todo) {
+        const std::size_t v = TranscriptScanner::ventanaBytes;
+        const std::size_t inicioCola = todo.size() > v ? todo.size() - v : 0;
+        Ventana cola{todo.substr(inicioCola), true, false};
+        if (inicioCola > 0) {
+            cola.empiezaPartida = todo[inicioCola - 1] != '\n';
+        }
+        Cabecera c{tituloEn(cola, *dec_, mayor_), cwdEn(cola, *dec_, mayor_)};
+        if (inicioCola > 0 && (!c.aiTitle || !c.cwd)) {
+            const Ventana cabeza{todo.substr(0, v), true, false};
+            if (!c.aiTitle) {
+                c.aiTitle = tituloEn(cabeza, *dec_, mayor_);
+            }
+            if (!c.cwd) {
+                c.cwd = cwdEn(cabeza, *dec_, mayor_);
+            }
+        }
+        return c;
+    }
+
+    std::expected<Cabecera, int> leerDe(int fd, std::int64_t tamano) {
         const auto ventana = static_cast<std::int64_t>(TranscriptScanner::ventanaBytes);
         const std::int64_t inicioCola = std::max<std::int64_t>(0, tamano - ventana);
         // One byte before the tail tells whether the tail starts on a line boundary.
@@ -196,7 +276,7 @@ public:
         // the page cache runs several times slower, on some CPUs, when the
         // destination is a few bytes past the source's alignment.
         char* datos = base_.get() + static_cast<std::size_t>(desde) % pagina;
-        auto n = archivos::leerCompletoEn(fd->get(), datos, pedir, desde);
+        auto n = archivos::leerCompletoEn(fd, datos, pedir, desde);
         if (!n) {
             return std::unexpected(n.error());
         }
@@ -205,17 +285,10 @@ public:
             cola.empiezaPartida = datos[0] != '\n';
             cola.bytes.remove_prefix(1);
         }
-        // The decoder keeps the memory its longest line needed, some 14 times
-        // its size; after a long line, a fresh one, so that every thread does
-        // not keep that much for the rest of the scan.
-        if (mayor_ > retenidoBytes) {
-            dec_.emplace();
-        }
-        mayor_ = 0;
+        renovarDecodificador();
         Cabecera c{tituloEn(cola, *dec_, mayor_), cwdEn(cola, *dec_, mayor_)};
         if (inicioCola > 0 && (!c.aiTitle || !c.cwd)) {
-            auto m = archivos::leerCompletoEn(fd->get(), base_.get(),
-                                              TranscriptScanner::ventanaBytes, 0);
+            auto m = archivos::leerCompletoEn(fd, base_.get(), TranscriptScanner::ventanaBytes, 0);
             if (!m) {
                 return std::unexpected(m.error());
             }
@@ -230,9 +303,10 @@ public:
         return c;
     }
 
-private:
     static constexpr std::size_t retenidoBytes = 64 * 1024;
     std::unique_ptr<char[], LiberarAlineado> base_;
+    std::unique_ptr<char[], LiberarAlineado> entero_; // a small file, whole
+    std::optional<detalle::LectorDeNombres> nombres_;
     std::optional<json::Decodificador> dec_{std::in_place};
     std::size_t mayor_ = 0;
 };
@@ -264,6 +338,12 @@ std::optional<std::string> TranscriptScanner::ultimoAITitle(std::string_view blo
     return tituloEn(Ventana{bloque, false, false}, dec, mayor);
 }
 
+std::optional<std::string> TranscriptScanner::ultimoCustomTitle(std::string_view bloque) {
+    json::Decodificador dec;
+    std::size_t mayor = 0;
+    return detalle::ultimoTituloPropio(bloque, false, dec, mayor);
+}
+
 std::optional<std::string> TranscriptScanner::primerCwd(std::string_view bloque) {
     json::Decodificador dec;
     std::size_t mayor = 0;
@@ -288,18 +368,30 @@ struct Hallazgo {
     std::optional<IndexError> error;
     Transcript t;
     int errorDeLectura = 0; // the errno of leerCabecera, once read
+    EstadoDeTranscript estado;
+    const EstadoDeTranscript* previo = nullptr; // what an earlier scan learnt, if anything
 };
 
+Hallazgo conError(IndexError e) {
+    Hallazgo h;
+    h.error = std::move(e);
+    return h;
+}
+
+bool mismoArchivo(const EstadoDeTranscript& a, const EstadoDeTranscript& b) {
+    return a.dispositivo == b.dispositivo && a.inodo == b.inodo;
+}
+
 // One project directory's transcripts and errors, in listing order.
-std::vector<Hallazgo> listarProyecto(const std::string& proyecto, std::string_view nombre) {
+std::vector<Hallazgo> listarProyecto(const std::string& proyecto, std::string_view nombre,
+                                     const EstadosPrevios& previos) {
     std::vector<Hallazgo> hallados;
     Directorio dp{::opendir(proyecto.c_str())};
     if (dp.d == nullptr) {
         const int err = errno;
         hallados.push_back(
-            Hallazgo{IndexError{IndexSource::transcripts,
-                                "Could not list " + proyecto + ": " + archivos::descripcion(err)},
-                     {}});
+            conError(IndexError{IndexSource::transcripts,
+                                "Could not list " + proyecto + ": " + archivos::descripcion(err)}));
         return hallados;
     }
     while (const dirent* f = ::readdir(dp.d)) {
@@ -314,18 +406,24 @@ std::vector<Hallazgo> listarProyecto(const std::string& proyecto, std::string_vi
         std::string ruta = unirRuta(proyecto, archivo);
         struct stat st {};
         if (::fstatat(::dirfd(dp.d), f->d_name, &st, 0) != 0) {
-            hallados.push_back(Hallazgo{
-                IndexError{IndexSource::transcripts, "Could not read the size or date of " + ruta},
-                {}});
+            hallados.push_back(conError(IndexError{IndexSource::transcripts,
+                                                   "Could not read the size or date of " + ruta}));
             continue;
         }
-        hallados.push_back(Hallazgo{std::nullopt, Transcript{std::move(*sessionId),
-                                                             std::move(ruta),
-                                                             std::string(nombre),
-                                                             modificacion(st),
-                                                             st.st_size,
-                                                             {},
-                                                             {}}});
+        Hallazgo h;
+        h.t.sessionId = std::move(*sessionId);
+        h.t.ruta = std::move(ruta);
+        h.t.slug = nombre;
+        h.t.mtime = modificacion(st);
+        h.t.tamanoBytes = st.st_size;
+        h.estado.dispositivo = static_cast<std::uint64_t>(st.st_dev);
+        h.estado.inodo = static_cast<std::uint64_t>(st.st_ino);
+        h.estado.tamanoBytes = h.t.tamanoBytes;
+        h.estado.mtime = h.t.mtime;
+        if (previos) {
+            h.previo = previos(h.t.slug, h.t.sessionId);
+        }
+        hallados.push_back(std::move(h));
     }
     return hallados;
 }
@@ -342,6 +440,12 @@ unsigned hilosPara(std::size_t n, std::size_t porHilo, unsigned hilos) {
 } // namespace
 
 ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned hilos) {
+    return escanear(raiz, hilos, EstadosPrevios{});
+}
+
+ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned hilos,
+                                               const EstadosPrevios& previos,
+                                               const AlVerVentanas& alVerVentanas) {
     ResultadoDeEscaneo r;
     std::vector<std::string> nombres;
     {
@@ -375,48 +479,129 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
     std::vector<std::vector<Hallazgo>> proyectos(nombres.size());
     detalle::enParalelo(nombres.size(), hilosPara(nombres.size(), proyectosPorHilo, hilos),
                         [&](std::size_t i, unsigned) {
-                            proyectos[i] = listarProyecto(unirRuta(raiz, nombres[i]), nombres[i]);
+                            proyectos[i] =
+                                listarProyecto(unirRuta(raiz, nombres[i]), nombres[i], previos);
                         });
+    const Instante dudosoDesde = std::chrono::system_clock::now() - margenDeDuda;
+    // A transcript unchanged since the earlier scan is not read; one that
+    // only grew is read from where that scan stopped; any other, whole.
     std::vector<Hallazgo*> porLeer;
+    std::size_t listados = 0;
     for (auto& p : proyectos) {
         for (Hallazgo& h : p) {
-            if (!h.error) {
-                porLeer.push_back(&h);
+            if (h.error) {
+                continue;
             }
+            ++listados;
+            h.estado.dudoso = h.estado.mtime > dudosoDesde;
+            const EstadoDeTranscript* previo = h.previo;
+            h.previo = nullptr;
+            if (previo != nullptr && previo->leido && mismoArchivo(*previo, h.estado)) {
+                if (previo->tamanoBytes == h.estado.tamanoBytes &&
+                    previo->mtime == h.estado.mtime && !previo->dudoso) {
+                    h.estado.cabecera = previo->cabecera;
+                    h.estado.lectura = previo->lectura;
+                    h.estado.leido = true;
+                    h.t.aiTitle = previo->cabecera.aiTitle;
+                    h.t.cwd = previo->cabecera.cwd;
+                    // What the unchanged file's unfinished last line names is
+                    // not kept: such a file is read from where the lines end.
+                    if (previo->lectura.hasta == h.estado.tamanoBytes) {
+                        h.t.customTitle = previo->lectura.customTitle;
+                        continue;
+                    }
+                    h.previo = previo;
+                } else if (previo->tamanoBytes < h.estado.tamanoBytes) {
+                    h.previo = previo;
+                }
+            }
+            porLeer.push_back(&h);
         }
     }
     const unsigned lectores = hilosPara(porLeer.size(), transcripcionesPorHilo, hilos);
     std::vector<std::unique_ptr<LectorDeVentanas>> suyos(lectores);
+    // The transcripts and errors as they stand, in the order of a scan one file after the other.
+    const auto armar = [&](ResultadoDeEscaneo& salida, bool mover) {
+        std::vector<Hallazgo*> enOrden;
+        enOrden.reserve(listados);
+        for (auto& p : proyectos) {
+            for (Hallazgo& h : p) {
+                if (h.error) {
+                    salida.errores.push_back(mover ? std::move(*h.error) : *h.error);
+                    continue;
+                }
+                if (h.errorDeLectura != 0) {
+                    salida.errores.push_back(
+                        IndexError{IndexSource::transcripts,
+                                   "Could not read the ai-title of " + h.t.ruta + ": " +
+                                       archivos::descripcion(h.errorDeLectura)});
+                }
+                enOrden.push_back(&h);
+            }
+        }
+        std::stable_sort(enOrden.begin(), enOrden.end(), [](const Hallazgo* a, const Hallazgo* b) {
+            return a->t.mtime > b->t.mtime;
+        });
+        salida.transcripciones.reserve(enOrden.size());
+        for (Hallazgo* h : enOrden) {
+            salida.transcripciones.push_back(mover ? std::move(h->t) : h->t);
+            if (mover) {
+                salida.estados.push_back(std::move(h->estado));
+            }
+        }
+    };
+    if (alVerVentanas) {
+        std::int64_t porLeerEnteros = 0;
+        for (const Hallazgo* h : porLeer) {
+            porLeerEnteros += h->t.tamanoBytes - (h->previo ? h->previo->lectura.hasta : 0);
+        }
+        if (porLeerEnteros > bytesParaAvisar) {
+            // The windows first, each name as far as it was known.
+            detalle::enParalelo(porLeer.size(), lectores, [&](std::size_t i, unsigned hilo) {
+                if (!suyos[hilo]) {
+                    suyos[hilo] = std::make_unique<LectorDeVentanas>();
+                }
+                Hallazgo& h = *porLeer[i];
+                if (auto c = suyos[hilo]->leer(h.t.ruta, h.t.tamanoBytes)) {
+                    h.t.aiTitle = c->aiTitle;
+                    h.t.cwd = c->cwd;
+                } else {
+                    h.errorDeLectura = c.error();
+                }
+                if (h.previo != nullptr) {
+                    h.t.customTitle = h.previo->lectura.customTitle;
+                }
+            });
+            ResultadoDeEscaneo avance;
+            armar(avance, false);
+            alVerVentanas(avance);
+            for (Hallazgo* h : porLeer) {
+                h->errorDeLectura = 0;
+            }
+        }
+    }
     detalle::enParalelo(porLeer.size(), lectores, [&](std::size_t i, unsigned hilo) {
         if (!suyos[hilo]) {
             suyos[hilo] = std::make_unique<LectorDeVentanas>();
         }
         Hallazgo& h = *porLeer[i];
-        if (auto c = suyos[hilo]->leer(h.t.ruta, h.t.tamanoBytes)) {
-            h.t.aiTitle = std::move(c->aiTitle);
-            h.t.cwd = std::move(c->cwd);
-        } else {
+        auto c = suyos[hilo]->leerCompleto(h.t.ruta, h.t.tamanoBytes, h.previo);
+        if (!c) {
             h.errorDeLectura = c.error();
+            h.estado.leido = false;
+            h.t.aiTitle.reset();
+            h.t.cwd.reset();
+            return;
         }
+        h.t.aiTitle = c->first.aiTitle;
+        h.t.cwd = c->first.cwd;
+        h.t.customTitle = std::move(c->second.customTitle);
+        h.estado.cabecera = std::move(c->first);
+        h.estado.lectura = std::move(c->second.lectura);
+        h.estado.leido = true;
     });
     suyos.clear();
-    r.transcripciones.reserve(porLeer.size());
-    for (auto& p : proyectos) {
-        for (Hallazgo& h : p) {
-            if (h.error) {
-                r.errores.push_back(std::move(*h.error));
-                continue;
-            }
-            if (h.errorDeLectura != 0) {
-                r.errores.push_back(IndexError{IndexSource::transcripts,
-                                               "Could not read the ai-title of " + h.t.ruta + ": " +
-                                                   archivos::descripcion(h.errorDeLectura)});
-            }
-            r.transcripciones.push_back(std::move(h.t));
-        }
-    }
-    std::stable_sort(r.transcripciones.begin(), r.transcripciones.end(),
-                     [](const Transcript& a, const Transcript& b) { return a.mtime > b.mtime; });
+    armar(r, true);
     return r;
 }
 

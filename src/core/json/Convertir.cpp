@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace tessary::json::detalle {
@@ -51,12 +52,12 @@ std::string discordancia(std::string_view clave, Clase c, std::string_view encon
 
 using Tipo = Hallado::Tipo;
 
-// The value, or what was found instead, as the error's last words.
-std::expected<Valor, std::string> valorDe(Clase c, const Hallado& h) {
+// The value, or nothing when the member is not of the class asked for.
+std::optional<Valor> valorDe(Clase c, const Hallado& h) {
     switch (c) {
     case Clase::texto:
         if (h.tipo == Tipo::texto) {
-            return Valor{h.texto};
+            return h.escapado ? Valor{TextoJson{h.texto}} : Valor{h.texto};
         }
         break;
     case Clase::booleano:
@@ -78,25 +79,34 @@ std::expected<Valor, std::string> valorDe(Clase c, const Hallado& h) {
     case Clase::entero32: {
         constexpr auto minimo = std::numeric_limits<std::int32_t>::min();
         constexpr auto maximo = std::numeric_limits<std::int32_t>::max();
-        if (h.tipo == Tipo::entero) {
-            if (h.entero >= minimo && h.entero <= maximo) {
-                return Valor{static_cast<std::int32_t>(h.entero)};
-            }
-            return std::unexpected(numeroEnTexto(h.entero));
+        if (h.tipo == Tipo::entero && h.entero >= minimo && h.entero <= maximo) {
+            return Valor{static_cast<std::int32_t>(h.entero)};
         }
-        if (h.tipo == Tipo::natural) {
-            return std::unexpected(numeroEnTexto(h.natural));
-        }
-        if (h.tipo == Tipo::real) {
-            if (std::trunc(h.real) == h.real && h.real >= minimo && h.real <= maximo) {
-                return Valor{static_cast<std::int32_t>(h.real)};
-            }
-            return std::unexpected(numeroEnTexto(h.real));
+        if (h.tipo == Tipo::real && std::trunc(h.real) == h.real && h.real >= minimo &&
+            h.real <= maximo) {
+            return Valor{static_cast<std::int32_t>(h.real)};
         }
         break;
     }
     }
-    return std::unexpected(std::string(nombreDeTipo(h.tipo)));
+    return std::nullopt;
+}
+
+// What was found in place of the class asked for, as the error's last words.
+std::string encontrado(Clase c, const Hallado& h) {
+    if (c == Clase::entero32) {
+        switch (h.tipo) {
+        case Tipo::entero:
+            return numeroEnTexto(h.entero);
+        case Tipo::natural:
+            return numeroEnTexto(h.natural);
+        case Tipo::real:
+            return numeroEnTexto(h.real);
+        default:
+            break;
+        }
+    }
+    return std::string(nombreDeTipo(h.tipo));
 }
 
 } // namespace
@@ -154,7 +164,7 @@ std::expected<void, ErrorJson> convertir(std::span<const Pedido> pedidos,
         }
         auto v = valorDe(p.clase, h);
         if (!v) {
-            return fallo([&] { return discordancia(p.clave, p.clase, v.error()); });
+            return fallo([&] { return discordancia(p.clave, p.clase, encontrado(p.clase, h)); });
         }
         valores[i] = *v;
     }

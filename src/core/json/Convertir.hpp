@@ -20,6 +20,7 @@ struct Hallado {
     std::uint64_t natural = 0; // one above that, within 64 unsigned bits
     double real = 0;           // any other number
     bool booleano = false;
+    bool escapado = false; // the text is a string's JSON text, escapes not decoded
 };
 
 // valores[i] from hallados[i] as pedidos[i] asks; the first member that does

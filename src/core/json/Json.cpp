@@ -478,7 +478,7 @@ std::expected<void, ErrorJson> Decodificador::leer(std::string_view texto, bool 
             ErrorJson{"more than " + std::to_string(maxPedidos) + " members asked for"});
     }
     if (estado_->conAtajo) {
-        if (auto r = estado_->atajo.leer(texto, pedidos, valores, errores)) {
+        if (auto r = estado_->atajo.leer(texto, conRelleno, pedidos, valores, errores)) {
             return std::move(*r);
         }
     }

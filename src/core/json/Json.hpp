@@ -30,11 +30,20 @@ struct Pedido {
     Clase clase;
     bool opcional = false;    // a missing or null optional member gives an absent value
     bool puedeFaltar = false; // a missing member gives an absent value; null is still an error
+    // A string may be given as it stands between its quotes, escapes not yet
+    // decoded (`TextoJson`), for a caller that decodes only the texts it keeps.
+    bool crudo = false;
+};
+
+// A string's JSON text between its quotes, valid, escapes and all; see `desescapar`.
+struct TextoJson {
+    std::string_view json;
+    bool operator==(const TextoJson&) const = default;
 };
 
 // monostate: an optional member that is missing or null.
 // Texts point into the decoder and stay valid until its next call.
-using Valor = std::variant<std::monostate, std::string_view, double, std::int32_t, bool>;
+using Valor = std::variant<std::monostate, std::string_view, double, std::int32_t, bool, TextoJson>;
 
 // A member's value kept as its JSON text, for values the caller does not interpret.
 struct Crudo {
@@ -111,6 +120,10 @@ bool esNumero(std::string_view t);
 // The end of the string literal that starts at t[i] (just past its closing
 // quote), or t.size() when it is not closed.
 std::size_t finDeTexto(std::string_view t, std::size_t i);
+
+// Appends the text that `t`, the inside of a valid JSON string, stands for,
+// a lone surrogate escape as U+FFFD as `leer` gives it.
+void desescapar(TextoJson t, std::string& salida);
 
 // Appends `texto` as a JSON string literal; invalid UTF-8 becomes U+FFFD.
 void escribirTexto(std::string& salida, std::string_view texto);

@@ -52,6 +52,7 @@ class Escritorio:
             os.makedirs(os.path.join(d, sub), exist_ok=True)
         os.chmod(os.path.join(d, "run"), 0o700)
         self.env.update(HOME=os.path.join(d, "home"), XDG_CONFIG_HOME=os.path.join(d, "config"),
+                        XDG_CACHE_HOME=os.path.join(d, "cache"),
                         XDG_RUNTIME_DIR=os.path.join(d, "run"),
                         CLAUDE_CONFIG_DIR=os.path.join(d, "claude"), SHELL="/bin/sh",
                         LANG="C.UTF-8")

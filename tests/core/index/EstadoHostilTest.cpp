@@ -147,21 +147,23 @@ TEST(EstadoHostil, AHistoryOfOneFiftyMegabyteLine) {
     }
 }
 
-TEST(EstadoHostil, ASparseTranscriptOfGigabytesCostsTwoWindows) {
+TEST(EstadoHostil, ASparseTranscriptOfGigabytesCostsItsDataOnly) {
+    // Read whole for the name it may hold, its holes (zeros, no line feed) are passed over.
     struct Caso {
         std::int64_t tamano;
         bool cwdEnLaCola;
         Cabecera esperada;
-        std::size_t lecturas;
     };
     const Caso casos[] = {
-        {std::int64_t{2} << 30, false, {"tail", "/head"}, 2},
-        {std::int64_t{2} << 30, true, {"tail", "/tail"}, 1},
-        {(std::int64_t{1} << 32) + 12345, false, {"tail", "/head"}, 2}, // past 32-bit offsets
+        {std::int64_t{2} << 30, false, {"tail", "/head"}},
+        {std::int64_t{2} << 30, true, {"tail", "/tail"}},
+        {(std::int64_t{1} << 32) + 12345, false, {"tail", "/head"}}, // past 32-bit offsets
     };
     for (const auto& c : casos) {
         DirectorioTemporal dir;
-        const auto ruta = dir.escribir("p/" + transcript(idA), conCwd("/head"));
+        const auto ruta = dir.escribir(
+            "p/" + transcript(idA),
+            conCwd("/head") + "{\"type\":\"custom-title\",\"customTitle\":\"named\"}\n");
         // The hole reads as zeros; the tail's record starts a line of its own.
         const std::string cola = "\n" + (c.cwdEnLaCola ? conCwd("/tail") : "") + titulo("tail");
         ASSERT_EQ(::truncate(ruta.c_str(), c.tamano), 0);
@@ -178,14 +180,12 @@ TEST(EstadoHostil, ASparseTranscriptOfGigabytesCostsTwoWindows) {
         ASSERT_EQ(r.transcripciones.size(), 1u);
         EXPECT_EQ(r.transcripciones[0].tamanoBytes, c.tamano);
         EXPECT_EQ((Cabecera{r.transcripciones[0].aiTitle, r.transcripciones[0].cwd}), c.esperada);
-        ASSERT_EQ(registro.lecturas.size(), c.lecturas);
-        EXPECT_EQ(registro.lecturas[0].first, c.tamano - static_cast<off_t>(V) - 1);
+        EXPECT_EQ(r.transcripciones[0].customTitle, "named");
+        std::size_t leidos = 0;
         for (const auto& [pos, n] : registro.lecturas) {
-            EXPECT_LE(n, V + 1);
+            leidos += n;
         }
-        if (c.lecturas == 2) {
-            EXPECT_EQ(registro.lecturas[1], (std::pair<off_t, std::size_t>{0, V}));
-        }
+        EXPECT_LT(leidos, std::size_t{8} << 20);
     }
 }
 

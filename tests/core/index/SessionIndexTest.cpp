@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
 #include <iterator>
 #include <random>
 
@@ -21,7 +24,7 @@ Instante seg(std::int64_t s) {
 
 Transcript transcripcion(std::string id, std::int64_t mtime, std::optional<std::string> titulo = {},
                          std::optional<std::string> cwd = {}, std::string slug = "p") {
-    return Transcript{id, "/t/" + id + ".jsonl", slug, seg(mtime), 10, titulo, cwd};
+    return Transcript{id, "/t/" + id + ".jsonl", slug, seg(mtime), 10, titulo, cwd, std::nullopt};
 }
 
 HistoryEntry entrada(std::string id, std::string cwd, std::string primero, std::string ultimo,
@@ -227,6 +230,45 @@ TEST(SessionIndex, DerivesItsLocationsFromTheStateDirectory) {
     ::setenv("HOME", "/home/someone", 1);
     EXPECT_EQ(SessionIndex::raizDeClaude(), "/home/someone/.claude");
     ::unsetenv("CLAUDE_CONFIG_DIR");
+}
+
+// Reading whole files long to read, the build first tells what the windows
+// found; a name that only the whole file holds comes with the final result.
+TEST(SessionIndex, TellsWhatTheWindowsFoundWhenWholeFilesTakeLong) {
+    DirectorioTemporal dir;
+    const std::string id = "aaaaaaaa-0000-4000-8000-000000000001";
+    dir.escribir("history.jsonl", "{\"display\":\"hi\",\"timestamp\":1000,\"project\":\"/p\","
+                                  "\"sessionId\":\"" +
+                                      id + "\"}\n");
+    const std::string ruta = dir.escribir("projects/p/" + id + ".jsonl",
+                                          "{\"type\":\"custom-title\",\"customTitle\":\"Mine\"}\n");
+    const std::string cola = "\n{\"type\":\"ai-title\",\"aiTitle\":\"AI\"}\n";
+    // Sparse: long to read in bytes, quick in fact, as its holes are passed over.
+    const auto tamano = TranscriptScanner::bytesParaAvisar + 4096;
+    ASSERT_EQ(::truncate(ruta.c_str(), tamano), 0);
+    {
+        std::fstream f(ruta, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(tamano - static_cast<std::int64_t>(cola.size()));
+        f.write(cola.data(), static_cast<std::streamsize>(cola.size()));
+    }
+    std::vector<IndexResult> avances;
+    const IndexResult r = SessionIndex::construir(
+        dir / "history.jsonl", dir / "projects", dir / "sessions", dir.ruta(), UsoDeCache::ninguno,
+        [&](IndexResult a) { avances.push_back(std::move(a)); });
+    ASSERT_EQ(avances.size(), 1u);
+    ASSERT_EQ(avances[0].sesiones.size(), 1u);
+    EXPECT_EQ(avances[0].sesiones[0].titulo, "AI");
+    ASSERT_EQ(r.sesiones.size(), 1u);
+    EXPECT_EQ(r.sesiones[0].titulo, "Mine");
+    EXPECT_EQ(r.sesiones[0].tituloOrigen, TitleSource::customTitle);
+
+    // Short to read whole: nothing is told first.
+    ASSERT_EQ(::truncate(ruta.c_str(), 1000), 0);
+    avances.clear();
+    SessionIndex::construir(dir / "history.jsonl", dir / "projects", dir / "sessions", dir.ruta(),
+                            UsoDeCache::ninguno,
+                            [&](IndexResult a) { avances.push_back(std::move(a)); });
+    EXPECT_TRUE(avances.empty());
 }
 
 } // namespace

@@ -19,6 +19,7 @@ namespace {
 
 using prueba::conCwd;
 using prueba::DirectorioTemporal;
+using prueba::nombre;
 using prueba::titulo;
 
 constexpr std::string_view idA = "aaaaaaaa-0000-4000-8000-000000000001";
@@ -75,6 +76,65 @@ TEST(TranscriptScanner, FindsTheLastTitleAndTheFirstAbsoluteCwd) {
     for (const auto& c : casos) {
         EXPECT_EQ(TranscriptScanner::ultimoAITitle(c.bloque), c.aiTitle) << c.bloque;
         EXPECT_EQ(TranscriptScanner::primerCwd(c.bloque), c.cwd) << c.bloque;
+    }
+}
+
+TEST(TranscriptScanner, FindsTheLastNameThatIsNotBlank) {
+    const std::pair<std::string, std::optional<std::string>> casos[] = {
+        {nombre("first") + titulo("ai") + nombre("second") + conCwd("/a"), "second"},
+        // A blank name does not hide the one before it; a name is kept as given.
+        {nombre("  kept ") + nombre("   ") + nombre("") + nombre("\\t\\n"), "  kept "},
+        {nombre("") + nombre(" "), std::nullopt},
+        // Mentions that are not the record sought, and a record cut short.
+        {nombre("real") + "{\"type\":\"user\",\"text\":\"customTitle\"}\n" +
+             "{\"type\":\"summary\",\"customTitle\":\"not a name record\"}\n" +
+             "{\"type\":\"custom-title\",\"customTitle\":7}\n" +
+             "{\"type\":\"custom-title\",\"customTitle\":\"cut",
+         "real"},
+    };
+    for (const auto& [bloque, esperado] : casos) {
+        EXPECT_EQ(TranscriptScanner::ultimoCustomTitle(bloque), esperado) << bloque;
+    }
+}
+
+// The name read through the whole file, wherever it is: before, after and
+// astride the edges of the buffer's chunks and of the windows, on a last line
+// without a line feed, and past lines too long to be a name.
+TEST(TranscriptScanner, FindsTheNameAnywhereInTheFile) {
+    const std::size_t trozo = std::size_t{1} << 20;
+    const std::size_t largo = TranscriptScanner::lineaMaximaDeNombre;
+    const std::string registro = nombre("here");
+    struct Caso {
+        std::string contenido;
+        std::optional<std::string> esperado;
+    };
+    std::vector<Caso> casos;
+    // The record starts 1000 + antes bytes in: the two last straddle a chunk's edge.
+    for (const std::size_t antes : {std::size_t{0}, std::size_t{5000}, trozo - 1010,
+                                    3 * trozo - 1000 - registro.size() / 2}) {
+        casos.push_back({relleno(1000) + (antes > 0 ? relleno(antes) : "") + registro +
+                             relleno(3 * TranscriptScanner::ventanaBytes) + titulo("ai"),
+                         "here"});
+    }
+    std::string sinFinal = registro;
+    sinFinal.pop_back();
+    casos.push_back({relleno(2 * trozo) + nombre("old") + sinFinal, "here"});
+    casos.push_back({relleno(5000) + nombre("old") + sinFinal, "here"});
+    // Inside a line longer than a name's: passed over, whichever way it is read.
+    const std::string enLargo = "{\"type\":\"custom-title\",\"customTitle\":\"long\",\"pad\":\"" +
+                                std::string(largo, 'x') + "\"}\n";
+    casos.push_back({nombre("short") + relleno(trozo) + enLargo + relleno(3000), "short"});
+    casos.push_back({nombre("short") + enLargo, "short"});
+    for (std::size_t i = 0; i < casos.size(); ++i) {
+        DirectorioTemporal raiz;
+        raiz.escribir("p/" + std::string(idA) + ".jsonl", casos[i].contenido);
+        const auto r = TranscriptScanner::escanear(raiz.ruta());
+        ASSERT_EQ(r.transcripciones.size(), 1u);
+        EXPECT_EQ(r.transcripciones[0].customTitle, casos[i].esperado) << "case " << i;
+        ASSERT_EQ(r.estados.size(), 1u);
+        const auto& lectura = r.estados[0].lectura;
+        const auto fin = casos[i].contenido.rfind('\n') + 1;
+        EXPECT_EQ(lectura.hasta, static_cast<std::int64_t>(fin)) << "case " << i;
     }
 }
 
@@ -199,7 +259,8 @@ TEST(TranscriptScanner, ScansProjectsSkippingWhatIsNotATranscript) {
     ASSERT_EQ(r.transcripciones.size(), 3u);
     EXPECT_EQ(r.transcripciones[0],
               (Transcript{std::string(idB), b, "proj2", Instante(std::chrono::seconds(3000)),
-                          static_cast<std::int64_t>(conCwd("/b").size()), std::nullopt, "/b"}));
+                          static_cast<std::int64_t>(conCwd("/b").size()), std::nullopt, "/b",
+                          std::nullopt}));
     EXPECT_EQ(r.transcripciones[1].sessionId, idC);
     EXPECT_EQ(r.transcripciones[2].sessionId, idA);
     EXPECT_EQ(r.transcripciones[2].aiTitle, "A");

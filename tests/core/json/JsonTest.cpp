@@ -1,10 +1,13 @@
 #include "core/json/Json.hpp"
+#include "core/json/Atajo.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace tessary::json {
 namespace {
@@ -325,25 +328,54 @@ TEST(Json, TheShortcutReadsWhatTheParserReads) {
         "{\"s\":\"a",
         R"({"s":"a\)",
     };
-    Decodificador conAtajo;
-    Decodificador soloParser(false);
-    for (const std::string& c : casos) {
-        std::array<Valor, 4> a{};
-        std::array<Valor, 4> b{};
-        const auto ra = conAtajo.leer(c, false, pedidos, a);
-        const auto rb = soloParser.leer(c, false, pedidos, b);
-        ASSERT_EQ(ra.has_value(), rb.has_value()) << c;
-        if (!ra) {
-            EXPECT_EQ(ra.error().descripcion, rb.error().descripcion) << c;
-            continue;
+    // Long strings, skipped and decoded, whose escapes fall on every side of
+    // the 64-byte blocks the shortcut classifies at once.
+    std::vector<std::string> largos;
+    for (std::size_t corrimiento = 0; corrimiento < 70; corrimiento += 3) {
+        const std::string a(corrimiento, 'a');
+        for (const std::string escape : {"\\\\", "\\\"", "\\\\\\\"", "\\u00e9", "\\ud83d\\ude00",
+                                         "\\udc00", "\\x", "\\u12G4", "\t", "\\"}) {
+            const std::string texto = a + escape + std::string(130, 'b') + escape + "c";
+            largos.push_back(R"({"s":")" + texto + R"(","x":")" + texto + R"("})");
+            // After a first escape, a fault further on, in a member skipped.
+            largos.push_back(R"({"x":"\n)" + a + escape + R"(","s":"ok"})");
         }
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            EXPECT_EQ(a[i], b[i]) << c << " member " << i;
-            if (const auto* x = std::get_if<double>(&a[i])) {
-                EXPECT_EQ(std::signbit(*x), std::signbit(std::get<double>(b[i]))) << c;
+    }
+    Decodificador soloParser(false);
+    for (const auto vectores : {detalle::Vectores::losMejores, detalle::Vectores::losDeTodas}) {
+        detalle::usarVectores(vectores);
+        Decodificador conAtajo;
+        for (const bool conRelleno : {false, true}) {
+            const auto comparar = [&](const std::string& c) {
+                // The padding is made of the bytes that would mislead a reader that looked at it.
+                std::string relleno = c + std::string(json::relleno, '"');
+                std::fill_n(relleno.begin() + static_cast<std::ptrdiff_t>(c.size()), 8, '\\');
+                std::array<Valor, 4> a{};
+                std::array<Valor, 4> b{};
+                const auto ra = conAtajo.leer(std::string_view(relleno).substr(0, c.size()),
+                                              conRelleno, pedidos, a);
+                const auto rb = soloParser.leer(c, false, pedidos, b);
+                ASSERT_EQ(ra.has_value(), rb.has_value()) << c;
+                if (!ra) {
+                    EXPECT_EQ(ra.error().descripcion, rb.error().descripcion) << c;
+                    return;
+                }
+                for (std::size_t i = 0; i < a.size(); ++i) {
+                    EXPECT_EQ(a[i], b[i]) << c << " member " << i;
+                    if (const auto* x = std::get_if<double>(&a[i])) {
+                        EXPECT_EQ(std::signbit(*x), std::signbit(std::get<double>(b[i]))) << c;
+                    }
+                }
+            };
+            for (const std::string& c : casos) {
+                comparar(c);
+            }
+            for (const std::string& c : largos) {
+                comparar(c);
             }
         }
     }
+    detalle::usarVectores(detalle::Vectores::losMejores);
 }
 
 TEST(Json, WritesStringLiterals) {

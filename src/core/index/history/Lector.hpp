@@ -89,9 +89,9 @@ private:
     void plegarLinea(std::string_view linea, Parcial& r) {
         // Lines that older versions wrote carry no sessionId: they belong to no session.
         static constexpr std::array<json::Pedido, 4> pedidos{{
-            {"display", json::Clase::texto},
+            {"display", json::Clase::texto, false, false, true},
             {"timestamp", json::Clase::numero},
-            {"project", json::Clase::texto},
+            {"project", json::Clase::texto, false, false, true},
             {"sessionId", json::Clase::texto, false, true},
         }};
         // Only the first unreadable lines are described.
@@ -102,11 +102,11 @@ private:
             ilegible(r, valores.error().descripcion);
             return;
         }
-        const auto display = std::get<std::string_view>((*valores)[0]);
+        const Pieza display = pieza((*valores)[0]);
         const double timestamp = std::get<double>((*valores)[1]);
-        const auto project = std::get<std::string_view>((*valores)[2]);
+        const Pieza project = pieza((*valores)[2]);
         const auto* id = std::get_if<std::string_view>(&(*valores)[3]);
-        if ((id != nullptr && id->empty()) || project.empty()) {
+        if ((id != nullptr && id->empty()) || project.bytes.empty()) {
             ilegible(r, "empty sessionId or project");
             return;
         }
@@ -125,8 +125,8 @@ private:
             e.clave = r.guardar(sessionId);
             e.conteo = 1;
             e.primerTimestamp = e.ultimoTimestamp = t;
-            e.primerPrompt = e.ultimoPrompt = r.guardar(display);
-            e.cwd = r.guardar(project);
+            e.primerPrompt = e.ultimoPrompt = r.guardar(display, linea);
+            e.cwd = r.guardar(project, linea);
             r.entradas.push_back(e);
             return;
         }
@@ -134,15 +134,20 @@ private:
         e.conteo += 1;
         if (t < e.primerTimestamp) {
             e.primerTimestamp = t;
-            e.primerPrompt = r.guardar(display);
+            e.primerPrompt = r.guardar(display, linea);
         }
         if (t >= e.ultimoTimestamp) {
             e.ultimoTimestamp = t;
-            e.ultimoPrompt = r.guardar(display);
-            if (r.texto(e.cwd) != project) {
-                e.cwd = r.guardar(project);
-            }
+            e.ultimoPrompt = r.guardar(display, linea);
+            e.cwd = r.guardar(project, linea);
         }
+    }
+
+    static Pieza pieza(const json::Valor& v) {
+        if (const auto* t = std::get_if<json::TextoJson>(&v)) {
+            return Pieza{t->json, true};
+        }
+        return Pieza{std::get<std::string_view>(v), false};
     }
 
     static void ilegible(Parcial& r, std::string_view porque) {

@@ -17,11 +17,21 @@ namespace tessary::history {
 // Texts this long are kept apart in a fold and moved, not copied, into the result.
 inline constexpr std::size_t textoGrande = std::size_t{1} << 20;
 
-// A text a fold keeps: a place in its arena, or one of its large texts.
+// A text a fold keeps: a place in its arena, one of its large texts, or the
+// bytes of a line of the run being folded (`enLinea`), which stays until the
+// fold is joined; those may be a string's JSON text still to be decoded.
 struct Texto {
     std::size_t desde = 0;
     std::size_t largo = 0;
     std::int32_t grande = -1;
+    const char* enLinea = nullptr;
+    bool escapado = false;
+};
+
+// A string read from a line: its bytes, and whether they are its JSON text.
+struct Pieza {
+    std::string_view bytes;
+    bool escapado = false;
 };
 
 struct EntradaParcial {
@@ -51,11 +61,26 @@ struct Parcial {
     // Joined, so its owner may fold into it again.
     std::atomic<bool> libre{true};
 
+    // The bytes of a text: its JSON text when it is `escapado`.
     std::string_view texto(const Texto& t) const {
+        if (t.enLinea != nullptr) {
+            return std::string_view(t.enLinea, t.largo);
+        }
         if (t.grande >= 0) {
             return grandes[static_cast<std::size_t>(t.grande)];
         }
         return std::string_view(arena).substr(t.desde, t.largo);
+    }
+
+    // A string of `linea` is kept where it lies, undecoded: most are
+    // replaced by a later prompt of their session before the run is joined.
+    // Any other (the parser's, which it reuses) is copied.
+    Texto guardar(Pieza v, std::string_view linea) {
+        if (v.bytes.data() >= linea.data() &&
+            v.bytes.data() + v.bytes.size() <= linea.data() + linea.size()) {
+            return Texto{0, v.bytes.size(), -1, v.bytes.data(), v.escapado};
+        }
+        return guardar(v.bytes);
     }
 
     Texto guardar(std::string_view v) {

@@ -5,6 +5,7 @@
 #include "core/index/history/Limites.hpp"
 #include "core/index/history/Parcial.hpp"
 #include "core/index/history/Tabla.hpp"
+#include "core/json/Json.hpp"
 
 #include <cstdint>
 #include <string>
@@ -31,6 +32,21 @@ struct Total {
     std::vector<std::string> ejemplos;
     std::int64_t ilegibles = 0;
     std::int64_t lineas = 0;
+
+    // Goes on from an earlier fold.
+    void desde(const PlegadoDeHistory& p) {
+        entradas = p.entradas;
+        for (std::size_t i = 0; i < entradas.size(); ++i) {
+            tabla.buscar(hashDe(entradas[i].sessionId), i, [](std::size_t) { return false; });
+        }
+        ejemplos = p.ejemplos;
+        ilegibles = p.ilegibles;
+        lineas = p.lineas;
+    }
+
+    PlegadoDeHistory plegado(std::int64_t hasta) const {
+        return PlegadoDeHistory{hasta, lineas, ilegibles, ejemplos, entradas};
+    }
 
     // Adds the next run: the earlier prompt wins ties for the first prompt,
     // the later one for the last prompt and the cwd, as line by line.
@@ -118,6 +134,14 @@ private:
     static void tomar(std::string& s, Parcial& p, const Texto& t, bool ultimoUso) {
         if (t.grande >= 0 && ultimoUso) {
             s = std::move(p.grandes[static_cast<std::size_t>(t.grande)]);
+            return;
+        }
+        if (t.escapado) {
+            if (s.capacity() > 2 * t.largo + 64) {
+                s = std::string();
+            }
+            s.clear();
+            json::desescapar(json::TextoJson{p.texto(t)}, s);
             return;
         }
         asignar(s, p.texto(t));

@@ -19,6 +19,7 @@ struct Trozo {
     std::size_t fin = 0;        // the end of the bytes read
     std::size_t sinLF = 0;      // [inicio, sinLF) is known to hold no line feed
     bool conFinal = false;      // after the last line feed comes the file's last line
+    bool ultimo = false;        // no run is dispatched after this one
     Parcial* parcial = nullptr; // what it folded into, owned by the thread that folded it
     bool listo = false;         // folded; guarded by the pipeline's mutex
     std::exception_ptr error;

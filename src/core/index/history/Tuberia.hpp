@@ -61,7 +61,7 @@ public:
 
     void despachar(std::unique_ptr<Trozo> t, Total& total) {
         // A file of one run, or one thread: no thread is started.
-        if (hilos_ == 1 || (t->conFinal && !arrancados_)) {
+        if (hilos_ == 1 || (t->ultimo && !arrancados_)) {
             plegarEn(propio_, *t);
             unir(*t, total);
             reciclar(std::move(t));
@@ -108,6 +108,7 @@ public:
         }
         t->inicio = t->fin = t->sinLF = 0;
         t->conFinal = false;
+        t->ultimo = false;
         t->listo = false;
         t->parcial = nullptr;
         libres_.push_back(std::move(t));

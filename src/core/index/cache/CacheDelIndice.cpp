@@ -1,0 +1,166 @@
+#include "core/index/cache/CacheDelIndice.hpp"
+
+#include "core/index/cache/ArchivoDeCache.hpp"
+#include "core/index/cache/Formato.hpp"
+#include "core/index/cache/Sello.hpp"
+#include "core/platform/Archivos.hpp"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <mutex>
+#include <unordered_map>
+
+namespace tessary::cache {
+
+namespace {
+
+// A cache file larger than this is not the cache's.
+constexpr std::size_t maximoDelArchivo = std::size_t{1} << 30;
+
+std::mutex& cerrojo() {
+    static std::mutex m;
+    return m;
+}
+
+// The state of each cache file as this process last left it.
+std::unordered_map<std::string, std::shared_ptr<const EstadoDelIndice>>& memoria() {
+    static std::unordered_map<std::string, std::shared_ptr<const EstadoDelIndice>> m;
+    return m;
+}
+
+Instante modificacion(const struct stat& st) {
+#ifdef __APPLE__
+    return instanteDesdeSegundos(st.st_mtimespec.tv_sec, st.st_mtimespec.tv_nsec);
+#else
+    return instanteDesdeSegundos(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+#endif
+}
+
+} // namespace
+
+std::string CacheDelIndice::nombreDeArchivo(std::string_view history,
+                                            std::string_view transcripciones) {
+    std::string fuentes(history);
+    fuentes += '\0';
+    fuentes += transcripciones;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hashDe(fuentes)));
+    return "index-" + std::string(hex);
+}
+
+void CacheDelIndice::olvidarMemoria() {
+    std::lock_guard g(cerrojo());
+    memoria().clear();
+}
+
+CacheDelIndice::CacheDelIndice(std::string history, std::string transcripciones,
+                               std::string_view raizDeClaude)
+    : directorio_(directorioDeCache(raizDeClaude)),
+      nombre_(nombreDeArchivo(history, transcripciones)) {
+    nuevo_.history = std::move(history);
+    nuevo_.transcripciones = std::move(transcripciones);
+    {
+        std::lock_guard g(cerrojo());
+        if (auto it = memoria().find(nombre_); it != memoria().end()) {
+            previo_ = it->second;
+        }
+    }
+    if (!previo_ && directorio_) {
+        if (auto bytes = leerArchivo(*directorio_, nombre_, maximoDelArchivo)) {
+            if (auto e = decodificar(*bytes)) {
+                previo_ = std::make_shared<const EstadoDelIndice>(std::move(*e));
+            }
+        }
+    }
+    // A file named alike for other sources (a collision of names) is not theirs.
+    if (previo_ && (previo_->history != nuevo_.history ||
+                    previo_->transcripciones != nuevo_.transcripciones)) {
+        previo_.reset();
+    }
+}
+
+const EstadoDeTranscript* CacheDelIndice::previo(std::string_view slug,
+                                                 std::string_view sessionId) const {
+    if (!previo_) {
+        return nullptr;
+    }
+    // One key per thread, built in place: this is asked once per transcript.
+    thread_local std::string clave;
+    clave.assign(slug);
+    clave += '/';
+    clave += sessionId;
+    const auto it = previo_->transcripts.find(clave);
+    return it == previo_->transcripts.end() ? nullptr : &it->second;
+}
+
+std::expected<HistoryResult, IndexError> CacheDelIndice::cargarHistory() {
+    const EstadoDeHistory* antes = previo_ ? previo_->historia.get() : nullptr;
+    // Unchanged since, to its last byte: nothing is read but what proves it.
+    if (antes != nullptr && !antes->dudoso && antes->tamano == antes->plegado.hasta) {
+        if (auto fd = archivos::abrirRegular(nuevo_.history)) {
+            struct stat st {};
+            if (::fstat(fd->get(), &st) == 0 &&
+                static_cast<std::uint64_t>(st.st_dev) == antes->dispositivo &&
+                static_cast<std::uint64_t>(st.st_ino) == antes->inodo &&
+                st.st_size == antes->tamano && modificacion(st) == antes->mtime &&
+                selloDeHistory(fd->get(), antes->plegado.hasta) == antes->sello) {
+                nuevo_.historia = previo_->historia;
+                return HistoryStore::resultadoDe(antes->plegado, nuevo_.history);
+            }
+        }
+    }
+    // The bytes folded before are still there when it is the same file, not
+    // smaller than it was, not changed without growing, and the bytes that
+    // are compared are the same.
+    const auto vigente = [&](int fd, std::uint64_t dispositivo, std::uint64_t inodo,
+                             std::int64_t tamano) {
+        struct stat st {};
+        if (antes == nullptr || antes->dispositivo != dispositivo || antes->inodo != inodo ||
+            tamano < antes->tamano || ::fstat(fd, &st) != 0 ||
+            (tamano == antes->tamano && (modificacion(st) != antes->mtime || antes->dudoso))) {
+            return false;
+        }
+        return selloDeHistory(fd, antes->plegado.hasta) == antes->sello;
+    };
+    std::optional<std::uint64_t> sello;
+    Instante mtime{};
+    const auto sellar = [&](int fd, std::int64_t hasta) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) {
+            sello = selloDeHistory(fd, hasta);
+            mtime = modificacion(st);
+        }
+    };
+    LecturaDeHistory l;
+    auto r = HistoryStore::continuar(nuevo_.history, antes != nullptr ? &antes->plegado : nullptr,
+                                     vigente, sellar, l);
+    nuevo_.historia.reset();
+    if (r && sello) {
+        nuevo_.historia = std::make_shared<const EstadoDeHistory>(EstadoDeHistory{
+            l.dispositivo, l.inodo, l.tamano, mtime, *sello,
+            mtime > std::chrono::system_clock::now() - TranscriptScanner::margenDeDuda,
+            std::move(l.plegado)});
+    }
+    return r;
+}
+
+void CacheDelIndice::guardar(ResultadoDeEscaneo& escaneo) {
+    nuevo_.transcripts.reserve(escaneo.estados.size());
+    for (std::size_t i = 0; i < escaneo.estados.size() && i < escaneo.transcripciones.size(); ++i) {
+        if (escaneo.estados[i].leido) {
+            const Transcript& t = escaneo.transcripciones[i];
+            nuevo_.transcripts.insert_or_assign(EstadoDelIndice::clave(t.slug, t.sessionId),
+                                                std::move(escaneo.estados[i]));
+        }
+    }
+    const bool cambio = !previo_ || *previo_ != nuevo_;
+    auto estado = std::make_shared<const EstadoDelIndice>(std::move(nuevo_));
+    if (cambio && directorio_) {
+        escribirArchivo(*directorio_, nombre_, codificar(*estado));
+    }
+    std::lock_guard g(cerrojo());
+    memoria()[nombre_] = std::move(estado);
+}
+
+} // namespace tessary::cache

@@ -1,0 +1,233 @@
+// The index cache's file: where it lives, how it is protected, and that one
+// that is damaged, foreign or out of reach is rebuilt, never an error and
+// never a wrong result.
+
+#include "core/index/cache/CacheDelIndice.hpp"
+#include "core/index/SessionIndex.hpp"
+#include "core/index/cache/Formato.hpp"
+#include "core/processes/EjecutorDeProcesos.hpp"
+
+#include "support/Temporal.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+namespace tessary {
+namespace {
+
+namespace fs = std::filesystem;
+using prueba::DirectorioTemporal;
+
+std::string leer(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+void escribir(const fs::path& p, std::string_view bytes) {
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+mode_t modo(const fs::path& p) {
+    struct stat st {};
+    ::lstat(p.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+class CacheDelIndice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::copy(std::string(TESSARY_TEST_DATA) + "/estado-basico", estado(),
+                 fs::copy_options::recursive);
+        ::setenv("XDG_CACHE_HOME", base().c_str(), 1);
+        cache::CacheDelIndice::olvidarMemoria();
+    }
+    void TearDown() override { cache::CacheDelIndice::olvidarMemoria(); }
+
+    fs::path estado() const { return dir.ruta() + "/claude"; }
+    fs::path base() const { return dir.ruta() + "/cache"; }
+    fs::path directorio() const { return base() / "tessary"; }
+    fs::path archivo() const {
+        return directorio() /
+               cache::CacheDelIndice::nombreDeArchivo((estado() / "history.jsonl").string(),
+                                                      (estado() / "projects").string());
+    }
+
+    IndexResult construir(UsoDeCache uso) const {
+        return SessionIndex::construir(estado() / "history.jsonl", estado() / "projects",
+                                       estado() / "sessions", estado(), uso);
+    }
+
+    // A build from the file alone, as a new process makes it.
+    IndexResult desdeElArchivo() const {
+        cache::CacheDelIndice::olvidarMemoria();
+        return construir(UsoDeCache::usar);
+    }
+
+    DirectorioTemporal dir;
+};
+
+TEST_F(CacheDelIndice, LivesInADirectoryOfItsOwnThatOnlyTheUserReads) {
+    const IndexResult completo = construir(UsoDeCache::ninguno);
+    ASSERT_FALSE(completo.sesiones.empty());
+    EXPECT_FALSE(fs::exists(base())) << "a build without the cache writes nothing";
+    EXPECT_EQ(construir(UsoDeCache::usar), completo);
+    EXPECT_EQ(modo(base()), 0700u);
+    EXPECT_EQ(modo(directorio()), 0700u);
+    EXPECT_EQ(modo(archivo()), 0600u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(directorio()), fs::directory_iterator()), 1)
+        << "no temporary file is left behind";
+    EXPECT_EQ(desdeElArchivo(), completo);
+
+    // A directory that others could read is closed.
+    fs::permissions(directorio(), fs::perms(0755));
+    fs::remove(archivo());
+    EXPECT_EQ(desdeElArchivo(), completo);
+    EXPECT_EQ(modo(directorio()), 0700u);
+    EXPECT_TRUE(fs::exists(archivo()));
+}
+
+TEST_F(CacheDelIndice, NeverInsideClaudeCodesStateDirectory) {
+    ::setenv("XDG_CACHE_HOME", (estado() / "cache").c_str(), 1);
+    EXPECT_EQ(construir(UsoDeCache::usar), construir(UsoDeCache::ninguno));
+    EXPECT_FALSE(fs::exists(estado() / "cache"));
+}
+
+// Whatever is found where the file should be, the result is a full build's,
+// with the same errors and no more.
+TEST_F(CacheDelIndice, AFileItCannotTrustIsRebuilt) {
+    const IndexResult completo = construir(UsoDeCache::ninguno);
+    construir(UsoDeCache::usar);
+    const std::string bueno = leer(archivo());
+    ASSERT_GT(bueno.size(), 40u);
+    const fs::path otro = dir.ruta() + "/elsewhere";
+    const fs::path otroDir = dir.ruta() + "/elsewhere.d";
+    struct Caso {
+        const char* nombre;
+        std::function<void()> preparar;
+        bool seReescribe; // the next build leaves a good file there
+    };
+    const Caso casos[] = {
+        {"one byte changed",
+         [&] {
+             std::string b = bueno;
+             b[b.size() / 2] ^= 0x20;
+             escribir(archivo(), b);
+         },
+         true},
+        {"cut short", [&] { escribir(archivo(), bueno.substr(0, bueno.size() - 3)); }, true},
+        {"empty", [&] { escribir(archivo(), ""); }, true},
+        {"another version",
+         [&] {
+             std::string b = bueno;
+             b[8] = static_cast<char>(b[8] + 1);
+             escribir(archivo(), b);
+         },
+         true},
+        {"a link to a good file elsewhere",
+         [&] {
+             fs::remove(archivo());
+             escribir(otro, bueno);
+             fs::create_symlink(otro, archivo());
+         },
+         true},
+        {"a directory",
+         [&] {
+             fs::remove(archivo());
+             fs::create_directory(archivo());
+         },
+         false},
+        {"the cache directory is a file",
+         [&] {
+             fs::remove_all(directorio());
+             escribir(directorio(), "x");
+         },
+         false},
+        {"the cache directory is a link",
+         [&] {
+             fs::remove_all(directorio());
+             fs::create_directories(otroDir);
+             fs::create_symlink(otroDir, directorio());
+         },
+         false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        fs::remove_all(directorio());
+        fs::remove_all(otro);
+        fs::remove_all(otroDir);
+        desdeElArchivo();
+        c.preparar();
+        EXPECT_EQ(desdeElArchivo(), completo);
+        if (c.seReescribe) {
+            EXPECT_EQ(leer(archivo()), bueno);
+            EXPECT_FALSE(fs::is_symlink(archivo()));
+        }
+        EXPECT_EQ(desdeElArchivo(), completo);
+        if (fs::exists(otro)) {
+            EXPECT_EQ(leer(otro), bueno) << "written through a link";
+        }
+        if (fs::exists(otroDir)) {
+            EXPECT_TRUE(fs::is_empty(otroDir)) << "written through a link";
+        }
+    }
+}
+
+// The decoder meets every length of a good file and takes none of them.
+TEST_F(CacheDelIndice, NoPartOfAGoodFileDecodes) {
+    construir(UsoDeCache::usar);
+    const std::string bueno = leer(archivo());
+    ASSERT_TRUE(cache::decodificar(bueno));
+    for (std::size_t n = 0; n < bueno.size(); ++n) {
+        EXPECT_FALSE(cache::decodificar(std::string_view(bueno).substr(0, n))) << n;
+    }
+}
+
+// Two state directories keep two files; neither takes the other's.
+TEST_F(CacheDelIndice, EachStateDirectoryHasItsOwn) {
+    const fs::path segundo = dir.ruta() + "/claude2";
+    fs::copy(estado(), segundo, fs::copy_options::recursive);
+    fs::remove(segundo / "projects/-home-dev-web/33333333-3333-4333-8333-333333333333.jsonl");
+    const auto construirSegundo = [&](UsoDeCache uso) {
+        return SessionIndex::construir(segundo / "history.jsonl", segundo / "projects",
+                                       segundo / "sessions", segundo, uso);
+    };
+    const IndexResult uno = construir(UsoDeCache::usar);
+    const IndexResult dos = construirSegundo(UsoDeCache::usar);
+    EXPECT_NE(uno, dos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(directorio()), fs::directory_iterator()), 2);
+    // The first's file under the second's name is not the second's.
+    const fs::path suyo =
+        directorio() / cache::CacheDelIndice::nombreDeArchivo((segundo / "history.jsonl").string(),
+                                                              (segundo / "projects").string());
+    fs::copy_file(archivo(), suyo, fs::copy_options::overwrite_existing);
+    cache::CacheDelIndice::olvidarMemoria();
+    EXPECT_EQ(construirSegundo(UsoDeCache::usar), construirSegundo(UsoDeCache::ninguno));
+}
+
+TEST_F(CacheDelIndice, TheCommandLineWithoutTheCacheWritesNothing) {
+    const auto correr = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args{"CLAUDE_CONFIG_DIR=" + estado().string(),
+                                      "XDG_CACHE_HOME=" + base().string(), TESSARY_CLI, "list",
+                                      "--json"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const auto r = EjecutorDeProcesos{}.correr("/usr/bin/env", args);
+        EXPECT_TRUE(r && r->codigo == 0);
+        return r ? r->salida : "";
+    };
+    const std::string sin = correr({"--no-cache"});
+    EXPECT_FALSE(fs::exists(base()));
+    EXPECT_EQ(correr({}), sin);
+    EXPECT_TRUE(fs::exists(archivo()));
+    EXPECT_EQ(correr({}), sin);
+}
+
+} // namespace
+} // namespace tessary
