@@ -312,7 +312,7 @@ std::string comprobarLecturas(const Estado& e, const std::vector<Ventanas>& plan
 struct Corrida {
     double ms = 0;
     double cpuMs = 0;
-    double rssMb = 0; // the process's peak resident set
+    double rssMb = 0; // the peak resident set, where measured (picoDelCli)
 };
 
 struct Escala {
@@ -418,7 +418,6 @@ Corrida correrCli(const Estado& e) {
         return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
     };
     c.cpuMs = ms(uso.ru_utime) + ms(uso.ru_stime);
-    c.rssMb = static_cast<double>(uso.ru_maxrss) * 1024 / 1e6;
     if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) {
         throw std::runtime_error(cli + " list --json failed on " + e.dir);
     }
@@ -648,10 +647,12 @@ struct Busqueda {
     std::vector<std::string> consultas;
     double mediana = 0, peor = 0;
     std::size_t teclas = 0;
+    std::string laPeor{}; // what was typed at the worst keystroke
 };
 
 // Types each query one character at a time, as in the panel, and times each keystroke.
-void medirBusqueda(const BuscadorDeSesiones& b, Busqueda& q, int repeticiones) {
+void medirBusqueda(const BuscadorDeSesiones& b, Busqueda& q, int repeticiones,
+                   std::size_t tope = 10000) {
     std::vector<double> tiempos;
     for (int i = -1; i < repeticiones; ++i) {
         for (const std::string& consulta : q.consultas) {
@@ -661,12 +662,16 @@ void medirBusqueda(const BuscadorDeSesiones& b, Busqueda& q, int repeticiones) {
                     continue; // in the middle of a character
                 }
                 const auto t0 = Reloj::now();
-                const auto r = b.filtrar(std::string_view(consulta).substr(0, k));
+                const auto r = b.buscar(std::string_view(consulta).substr(0, k));
                 const double ms = msDesde(t0);
                 if (i >= 0) {
                     tiempos.push_back(ms);
+                    if (ms >= q.peor) {
+                        q.peor = ms;
+                        q.laPeor = consulta.substr(0, k);
+                    }
                 }
-                if (r.size() > 10000) {
+                if (r.posiciones.size() > tope) {
                     throw std::runtime_error("impossible");
                 }
             }
@@ -674,7 +679,6 @@ void medirBusqueda(const BuscadorDeSesiones& b, Busqueda& q, int repeticiones) {
     }
     q.teclas = tiempos.size();
     q.mediana = mediana(tiempos);
-    q.peor = tiempos.empty() ? 0 : *std::max_element(tiempos.begin(), tiempos.end());
 }
 
 std::string mb(double bytes) {
@@ -698,10 +702,62 @@ void uso() {
     std::fprintf(
         stderr,
         "usage: tessary-bench [--data DIR] [--reps N] [--cpus N] [--cli PATH] [--no-scaling]\n"
-        "         [--only heavy,small,interleaved,runs,tiny,windows,pair,filter]\n"
+        "         [--only heavy,small,interleaved,runs,tiny,windows,pair,filter,prompts]\n"
         "DIR holds the states written by tessary-bench-state (default build/bench-data),\n"
         "one directory per state. --cpus N runs everything on N CPUs only; --cli PATH\n"
         "also times PATH list --json as a process of its own on each state.\n");
+}
+
+// `tessary-cli list --json` run by tessary-bench-memory, which reports its
+// peak resident set (see there why not from here); the wall time includes it.
+Corrida picoDelCli(const Estado& e) {
+    const std::string programa = carpetaDelPrograma() + "/tessary-bench-memory";
+    std::vector<std::string> entorno{"CLAUDE_CONFIG_DIR=" + e.dir, "HOME=" + e.dir + "/../home",
+                                     "XDG_CONFIG_HOME=" + e.dir + "/../home/.config",
+                                     "LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
+    std::vector<char*> env;
+    for (auto& v : entorno) {
+        env.push_back(v.data());
+    }
+    env.push_back(nullptr);
+    int tubo[2];
+    if (::pipe(tubo) != 0) {
+        throw std::runtime_error("cannot make a pipe");
+    }
+    posix_spawn_file_actions_t acciones;
+    posix_spawn_file_actions_init(&acciones);
+    posix_spawn_file_actions_adddup2(&acciones, tubo[1], 1);
+    posix_spawn_file_actions_addclose(&acciones, tubo[0]);
+    std::string yo = programa;
+    std::string pico = "--peak";
+    std::string programaCli = cli;
+    std::string lista = "list";
+    std::string json = "--json";
+    char* args[] = {yo.data(), pico.data(), programaCli.data(), lista.data(), json.data(), nullptr};
+    const auto t0 = Reloj::now();
+    pid_t pid = 0;
+    const int r = ::posix_spawn(&pid, programa.c_str(), &acciones, nullptr, args, env.data());
+    posix_spawn_file_actions_destroy(&acciones);
+    ::close(tubo[1]);
+    if (r != 0) {
+        ::close(tubo[0]);
+        throw std::runtime_error("cannot run " + programa);
+    }
+    std::string salida;
+    char b[64];
+    for (ssize_t n; (n = ::read(tubo[0], b, sizeof b)) > 0;) {
+        salida.append(b, static_cast<std::size_t>(n));
+    }
+    ::close(tubo[0]);
+    int estado = 0;
+    ::waitpid(pid, &estado, 0);
+    Corrida c;
+    c.ms = msDesde(t0);
+    c.rssMb = std::atof(salida.c_str()) / 1e6;
+    if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) {
+        throw std::runtime_error(cli + " list --json failed on " + e.dir);
+    }
+    return c;
 }
 
 // Hostile lines: the peak memory of the index and of the CLI on 1, 2, 4 and
@@ -739,8 +795,7 @@ void medirHostil(const std::string& dir) {
         limitarCpus(n);
         Corrida c;
         if (!cli.empty()) {
-            correrCli(e);
-            c = correrCli(e);
+            c = picoDelCli(e);
         }
         cpus.restaurar();
         std::printf(
@@ -759,7 +814,8 @@ int principal(int argc, char** argv) {
     std::string datos = "build/bench-data";
     int repeticiones = 9;
     int cpus = 0;
-    std::string solo = "heavy,small,interleaved,runs,tiny,windows,history,hostile,pair,filter";
+    std::string solo =
+        "heavy,small,interleaved,runs,tiny,windows,history,hostile,pair,filter,prompts";
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--no-scaling") {
@@ -914,6 +970,80 @@ int principal(int argc, char** argv) {
             std::printf("%-10s %10zu %10.3f %10.3f  %s\n", q.clase.c_str(), q.teclas, q.mediana,
                         q.peor, lista.c_str());
         }
+    }
+    if (quiere("prompts")) {
+        // The heavy state's index, every prompt of its sessions searched too.
+        const Estado e{datos + "/heavy"};
+        std::vector<double> preparar;
+        std::unique_ptr<BuscadorDeSesiones> buscador;
+        // The index alone, then with every listed session's prompts made searchable.
+        std::vector<double> sinPrompts;
+        std::vector<double> conPrompts;
+        std::vector<double> plegar;
+        IndexResult r;
+        for (int k = 0; k < repeticiones; ++k) {
+            auto t0 = Reloj::now();
+            SessionIndex::construir(e.history(), e.proyectos(), e.vivas(), e.raiz());
+            sinPrompts.push_back(msDesde(t0));
+            t0 = Reloj::now();
+            r = SessionIndex::construir(e.history(), e.proyectos(), e.vivas(), e.raiz(),
+                                        UsoDeCache::ninguno, {}, true);
+            conPrompts.push_back(msDesde(t0));
+            t0 = Reloj::now();
+            SessionIndex::plegarPrompts(r);
+            plegar.push_back(msDesde(t0));
+        }
+        std::printf("the heavy state's index: %.1f ms; keeping every prompt as read: %.1f ms; "
+                    "then making the listed sessions' prompts searchable: %.1f ms (medians of "
+                    "%d, interleaved)\n",
+                    mediana(sinPrompts), mediana(conPrompts), mediana(plegar), repeticiones);
+        std::size_t palabras = 0;
+        std::size_t lineas = 0;
+        for (const auto& [id, p] : r.prompts.porSesion) {
+            palabras += p.palabras.size();
+            lineas += p.lineas.size();
+        }
+        for (int i = 0; i < repeticiones; ++i) {
+            const auto t0 = Reloj::now();
+            buscador = std::make_unique<BuscadorDeSesiones>(
+                r.sesiones, std::make_shared<const PromptsDelIndice>(r.prompts));
+            preparar.push_back(msDesde(t0));
+        }
+        std::vector<Busqueda> busquedas{
+            {"one word", {"café", "Übersicht", "niño", "résumé", "zzz"}},
+            {"two words", {"café menú", "straße naïve", "déjà año", "Zürich données"}},
+            {"three", {"café menú niño", "straße naïve señal", "déjà año crème"}},
+        };
+        std::printf("search of the heavy state's %zu sessions and their %zu prompts (%s of "
+                    "distinct folded words), typed one character at a time (ms per keystroke; "
+                    "the searcher made in %.1f ms)\n",
+                    r.sesiones.size(), lineas, mb(static_cast<double>(palabras)).c_str(),
+                    mediana(preparar));
+        std::printf("%-10s %10s %10s %10s  %s\n", "query", "keystrokes", "median", "worst",
+                    "queries");
+        for (Busqueda& q : busquedas) {
+            medirBusqueda(*buscador, q, repeticiones, r.sesiones.size());
+            std::string lista;
+            for (const auto& c : q.consultas) {
+                lista += (lista.empty() ? "" : ", ") + ("\"" + c + "\"");
+            }
+            std::printf("%-10s %10zu %10.3f %10.3f  %s (worst at \"%s\")\n", q.clase.c_str(),
+                        q.teclas, q.mediana, q.peor, lista.c_str(), q.laPeor.c_str());
+        }
+        // Reading back the prompt a row shows, for every session found through one.
+        const Coincidencias c = buscador->buscar("señal");
+        std::vector<double> leer;
+        for (std::size_t i : c.porPromptAnterior) {
+            const auto t0 = Reloj::now();
+            if (!buscador->promptCoincidente(i, c.palabras)) {
+                throw std::runtime_error("a matching prompt was not read back");
+            }
+            leer.push_back(msDesde(t0));
+        }
+        std::printf("reading back the older prompt of each of %zu rows found through one "
+                    "(\"señal\"): median %.3f ms, worst %.3f ms\n\n",
+                    leer.size(), mediana(leer),
+                    leer.empty() ? 0 : *std::max_element(leer.begin(), leer.end()));
     }
     return 0;
 }

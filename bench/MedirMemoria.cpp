@@ -11,13 +11,18 @@
 
 #include "core/index/SessionIndex.hpp"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string_view>
 
 namespace {
 
@@ -144,7 +149,31 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
     liberar(p);
 }
 
+// tessary-bench-memory --peak PROGRAM ARGS...: runs PROGRAM, its output
+// thrown away, and prints its peak resident set in bytes. A large parent
+// would inflate that figure: the kernel counts the parent's pages to a child
+// spawned from it until the child's exec, and this process is small.
+int picoDe(char** argv) {
+    posix_spawn_file_actions_t acciones;
+    posix_spawn_file_actions_init(&acciones);
+    posix_spawn_file_actions_addopen(&acciones, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int r = ::posix_spawn(&pid, argv[0], &acciones, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&acciones);
+    if (r != 0) {
+        return 1;
+    }
+    int estado = 0;
+    rusage uso{};
+    ::wait4(pid, &estado, 0, &uso);
+    std::printf("%ld\n", uso.ru_maxrss * 1024L);
+    return WIFEXITED(estado) && WEXITSTATUS(estado) == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 2 && std::string_view(argv[1]) == "--peak") {
+        return picoDe(argv + 2);
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: tessary-bench-memory STATE-DIR [CPUS]\n");
         return 2;

@@ -8,6 +8,7 @@
 #include "app/idioma/PreferenciaDeIdioma.hpp"
 #include "app/panel/ListaDeSesiones.hpp"
 #include "app/panel/PanelView.hpp"
+#include "core/index/SessionIndex.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -75,23 +77,45 @@ void hastaPintar(const ContadorDePintadas& c, int antes) {
     }
 }
 
+// This process's resident size (VmRSS), in MB.
+double residenteMB() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) {
+        return 0;
+    }
+    char linea[256];
+    double kb = 0;
+    while (std::fgets(linea, sizeof linea, f) != nullptr) {
+        if (std::strncmp(linea, "VmRSS:", 6) == 0) {
+            kb = std::atof(linea + 6);
+        }
+    }
+    std::fclose(f);
+    return kb / 1024.0;
+}
+
 int principal(int argc, char** argv) {
     int repeticiones = 20;
     std::size_t cuantas = 10000;
+    std::string estadoDir;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--reps" && i + 1 < argc) {
             repeticiones = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--sessions" && i + 1 < argc) {
             cuantas = std::size_t(std::max(1, std::atoi(argv[++i])));
+        } else if (a == "--state" && i + 1 < argc) {
+            estadoDir = argv[++i];
         } else if (a == "--cpus" && i + 1 < argc) {
             if (!limitarCpus(std::atoi(argv[++i]))) {
                 std::fprintf(stderr, "tessary-bench-app-panel: cannot limit the CPUs\n");
                 return 1;
             }
         } else {
-            std::fprintf(stderr, "usage: tessary-bench-app-panel [--sessions N] [--reps N] "
-                                 "[--cpus N]\n");
+            std::fprintf(stderr, "usage: tessary-bench-app-panel [--sessions N | --state DIR] "
+                                 "[--reps N] [--cpus N]\n"
+                                 "--state DIR: the index of a generated state, every prompt of "
+                                 "its sessions searched\n");
             return 2;
         }
     }
@@ -101,7 +125,12 @@ int principal(int argc, char** argv) {
     // The offscreen platform's notes (it cannot raise windows) are not figures.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QApplication aplicacion(argc, argv);
-    const IndexResult resultado = sesiones(cuantas);
+    const IndexResult resultado =
+        estadoDir.empty()
+            ? sesiones(cuantas)
+            : SessionIndex::construir(estadoDir + "/history.jsonl", estadoDir + "/projects",
+                                      estadoDir + "/sessions", estadoDir);
+    cuantas = resultado.sesiones.size();
 
     app::PreferenciaDeIdioma idioma(std::make_shared<PreferenciasEnMemoria>());
     app::EstadoDelPanel estado;
@@ -126,6 +155,9 @@ int principal(int argc, char** argv) {
     QCoreApplication::processEvents();
     panel.hide();
     QCoreApplication::processEvents();
+    // Resident once loaded and shown, after the memory the refresh freed went back.
+    app::ModeloDeVista::esperarTareasDeFondo();
+    const double residente = residenteMB();
 
     std::vector<double> mostrar;
     for (int r = 0; r < repeticiones; ++r) {
@@ -144,7 +176,13 @@ int principal(int argc, char** argv) {
 
     panel.show();
     QCoreApplication::processEvents();
-    const char* const consultas[] = {"cafe nino", "réunion déjà", "brulee api", "zzz qqq", "fix"};
+    // With a state, accented queries of one, two and three words too.
+    std::vector<const char*> consultas = {"cafe nino", "réunion déjà", "brulee api", "zzz qqq",
+                                          "fix"};
+    if (!estadoDir.empty()) {
+        consultas.insert(consultas.end(),
+                         {"señal", "Übersicht", "déjà año crème", "straße naïve señal"});
+    }
     std::vector<double> tecla;
     double peor = 0;
     std::string peorConsulta;
@@ -171,10 +209,12 @@ int principal(int argc, char** argv) {
         }
     }
 
-    std::printf("panel with %zu sessions, %s platform, %d CPUs, %d runs\n", cuantas,
+    std::printf("panel with %zu sessions%s, %s platform, %d CPUs, %d runs\n", cuantas,
+                estadoDir.empty() ? "" : (" of " + estadoDir + " and their prompts").c_str(),
                 qPrintable(QGuiApplication::platformName()), cpusDisponibles(), repeticiones);
     std::printf("  show -> first frame painted    median %7.2f ms   max %7.2f ms   (limit 50 ms)\n",
                 mediana(mostrar), maximo(mostrar));
+    std::printf("  resident after loading and showing once  %7.1f MB\n", residente);
     std::printf("  keystroke -> list repainted    median %7.2f ms   max %7.2f ms   (limit 16 ms;"
                 " worst while typing \"%s\")\n",
                 mediana(tecla), peor, peorConsulta.c_str());

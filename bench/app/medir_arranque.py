@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """tessary itself, on a virtual X display with openbox and trayer: the time
 from starting the process to its icon being embedded in the tray, the resident
-size with 10,000 sessions loaded and the panel shown once, and the CPU time
-and wake-ups of the hidden, idle application.
+size with 10,000 sessions loaded and the panel shown once and after refreshes
+(Ctrl+R), and the CPU time and wake-ups of the hidden, idle application.
 
-usage: medir_arranque.py <path to tessary> [--runs N] [--idle SECONDS] [--panel BENCH]
+usage: medir_arranque.py <path to tessary> [--runs N] [--idle SECONDS] [--refreshes N]
+                         [--panel BENCH] [--state DIR]
 With --panel, also runs the panel's benchmark (tessary-bench-app-panel) on
 the same display, so that it paints through X11.
+With --state, the resident size is also measured over that generated state
+(the heavy preset; only read), after the panel's first refresh (no cache:
+every transcript read whole) and after a second one (from the cache).
 Runs on the CPUs it is given (taskset -c 0,1 ... for two).
 """
 
@@ -81,15 +85,21 @@ def principal():
     tessary = sys.argv[1]
     corridas = 5
     reposo = 10.0
+    refrescos = 50
     panel = None
+    estado = None
     args = sys.argv[2:]
     while args:
         if args[0] == "--runs":
             corridas = int(args[1])
         elif args[0] == "--idle":
             reposo = float(args[1])
+        elif args[0] == "--refreshes":
+            refrescos = int(args[1])
         elif args[0] == "--panel":
             panel = args[1]
+        elif args[0] == "--state":
+            estado = os.path.abspath(args[1])
         args = args[2:]
     faltan = [p for p in e2e.NECESARIOS if e2e.shutil.which(p) is None]
     if faltan:
@@ -118,10 +128,19 @@ def principal():
 
         app = e.lanzar([tessary])
         e2e.esperar(e.icono, "the tray icon", 20)
+        quieto(app.pid)
+        alArrancar = rss(app.pid)
         subprocess.run([tessary], env=e.env, timeout=20, check=True)  # a second launch: the panel
         e2e.esperar(e.panel, "the panel", 20)
         quieto(app.pid)
         memoria = rss(app.pid)
+        # Refreshes with the panel shown; each waited for until tessary is quiet.
+        trasRefrescos = {}
+        for n in range(1, refrescos + 1):
+            e.x("xdotool", "key", "ctrl+r")
+            quieto(app.pid, 0.5)
+            if n in (1, 10, refrescos):
+                trasRefrescos[n] = rss(app.pid)
         e.x("xdotool", "key", "Escape")
         e2e.esperar(lambda: e.panel() is None, "the panel to hide")
         quieto(app.pid)
@@ -133,11 +152,31 @@ def principal():
         print("tessary itself (Xvfb, openbox, trayer), %d CPUs" % len(os.sched_getaffinity(0)))
         print("  start -> tray icon shown         median %6.0f ms   max %6.0f ms   (limit 500 ms, "
               "%d runs)" % (tiempos[len(tiempos) // 2], tiempos[-1], corridas))
+        print("  resident, 10,000 sessions, started            %6.1f MB" % alArrancar)
         print("  resident, 10,000 sessions, panel shown once   %6.1f MB   (limit 60 MB)" % memoria)
+        for n, m in sorted(trasRefrescos.items()):
+            print("  resident after %3d refreshes                  %6.1f MB   (%.2f x after the "
+                  "first; limit 1.2 x and 60 MB)" % (n, m, m / trasRefrescos[1]))
         print("  hidden and idle for %.0f s: CPU %.2f s, %d wake-ups" %
               (reposo, (t1 - t0) / hz, d1 - d0))
         app.terminate()
         app.wait(timeout=10)
+        if estado:
+            e.env["CLAUDE_CONFIG_DIR"] = estado
+            app = e.lanzar([tessary])
+            e2e.esperar(e.icono, "the tray icon", 20)
+            medidas = []
+            for _ in range(2):
+                subprocess.run([tessary], env=e.env, timeout=20, check=True)
+                e2e.esperar(e.panel, "the panel", 20)
+                quieto(app.pid, plazo=300.0)
+                medidas.append(rss(app.pid))
+                e.x("xdotool", "key", "Escape")
+                e2e.esperar(lambda: e.panel() is None, "the panel to hide")
+            print("  resident, %s, after the first refresh %6.1f MB, after the second %6.1f MB   "
+                  "(limit 60 MB)" % (os.path.basename(estado), medidas[0], medidas[1]))
+            app.terminate()
+            app.wait(timeout=10)
         if panel:
             sys.stdout.flush()
             subprocess.run([panel], env=e.env, timeout=300, check=True)

@@ -1,15 +1,20 @@
 #include "app/InstanciaUnica.hpp"
 
 #include "app/Identidad.hpp"
+#include "core/platform/Archivos.hpp"
+
+#include "core/platform/Hogar.hpp"
 
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +26,13 @@ namespace {
 
 constexpr char peticion[] = "mostrar\n";
 constexpr char respuesta[] = "ok\n";
+
+// A launch sends its line as soon as it is connected: a connection that has
+// sent none within this time is closed, and no more than maximoDeConexiones
+// are held at once (a new one closes the oldest, so idle clients can neither
+// pile up descriptors nor keep a launch out).
+constexpr int plazoDeLaPeticionMs = 1000;
+constexpr std::size_t maximoDeConexiones = 16;
 
 // A directory that is ours, not a link, and closed to everyone else.
 bool esPrivado(const QByteArray& ruta) {
@@ -39,21 +51,14 @@ class Cerrojo {
 public:
     explicit Cerrojo(const QString& ruta)
         : fd_(::open(QFile::encodeName(ruta).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        if (fd_ >= 0) {
-            ::flock(fd_, LOCK_EX);
+        if (fd_.get() >= 0) {
+            ::flock(fd_.get(), LOCK_EX);
         }
     }
-    ~Cerrojo() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Cerrojo(const Cerrojo&) = delete;
-    Cerrojo& operator=(const Cerrojo&) = delete;
-    bool valido() const { return fd_ >= 0; }
+    bool valido() const { return fd_.get() >= 0; }
 
 private:
-    int fd_;
+    archivos::Descriptor fd_; // closing it releases the lock
 };
 
 bool esDelMismoUsuario(const QLocalSocket& socket) {
@@ -72,9 +77,24 @@ std::expected<QString, QString> InstanciaUnica::rutaDelSocket() {
     if (xdg.startsWith('/') && esPrivado(xdg)) {
         return QDir(QFile::decodeName(xdg)).filePath(nombre);
     }
-    const QString dir =
-        QDir::temp().filePath(idDeAplicacion() + QLatin1Char('-') + QString::number(::getuid()));
+    // Not the shared temporary directory, where another user could make the
+    // directory first and keep Tessary from starting: the user's own cache,
+    // which only the user can write to.
+    const QByteArray cacheXdg = qgetenv("XDG_CACHE_HOME");
+    const std::string casa = directorioPersonal();
+    if (!cacheXdg.startsWith('/') && casa.empty()) {
+        return std::unexpected(QStringLiteral(
+            "no private directory for the single-instance socket: XDG_RUNTIME_DIR is not a "
+            "private directory of this user and there is no home directory"));
+    }
+    const QString cache = cacheXdg.startsWith('/')
+                              ? QFile::decodeName(cacheXdg)
+                              : QFile::decodeName(QByteArray::fromStdString(casa + "/.cache"));
+    const QString dir = QDir(cache).filePath(idDeAplicacion());
     const QByteArray dirC = QFile::encodeName(dir);
+    if (!QDir().mkpath(cache)) {
+        return std::unexpected(QStringLiteral("cannot create %1").arg(cache));
+    }
     if (::mkdir(dirC.constData(), 0700) != 0 && errno != EEXIST) {
         return std::unexpected(QStringLiteral("cannot create %1: %2").arg(dir, errno_()));
     }
@@ -82,7 +102,15 @@ std::expected<QString, QString> InstanciaUnica::rutaDelSocket() {
         return std::unexpected(
             QStringLiteral("%1 is not a private directory of this user").arg(dir));
     }
-    return QDir(dir).filePath(nombre);
+    const QString ruta = QDir(dir).filePath(nombre);
+    // A local socket's path has room for sizeof sun_path - 1 bytes.
+    if (std::size_t(QFile::encodeName(ruta).size()) >= sizeof(sockaddr_un::sun_path)) {
+        return std::unexpected(
+            QStringLiteral("the single-instance socket's path %1 is too long for a local socket; "
+                           "set XDG_RUNTIME_DIR to a private directory of this user")
+                .arg(ruta));
+    }
+    return ruta;
 }
 
 InstanciaUnica::InstanciaUnica(QString ruta, QObject* parent)
@@ -152,6 +180,18 @@ void InstanciaUnica::atender() {
             socket->abort();
             continue;
         }
+        std::erase_if(abiertas_, [](const QPointer<QLocalSocket>& s) { return s.isNull(); });
+        if (abiertas_.size() >= maximoDeConexiones) {
+            QLocalSocket* vieja = abiertas_.front();
+            abiertas_.pop_front();
+            vieja->abort();
+            vieja->deleteLater();
+        }
+        abiertas_.emplace_back(socket);
+        QTimer::singleShot(plazoDeLaPeticionMs, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine()) {
                 if (socket->bytesAvailable() > 64) {

@@ -3,9 +3,12 @@
 // the user can reach; a later launch asks it to show its panel and exits.
 // A socket left by a crashed run is found dead and replaced.
 
+#include <QLocalSocket>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <deque>
 #include <expected>
 
 class QLocalServer;
@@ -20,7 +23,8 @@ public:
 
     // $XDG_RUNTIME_DIR/<application id>.socket when XDG_RUNTIME_DIR is an
     // absolute path to a directory of ours that nobody else can enter; else a
-    // private directory of ours under the temporary directory, made if needed.
+    // private directory of ours in the user's cache ($XDG_CACHE_HOME or
+    // ~/.cache), made if needed.
     static std::expected<QString, QString> rutaDelSocket();
 
     explicit InstanciaUnica(QString ruta, QObject* parent = nullptr);
@@ -42,6 +46,7 @@ private:
 
     QString ruta_;
     QLocalServer* servidor_ = nullptr;
+    std::deque<QPointer<QLocalSocket>> abiertas_; // connections being served, oldest first
 };
 
 } // namespace tessary::app

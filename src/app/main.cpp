@@ -9,9 +9,15 @@
 #include "app/settings/ControladorDeAjustes.hpp"
 #include "app/settings/ModeloDeAjustes.hpp"
 
+#include "core/platform/EntornoPropio.hpp"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +36,9 @@ void elegirPlataforma() {
     const bool wayland =
         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
     if (wayland && !qEnvironmentVariableIsEmpty("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        // Ours only: a shell resumed from here must not put Konsole and every
+        // Qt program it starts on XWayland.
+        tessary::entorno::fijarSoloParaTessary("QT_QPA_PLATFORM", "xcb");
     }
 }
 
@@ -78,6 +86,12 @@ void decir(const QString& mensaje) {
 int main(int argc, char** argv) {
     using namespace tessary;
     using namespace tessary::app;
+#ifdef __GLIBC__
+    // Each thread of a refresh would otherwise get a heap of its own (up to
+    // eight per CPU), and what those heaps keep after malloc_trim grew with
+    // every refresh: two are as fast here and keep the size flat.
+    ::mallopt(M_ARENA_MAX, 2);
+#endif
     if (respondioSinPantalla(argc, argv)) {
         return EXIT_SUCCESS;
     }

@@ -198,6 +198,144 @@ std::string comoSeLee(const PreferenciasEnArchivo::Contenido::Miembro& m, bool e
     return std::get<std::string>(*m.valor);
 }
 
+enum class Accion { leer, escribir, borrar, listar };
+
+// One request of the command line, before anything is read or written.
+struct Pedido {
+    Accion accion = Accion::listar;
+    std::string_view clave; // empty for list
+    std::string_view tipo;  // write: "-string", "-bool", "-array", or empty for the key's own
+    Argumentos valores;     // write
+};
+
+// The error is the usage message.
+std::expected<Pedido, std::string> leerPedido(Argumentos args) {
+    if (args.empty()) {
+        return std::unexpected("defaults: give read, write, delete or list");
+    }
+    const std::string_view accion = args[0];
+    Pedido p;
+    if (accion == "read") {
+        p.accion = Accion::leer;
+    } else if (accion == "write") {
+        p.accion = Accion::escribir;
+    } else if (accion == "delete") {
+        p.accion = Accion::borrar;
+    } else if (accion == "list") {
+        p.accion = Accion::listar;
+    } else {
+        return std::unexpected("defaults: unknown action '" + std::string(accion) + "'");
+    }
+    if (p.accion == Accion::listar) {
+        if (args.size() != 1) {
+            return std::unexpected("defaults: list takes no key");
+        }
+        return p;
+    }
+    if (args.size() < 2) {
+        return std::unexpected("defaults: " + std::string(accion) + " needs a key");
+    }
+    p.clave = args[1];
+    if (p.clave.empty()) {
+        return std::unexpected("defaults: the key is empty");
+    }
+    if (p.clave.front() == '-') {
+        return std::unexpected("defaults: '" + std::string(p.clave) +
+                               "' is an option, not a key; the key comes first");
+    }
+    if (p.accion == Accion::escribir) {
+        const auto esTipo = [](std::string_view t) {
+            return t == "-string" || t == "-bool" || t == "-array";
+        };
+        if (args.size() == 3 && !esTipo(args[2])) {
+            p.valores = args.subspan(2);
+        } else if ((args.size() >= 3 && args[2] == "-array") ||
+                   (args.size() == 4 && esTipo(args[2]))) {
+            p.tipo = args[2];
+            p.valores = args.subspan(3);
+        } else {
+            return std::unexpected(
+                "defaults: write KEY [-string VALUE | -bool true|false | -array VALUE...]");
+        }
+    } else if (args.size() != 2) {
+        return std::unexpected("defaults: " + std::string(accion) + " takes one key");
+    }
+    return p;
+}
+
+int escribirClave(PreferenciasEnArchivo& defaults, const Pedido& p) {
+    const Clave* conocida = claveConocida(p.clave);
+    if (conocida == nullptr) {
+        return fallo(citado(p.clave) + " is not one of Tessary's keys (" + nombresDeClaves() + ")");
+    }
+    auto valor = valorParaGuardar(*conocida, p.tipo, p.valores);
+    if (!valor) {
+        return fallo(valor.error());
+    }
+    const std::string guardado =
+        std::holds_alternative<std::string>(*valor) ? std::get<std::string>(*valor) : "";
+    if (auto r = defaults.escribir(p.clave, std::move(*valor)); !r) {
+        return fallo(r.error());
+    }
+    if (conocida->nombre == claveTerminalElegida) {
+        avisarSiNoEstaInstalada(guardado);
+    }
+    return 0;
+}
+
+using Contenido = PreferenciasEnArchivo::Contenido;
+
+int listarClaves(const Contenido& contenido) {
+    std::string salida;
+    for (const auto& m : contenido.miembros) {
+        salida += paraTerminal(m.clave) + " " + paraTerminal(comoSeLee(m, true)) + "\n";
+    }
+    escribirTodo(stdout, salida);
+    return 0;
+}
+
+// The member stored under `clave`, or nullptr after the failure is reported.
+const Contenido::Miembro* guardadoONada(const Contenido& contenido, std::string_view clave) {
+    const Contenido::Miembro* guardado = nullptr;
+    for (const auto& m : contenido.miembros) {
+        if (m.clave == clave) {
+            guardado = &m;
+        }
+    }
+    if (guardado == nullptr) {
+        if (claveConocida(clave) == nullptr) {
+            fallo(citado(clave) + " is not one of Tessary's keys (" + nombresDeClaves() +
+                  ") and is not stored");
+        } else {
+            fallo(sinValor(clave));
+        }
+    }
+    return guardado;
+}
+
+int leerClave(const Contenido& contenido, std::string_view clave) {
+    const auto* guardado = guardadoONada(contenido, clave);
+    if (guardado == nullptr) {
+        return 1;
+    }
+    const auto* lista = guardado->valor ? std::get_if<ListaDeTextos>(&*guardado->valor) : nullptr;
+    // An empty list is no line at all; an empty string is an empty line.
+    escribirTodo(stdout, lista != nullptr && lista->empty() ? std::string()
+                                                            : comoSeLee(*guardado, false) + "\n");
+    return 0;
+}
+
+int borrarClave(PreferenciasEnArchivo& defaults, const Contenido& contenido,
+                std::string_view clave) {
+    if (guardadoONada(contenido, clave) == nullptr) {
+        return 1;
+    }
+    if (auto r = defaults.borrar(clave); !r) {
+        return fallo(r.error());
+    }
+    return 0;
+}
+
 } // namespace
 
 int comandoDefaults(Argumentos args) {
@@ -206,74 +344,17 @@ int comandoDefaults(Argumentos args) {
         escribirTodo(stdout, ayudaDeDefaults);
         return 0;
     }
-    if (args.empty()) {
-        return errorDeUso("defaults: give read, write, delete or list");
+    const auto pedido = leerPedido(args);
+    if (!pedido) {
+        return errorDeUso(pedido.error());
     }
-    const std::string_view accion = args[0];
-    if (accion != "read" && accion != "write" && accion != "delete" && accion != "list") {
-        return errorDeUso("defaults: unknown action '" + std::string(accion) + "'");
-    }
-    if (accion == "list" && args.size() != 1) {
-        return errorDeUso("defaults: list takes no key");
-    }
-    if (accion != "list" && args.size() < 2) {
-        return errorDeUso("defaults: " + std::string(accion) + " needs a key");
-    }
-    const std::string_view clave = accion == "list" ? std::string_view{} : args[1];
-    if (accion != "list") {
-        if (clave.empty()) {
-            return errorDeUso("defaults: the key is empty");
-        }
-        if (clave.front() == '-') {
-            return errorDeUso("defaults: '" + std::string(clave) +
-                              "' is an option, not a key; the key comes first");
-        }
-    }
-
-    std::optional<std::pair<std::string_view, Argumentos>> escrito; // type, values
-    if (accion == "write") {
-        const auto esTipo = [](std::string_view t) {
-            return t == "-string" || t == "-bool" || t == "-array";
-        };
-        if (args.size() == 3 && !esTipo(args[2])) {
-            escrito.emplace("", args.subspan(2));
-        } else if (args.size() >= 3 && args[2] == "-array") {
-            escrito.emplace(args[2], args.subspan(3));
-        } else if (args.size() == 4 && esTipo(args[2])) {
-            escrito.emplace(args[2], args.subspan(3));
-        } else {
-            return errorDeUso(
-                "defaults: write KEY [-string VALUE | -bool true|false | -array VALUE...]");
-        }
-    } else if (accion != "list" && args.size() != 2) {
-        return errorDeUso("defaults: " + std::string(accion) + " takes one key");
-    }
-
     auto ruta = PreferenciasEnArchivo::rutaPorDefecto();
     if (!ruta) {
         return fallo(ruta.error());
     }
     PreferenciasEnArchivo defaults(std::move(*ruta));
-
-    if (escrito) {
-        const Clave* conocida = claveConocida(clave);
-        if (conocida == nullptr) {
-            return fallo(citado(clave) + " is not one of Tessary's keys (" + nombresDeClaves() +
-                         ")");
-        }
-        auto valor = valorParaGuardar(*conocida, escrito->first, escrito->second);
-        if (!valor) {
-            return fallo(valor.error());
-        }
-        const std::string guardado =
-            std::holds_alternative<std::string>(*valor) ? std::get<std::string>(*valor) : "";
-        if (auto r = defaults.escribir(clave, std::move(*valor)); !r) {
-            return fallo(r.error());
-        }
-        if (conocida->nombre == claveTerminalElegida) {
-            avisarSiNoEstaInstalada(guardado);
-        }
-        return 0;
+    if (pedido->accion == Accion::escribir) {
+        return escribirClave(defaults, *pedido);
     }
 
     // Read without changing anything, so that a corrupt file is reported, not moved.
@@ -285,37 +366,16 @@ int comandoDefaults(Argumentos args) {
         return fallo(textoDePreferenciasCorruptas(defaults.archivo().string(),
                                                   contenido->destinoDelCorrupto));
     }
-    if (accion == "list") {
-        std::string salida;
-        for (const auto& m : contenido->miembros) {
-            salida += paraTerminal(m.clave) + " " + paraTerminal(comoSeLee(m, true)) + "\n";
-        }
-        escribirTodo(stdout, salida);
-        return 0;
+    switch (pedido->accion) {
+    case Accion::listar:
+        return listarClaves(*contenido);
+    case Accion::leer:
+        return leerClave(*contenido, pedido->clave);
+    case Accion::borrar:
+        return borrarClave(defaults, *contenido, pedido->clave);
+    case Accion::escribir:
+        break;
     }
-    const PreferenciasEnArchivo::Contenido::Miembro* guardado = nullptr;
-    for (const auto& m : contenido->miembros) {
-        if (m.clave == clave) {
-            guardado = &m;
-        }
-    }
-    if (guardado == nullptr) {
-        if (claveConocida(clave) == nullptr) {
-            return fallo(citado(clave) + " is not one of Tessary's keys (" + nombresDeClaves() +
-                         ") and is not stored");
-        }
-        return fallo(sinValor(clave));
-    }
-    if (accion == "delete") {
-        if (auto r = defaults.borrar(clave); !r) {
-            return fallo(r.error());
-        }
-        return 0;
-    }
-    const auto* lista = guardado->valor ? std::get_if<ListaDeTextos>(&*guardado->valor) : nullptr;
-    // An empty list is no line at all; an empty string is an empty line.
-    escribirTodo(stdout, lista != nullptr && lista->empty() ? std::string()
-                                                            : comoSeLee(*guardado, false) + "\n");
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "Terminal.hpp"
 
 #include "core/index/Filtro.hpp"
+#include "core/index/Paralelo.hpp"
 #include "core/index/SessionIndex.hpp"
 #include "core/platform/Hogar.hpp"
 #include "core/platform/Preferencias.hpp"
@@ -32,9 +33,11 @@ const std::string_view ayudaDeList =
     "Lists the Claude Code sessions found under $CLAUDE_CONFIG_DIR (default ~/.claude),\n"
     "latest activity first. QUERY words filter the list: every word must occur, ignoring\n"
     "case and accents, in the title, the directory (also as shown, with ~ for the home\n"
-    "directory), the last prompt or the sessionId.\n"
+    "directory), any prompt typed in the session, or the start of the sessionId.\n"
     "\n"
-    "  --json       print {\"sesiones\":[...],\"errores\":[...]} instead of text\n"
+    "  --json       print {\"sesiones\":[...],\"errores\":[...]} instead of text; a\n"
+    "               session found only through a prompt older than its last one\n"
+    "               carries that prompt in \"promptCoincidente\"\n"
     "  --machines   also the sessions of the machines in tessary.maquinas, over ssh\n"
     "               (their directories shown as MACHINE:/path, their sessions with\n"
     "               \"maquina\" in JSON); a machine that fails is one problem line\n"
@@ -157,23 +160,6 @@ void conMaquinas(IndexResult& r) {
     });
 }
 
-// The search also sees another machine's directory as shown, MACHINE:/path.
-std::vector<Session> filtrarConMaquinas(std::vector<Session> sesiones, std::string_view consulta,
-                                        const std::string& home) {
-    for (auto& s : sesiones) {
-        if (s.maquina) {
-            s.cwd.insert(0, *s.maquina + ":");
-        }
-    }
-    auto visibles = filtrarConIdYHogar(std::move(sesiones), consulta, home);
-    for (auto& s : visibles) {
-        if (s.maquina) {
-            s.cwd.erase(0, s.maquina->size() + 1);
-        }
-    }
-    return visibles;
-}
-
 } // namespace
 
 int comandoList(Argumentos args) {
@@ -187,20 +173,64 @@ int comandoList(Argumentos args) {
         consulta += ' ';
     }
 
+    // Prompts are read for search only when there is one.
+    const bool conPrompts = !palabrasDeConsulta(consulta).empty();
     IndexResult r = leidas->tiene("--no-cache")
                         ? SessionIndex::construir(SessionIndex::historyPorDefecto(),
                                                   TranscriptScanner::raizPorDefecto(),
                                                   LiveProbe::directorioPorOmision(),
-                                                  SessionIndex::raizDeClaude(), UsoDeCache::ninguno)
-                        : SessionIndex::construirPorDefecto();
+                                                  SessionIndex::raizDeClaude(), UsoDeCache::ninguno,
+                                                  {}, conPrompts)
+                        : SessionIndex::construirPorDefecto({}, conPrompts);
     if (leidas->tiene("--machines")) {
         conMaquinas(r);
     }
+    SessionIndex::plegarPrompts(r);
     const std::string home = directorioPersonal();
-    const std::vector<Session> visibles = filtrarConMaquinas(std::move(r.sesiones), consulta, home);
-    if (leidas->tiene("--json")) {
-        resultadoEnJson(visibles, r.errores,
-                        [](std::string_view trozo) { escribirTodo(stdout, trozo); });
+    const bool json = leidas->tiene("--json");
+    std::vector<Session> visibles;
+    std::vector<std::optional<std::string>> coincidentes;
+    if (palabrasDeConsulta(consulta).empty()) {
+        visibles = std::move(r.sesiones);
+    } else {
+        // The panel's searcher, every prompt of this machine's sessions
+        // searched too; another machine's directory as shown, MACHINE:/path.
+        for (auto& s : r.sesiones) {
+            if (s.maquina) {
+                s.cwd.insert(0, *s.maquina + ":");
+            }
+        }
+        const BuscadorDeSesiones buscador(
+            r.sesiones, std::make_shared<const PromptsDelIndice>(std::move(r.prompts)), home);
+        const Coincidencias c = buscador.buscar(consulta);
+        visibles.reserve(c.posiciones.size());
+        for (std::size_t i : c.posiciones) {
+            visibles.push_back(std::move(r.sesiones[i]));
+            if (Session& s = visibles.back(); s.maquina) {
+                s.cwd.erase(0, s.maquina->size() + 1);
+            }
+        }
+        if (json && !c.porPromptAnterior.empty()) {
+            // Each is a read of one line of the history, done on every CPU.
+            coincidentes.resize(visibles.size());
+            std::vector<std::size_t> filas;
+            for (std::size_t k = 0, fila = 0; k < c.porPromptAnterior.size(); ++k) {
+                while (c.posiciones[fila] != c.porPromptAnterior[k]) {
+                    ++fila;
+                }
+                filas.push_back(fila);
+            }
+            detalle::enParalelo(
+                filas.size(), detalle::hilosDisponibles(), [&](std::size_t k, unsigned) {
+                    coincidentes[filas[k]] =
+                        buscador.promptCoincidente(c.porPromptAnterior[k], c.palabras);
+                });
+        }
+    }
+    if (json) {
+        resultadoEnJson(
+            visibles, r.errores, [](std::string_view trozo) { escribirTodo(stdout, trozo); },
+            coincidentes);
         return 0;
     }
     const bool colores = usarColores(stdout);

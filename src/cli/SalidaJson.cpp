@@ -158,7 +158,8 @@ std::string falloEnJson(std::string_view fuente, std::string_view mensaje,
 }
 
 void resultadoEnJson(const std::vector<Session>& sesiones, const std::vector<IndexError>& errores,
-                     const std::function<void(std::string_view)>& escribir) {
+                     const std::function<void(std::string_view)>& escribir,
+                     const std::vector<std::optional<std::string>>& coincidentes) {
     constexpr std::size_t trozo = 256 * 1024;
     std::string s;
     s.reserve(trozo + 4096);
@@ -168,6 +169,13 @@ void resultadoEnJson(const std::vector<Session>& sesiones, const std::vector<Ind
             s += ',';
         }
         escribirSesion(s, sesiones[i]);
+        if (i < coincidentes.size() && coincidentes[i]) {
+            s.pop_back();
+            s += ',';
+            clave(s, "promptCoincidente");
+            json::escribirTexto(s, *coincidentes[i]);
+            s += '}';
+        }
         if (s.size() >= trozo) {
             escribir(s);
             s.clear();

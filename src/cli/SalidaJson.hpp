@@ -4,6 +4,7 @@
 #include "core/index/Modelo.hpp"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,10 @@ std::string falloEnJson(std::string_view fuente, std::string_view mensaje,
                         const std::vector<IndexError>& errores = {});
 // {"sesiones":[...],"errores":[...]} and a line feed, handed to `escribir` in
 // pieces of about 256 KiB as it is made: a long list is never held whole.
+// `coincidentes`, when not empty, holds per session the older prompt it was
+// found through, written as "promptCoincidente" where present.
 void resultadoEnJson(const std::vector<Session>& sesiones, const std::vector<IndexError>& errores,
-                     const std::function<void(std::string_view)>& escribir);
+                     const std::function<void(std::string_view)>& escribir,
+                     const std::vector<std::optional<std::string>>& coincidentes = {});
 
 } // namespace tessary::cli

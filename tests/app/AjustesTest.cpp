@@ -363,6 +363,32 @@ TEST(VentanaDeAjustes, ChoosingATerminalStoresItAndReloads) {
     EXPECT_LT(e.hijo<OpcionDeAjuste>("terminal.b").y(), e.hijo<OpcionDeAjuste>("terminal.g").y());
 }
 
+// A preferences file that cannot be written: the language changes for this
+// run, and the band says it was not stored, in the language chosen.
+TEST(VentanaDeAjustes, ALanguageThatCannotBeStoredIsUsedAndTheBandSaysSo) {
+    const tessary::prueba::DirectorioTemporal dir;
+    dir.escribir("no-es-directorio", "");
+    auto almacen = std::make_shared<PreferenciasEnArchivo>(
+        std::filesystem::path(dir.ruta()) / "no-es-directorio" / "preferencias.json");
+    const auto motivo = almacen->escribir("prueba", true);
+    ASSERT_FALSE(motivo) << "the store was writable";
+    EntornoDeAjustes e;
+    PreferenciaDeIdioma idioma(almacen);
+    ControladorDeAjustes ajustes(*e.modelo, idioma);
+    ajustes.mostrar();
+    auto* es = ajustes.ventana()->findChild<OpcionDeAjuste*>(QStringLiteral("idioma.es"));
+    ASSERT_NE(es, nullptr);
+    QTest::mouseClick(es, Qt::LeftButton);
+    EXPECT_EQ(idioma.idioma(), Idioma::es);
+    EXPECT_TRUE(es->isChecked());
+    auto* banda = ajustes.ventana()->findChild<QWidget*>(QStringLiteral("banda"));
+    ASSERT_NE(banda, nullptr);
+    EXPECT_TRUE(seVe(*banda));
+    EXPECT_EQ(banda->findChild<QLabel*>()->text().toStdString(),
+              Textos(Idioma::es).idiomaSinGuardar(motivo.error()));
+    EXPECT_EQ(almacen->texto(claveIdioma), std::nullopt);
+}
+
 TEST(VentanaDeAjustes, AChoiceThatCannotBeStoredSaysSoAndMarksNothingNew) {
     EntornoDeAjustes e({"a", "g"}, "a");
     VentanaAjustes& v = e.mostrar();

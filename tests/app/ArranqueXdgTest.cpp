@@ -1,6 +1,7 @@
 #include "app/platform/linux/ArranqueXdg.hpp"
 #include "app/platform/linux/EntradaDeEscritorio.hpp"
 #include "core/processes/EjecutorDeProcesos.hpp"
+#include "core/text/Utf8.hpp"
 
 #include "support/Temporal.hpp"
 
@@ -162,6 +163,7 @@ TEST(EntradaDeEscritorio, ExecQuotesOnlyWhatNeedsItAndReadsBack) {
         {"/usr/bin/tessary", "/usr/bin/tessary"},
         {"/opt/my apps/tessary", "\"/opt/my apps/tessary\""},
         {"/opt/100%/tessary", "/opt/100%%/tessary"},
+        {"/opt/100% sure/tessary", "\"/opt/100%% sure/tessary\""},
         {"/opt/it's/tessary", "\"/opt/it's/tessary\""},
         {"/opt/$HOME/\"q\"/`x`/tessary", "\"/opt/\\\\$HOME/\\\\\"q\\\\\"/\\\\`x\\\\`/tessary\""},
         {"/opt/back\\slash/tessary", "\"/opt/back\\\\\\\\slash/tessary\""},
@@ -175,6 +177,96 @@ TEST(EntradaDeEscritorio, ExecQuotesOnlyWhatNeedsItAndReadsBack) {
         ASSERT_TRUE(args) << c.ruta;
         EXPECT_EQ(*args, std::vector<std::string>{c.ruta});
         EXPECT_EQ(entrada->at("TryExec"), c.ruta);
+    }
+}
+
+// What the switch shows is what a desktop does: each entry written is read by
+// GLib (as GNOME, Xfce and others start autostart entries) and by systemd's
+// autostart generator, and both start the program; one they would refuse is
+// not written, with the reason.
+TEST(ArranqueXdg, WrittenEntriesAreOnesTheDesktopsStartOrTheReasonIsGiven) {
+    const char* python = "/usr/bin/python3";
+    const char* generador = "/usr/lib/systemd/user-generators/systemd-xdg-autostart-generator";
+    const DirectorioTemporal dir;
+    // Prints the program GLib would start (its Exec split as GLib launches
+    // it), or "refused".
+    const fs::path leerConGlib =
+        dir.escribir("glib.py", "import sys, gi\ngi.require_version('Gio', '2.0')\n"
+                                "from gi.repository import Gio, GLib\n"
+                                "i = Gio.DesktopAppInfo.new_from_filename(sys.argv[1])\n"
+                                "sys.stdout.buffer.write(b'refused' if i is None else "
+                                "GLib.shell_parse_argv(i.get_commandline())[1][0].encode())\n");
+    const bool hayGlib = EjecutorDeProcesos{}
+                             .correr(python, {"-c", "import gi; gi.require_version('Gio', '2.0'); "
+                                                    "from gi.repository import Gio"})
+                             .value_or(ResultadoDeEjecucion{1, ""})
+                             .codigo == 0;
+    const bool hayGenerador = ::access(generador, X_OK) == 0;
+    if (!hayGlib && !hayGenerador) {
+        GTEST_SKIP() << "neither python3-gi nor systemd's autostart generator is installed";
+    }
+    struct Caso {
+        const char* nombre;
+        std::string carpeta;
+        bool seEscribe;
+        std::string motivo; // after the path
+    };
+    const Caso casos[] = {
+        {"plain", "plain", true, ""},
+        {"a space", "my apps", true, ""},
+        {"quotes, $ and a backquote", "it's \"q\" $HOME `x`", true, ""},
+        {"not ASCII", "caf\u00E9", true, ""},
+        {"a percent sign", "100%", false,
+         ": desktops cannot start a program whose path holds a '%' at login; move Tessary to a "
+         "path without one"},
+        {"a percent sign in a path that needs quotes", "100% sure", false,
+         ": desktops cannot start a program whose path holds a '%' at login; move Tessary to a "
+         "path without one"},
+        {"a backslash", "back\\slash", false,
+         ": desktops cannot start a program whose path holds a backslash at login; move Tessary "
+         "to a path without one"},
+        {"not UTF-8", "caf\xE9", false,
+         ": the path is not valid UTF-8, and desktops ignore an autostart entry that is not; move "
+         "Tessary to a path that is"},
+    };
+    for (const auto& c : casos) {
+        const fs::path ejecutable = programa(dir, c.carpeta + "/tessary");
+        const fs::path config = fs::path(dir.ruta()) / "config" / c.carpeta;
+        const fs::path archivo = config / "autostart" / "dev.tessary.Tessary.desktop";
+        ArranqueXdg arranque(archivo, ejecutable);
+        const auto r = arranque.registrar();
+        if (!c.seEscribe) {
+            ASSERT_FALSE(r) << c.nombre;
+            EXPECT_EQ(r.error(), texto::reemplazarInvalidos(ejecutable.string()) + c.motivo)
+                << c.nombre;
+            EXPECT_FALSE(fs::exists(archivo)) << c.nombre;
+            EXPECT_NE(arranque.estado(), EstadoDeArranque::activado) << c.nombre;
+            // An entry an older release wrote reads as off, as the desktops take it.
+            dir.escribir(fs::relative(archivo, dir.ruta()).string(),
+                         ArranqueXdg::contenido(ejecutable));
+            EXPECT_NE(arranque.estado(), EstadoDeArranque::activado) << c.nombre;
+            continue;
+        }
+        ASSERT_TRUE(r) << c.nombre << ": " << r.error();
+        EXPECT_EQ(arranque.estado(), EstadoDeArranque::activado) << c.nombre;
+        if (hayGlib) {
+            const auto glib =
+                EjecutorDeProcesos{}.correr(python, {leerConGlib.string(), archivo.string()});
+            ASSERT_TRUE(glib) << c.nombre;
+            EXPECT_EQ(glib->salida, ejecutable.string()) << c.nombre;
+        }
+        if (hayGenerador) {
+            const fs::path unidades = fs::path(dir.ruta()) / "unidades" / c.carpeta;
+            fs::create_directories(unidades);
+            const auto gen = EjecutorDeProcesos{}.correr("/usr/bin/env",
+                                                         {"XDG_CONFIG_HOME=" + config.string(),
+                                                          "XDG_CONFIG_DIRS=/nonexistent", generador,
+                                                          unidades, unidades, unidades});
+            ASSERT_TRUE(gen) << c.nombre;
+            EXPECT_EQ(gen->salida, "") << c.nombre;
+            const std::string unidad = leer(unidades / "app-dev.tessary.Tessary@autostart.service");
+            EXPECT_NE(unidad.find("ExecStart=:"), std::string::npos) << c.nombre << ": " << unidad;
+        }
     }
 }
 

@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+
 namespace tessary::app {
 namespace {
 
@@ -269,8 +274,8 @@ TEST(ModeloDeVistaApertura, ThroughARealProcessAndTheRealHide) {
     const ConsultaDeAplicaciones terminalInstalada(
         [](std::string_view id) { return id == "com.apple.Terminal"; });
     for (const auto& c : casos) {
-        const std::string osascript =
-            dir.escribir("osascript", "#!/bin/sh\n" + c.guion + "\n", true).string();
+        const std::string osascript = dir.escribir("osascript", "#!/bin/sh\n" + c.guion + "\n",
+                                                   std::filesystem::perms::owner_all);
         Escenario e;
         auto entorno = e.entorno();
         entorno.catalogo = CatalogoDeTerminales(
@@ -296,6 +301,42 @@ TEST(ModeloDeVistaApertura, ThroughARealProcessAndTheRealHide) {
         }
     }
 }
+
+#ifdef __linux__
+// Refreshes run below the application's priority; what an opening starts (the
+// terminal, the shell, claude) runs at the priority the application runs at.
+TEST(ModeloDeVistaApertura, WhatAnOpeningStartsKeepsTheApplicationsPriority) {
+    const DirectorioTemporal dir;
+    const std::string registro = (dir.ruta() / "nice").string();
+    // Field 19 of /proc/PID/stat is the nice value.
+    const std::string osascript =
+        dir.escribir("osascript",
+                     "#!/bin/sh\nawk '{print $19}' /proc/$$/stat > '" + registro + ".tmp'\nmv '" +
+                         registro + ".tmp' '" + registro + "'\n",
+                     std::filesystem::perms::owner_all);
+    const ConsultaDeAplicaciones terminalInstalada(
+        [](std::string_view id) { return id == "com.apple.Terminal"; });
+    Escenario e;
+    auto entorno = e.entorno();
+    entorno.catalogo = CatalogoDeTerminales(
+        {std::make_shared<TerminalApple>(osascript)}, [] { return std::optional<std::string>(); },
+        [] { return std::optional<std::string>(); });
+    entorno.ejecutorDeApertura = std::make_shared<EjecutorDeProcesos>();
+    ModeloDeVista m(std::move(entorno));
+    e.indice.poner(lista());
+    for (int i = 0; i < 3; ++i) {
+        refrescarYEsperar(m);
+    }
+    ASSERT_TRUE(ModeloDeVista::esperarTareasDeFondo());
+    m.abrirSeleccionada();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(registro); }, 10000))
+        << m.errorDeApertura().value_or("") << m.avisoDeApertura().value_or("");
+    std::ifstream leido(registro);
+    int amabilidad = -100;
+    leido >> amabilidad;
+    EXPECT_EQ(amabilidad, ::getpriority(PRIO_PROCESS, 0));
+}
+#endif
 
 } // namespace
 } // namespace tessary::app

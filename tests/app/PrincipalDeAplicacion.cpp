@@ -1,6 +1,8 @@
 // The entry of the application's tests: a QApplication on the offscreen
 // platform, and a home of its own so that nothing real is read or written.
 
+#include "support/Temporal.hpp"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -9,24 +11,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
-#include <string>
-
-namespace {
-
-std::filesystem::path hogarTemporal() {
-    std::string plantilla =
-        (std::filesystem::temp_directory_path() / "tessary-app-hogar-XXXXXX").string();
-    if (::mkdtemp(plantilla.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    return plantilla;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
-    const std::filesystem::path hogar = hogarTemporal();
+    const tessary::prueba::DirectorioTemporal temporal;
+    const std::filesystem::path& hogar = temporal.ruta();
     ::setenv("HOME", hogar.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (hogar / ".config").c_str(), 1);
     ::setenv("CLAUDE_CONFIG_DIR", (hogar / ".claude").c_str(), 1);
@@ -40,7 +28,5 @@ int main(int argc, char** argv) {
         ::testing::InitGoogleTest(&argc, argv);
         resultado = RUN_ALL_TESTS();
     }
-    std::error_code ignorado;
-    std::filesystem::remove_all(hogar, ignorado);
     return resultado;
 }

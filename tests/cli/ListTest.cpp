@@ -160,6 +160,35 @@ TEST_F(ListTest, TheQueryMatchesIdsAndTheShownDirectories) {
     }
 }
 
+// Any prompt typed in a session is searched; --json names the older prompt a
+// session was found through, and only then.
+TEST_F(ListTest, FindsOlderPromptsAndNamesThemInJson) {
+    const std::string conPrompt = R"("sessionId":"11111111-1111-4111-8111-111111111111","pid":)" +
+                                  std::to_string(::getpid()) +
+                                  R"(,"promptCoincidente":"log in fails on Safari"})";
+    const std::pair<std::vector<std::string>, bool> casos[] = {
+        {{"fails"}, true},
+        {{"FAILS", "test"}, true},
+        // Through the title, the last prompt or the id: no member.
+        {{"safari"}, false},
+        {{"test"}, false},
+        {{"1111", "login"}, false},
+    };
+    for (const auto& [palabras, conMiembro] : casos) {
+        std::vector<std::string> args{"list", "--json", "--"};
+        args.insert(args.end(), palabras.begin(), palabras.end());
+        const auto r = cli(args);
+        EXPECT_EQ(r.codigo, 0);
+        EXPECT_NE(r.salida.find("\"sessionId\":\"11111111"), std::string::npos) << palabras[0];
+        EXPECT_EQ(r.salida.find(conPrompt) != std::string::npos, conMiembro) << palabras[0];
+        EXPECT_EQ(r.salida.find("promptCoincidente") != std::string::npos, conMiembro)
+            << palabras[0];
+    }
+    // Text lines list it as any other match.
+    const auto texto = cli({"list", "fails"});
+    EXPECT_NE(texto.salida.find("11111111"), std::string::npos);
+}
+
 TEST_F(ListTest, AnswersHelpAndRejectsBadUsage) {
     const std::pair<std::vector<std::string>, int> casos[] = {
         {{"list", "--help"}, 0},  {{"--help"}, 0},     {{}, 2},

@@ -131,32 +131,23 @@ TEST(TerminalCli, TextFromFilesCannotDriveTheTerminal) {
     EXPECT_EQ(cli::paraTerminalConLineas("a\u202E\nb\x1b"), "a\uFFFD\nb\uFFFD");
 }
 
-// The command line also searches ids and ~/ directories; the panel's search
-// stays as it is.
-TEST(BusquedaCli, IdsAndTheHomeFormOnlyOnTheCommandLine) {
+// The panel and the command line search alike: ids from their start, and
+// directories also as shown, with "~".
+TEST(BusquedaCli, IdsAndTheHomeForm) {
     Session s;
     s.titulo = "Login fix";
     s.cwd = "/home/dev/api";
     s.sessionId = "3f2a1c9e-8d4b-4e6f-9a7b-1c2d3e4f5a6b";
     const std::vector<Session> sesiones{s};
-    const std::string home = "/home/dev";
-    struct Caso {
-        const char* consulta;
-        bool enElPanel;
-        bool enLaCli;
+    const std::pair<const char*, bool> casos[] = {
+        {"login", true},         {"/home/dev/api", true}, {"3f2a1c9e", true},
+        {"3F2A1C9E-8D4B", true}, {"8d4b", false},         {"4", false},
+        {"~/api", true},         {"~/api login", true},   {"~/api zzz", false},
+        {"~/web", false},
     };
-    const Caso casos[] = {
-        {"login", true, true},          {"/home/dev/api", true, true}, {"3f2a1c9e", false, true},
-        {"3F2A1C9E-8D4B", false, true}, {"8d4b", false, false},        {"4", false, false},
-        {"~/api", false, true},         {"~/api login", false, true},  {"~/api zzz", false, false},
-        {"~/web", false, false},
-    };
-    const BuscadorDeSesiones buscador(sesiones);
-    for (const auto& c : casos) {
-        EXPECT_EQ(filtrar(sesiones, c.consulta).size(), c.enElPanel ? 1u : 0u) << c.consulta;
-        EXPECT_EQ(buscador.filtrar(c.consulta).size(), c.enElPanel ? 1u : 0u) << c.consulta;
-        EXPECT_EQ(filtrarConIdYHogar(sesiones, c.consulta, home).size(), c.enLaCli ? 1u : 0u)
-            << c.consulta;
+    const BuscadorDeSesiones buscador(sesiones, nullptr, "/home/dev");
+    for (const auto& [consulta, halla] : casos) {
+        EXPECT_EQ(buscador.filtrar(consulta).size(), halla ? 1u : 0u) << consulta;
     }
 }
 

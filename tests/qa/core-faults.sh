@@ -1,8 +1,8 @@
 #!/bin/bash
-# Reproduces faults found by running tessary-cli on hand-made Claude Code
-# states, in parts of the core that were being rewritten when they were found.
-# Each case prints "ok" or "FAULT" with what was seen and what is expected.
-# Not run by ctest: it documents open faults; a case that turns "ok" is mended.
+# Faults once found by running tessary-cli on hand-made Claude Code states,
+# checked the way a user met them. Each case prints "ok" or "FAULT" with what
+# was seen and what is expected; any FAULT fails the run. CTest runs it as
+# test_qa_core_faults; the tmux cases are skipped where tmux is missing.
 #
 #   tests/qa/core-faults.sh build/test/src/cli/tessary-cli
 set -u
@@ -44,7 +44,7 @@ U2=5e1f0000-1111-4222-8333-444455556666
 # 0 and 0b. Shell injection under fish and resuming under tcsh: the window now
 # runs /bin/sh with the directory as an argument of its own; every hostile
 # directory is run for real through bash, dash, zsh, fish and tcsh by the
-# opening tests (tests/core/opening), which replace the checks that stood here.
+# terminal tests (tests/core/terminals), which replace the checks that stood here.
 
 # 0c. The launched terminal inherits the variables that name the caller's
 # terminal, pane and Claude Code (a stand-in xterm records its environment).

@@ -5,6 +5,8 @@
 #include "core/opening/Terminal.hpp"
 #include "core/processes/Ejecutor.hpp"
 
+#include "support/Temporal.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -91,39 +93,6 @@ private:
     std::string nombre_;
     bool puedeEnfocar_;
     const std::set<std::string>* instaladas_;
-};
-
-class DirectorioTemporal {
-public:
-    DirectorioTemporal() {
-        std::string plantilla =
-            (std::filesystem::temp_directory_path() / "tessary-apertura-XXXXXX").string();
-        if (::mkdtemp(plantilla.data()) == nullptr) {
-            throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
-        }
-        ruta_ = plantilla;
-    }
-    ~DirectorioTemporal() {
-        std::error_code ignorado;
-        std::filesystem::remove_all(ruta_, ignorado);
-    }
-    DirectorioTemporal(const DirectorioTemporal&) = delete;
-    DirectorioTemporal& operator=(const DirectorioTemporal&) = delete;
-
-    const std::filesystem::path& ruta() const { return ruta_; }
-
-    std::filesystem::path escribir(const std::string& nombre, const std::string& contenido,
-                                   bool ejecutable = false) const {
-        const auto ruta = ruta_ / nombre;
-        std::ofstream(ruta, std::ios::binary) << contenido;
-        if (ejecutable) {
-            std::filesystem::permissions(ruta, std::filesystem::perms::owner_all);
-        }
-        return ruta;
-    }
-
-private:
-    std::filesystem::path ruta_;
 };
 
 inline std::string leerArchivo(const std::filesystem::path& ruta) {

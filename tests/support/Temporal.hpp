@@ -5,15 +5,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace tessary::prueba {
+
+// A path that also joins like a string: tests build paths both ways.
+class Ruta : public std::filesystem::path {
+public:
+    using std::filesystem::path::path;
+    Ruta(std::filesystem::path p) : std::filesystem::path(std::move(p)) {}
+
+    friend std::string operator+(const Ruta& r, std::string_view s) {
+        return r.string() + std::string(s);
+    }
+    friend std::string operator+(std::string_view s, const Ruta& r) {
+        return std::string(s) + r.string();
+    }
+};
 
 class DirectorioTemporal {
 public:
@@ -21,7 +38,7 @@ public:
         std::string plantilla =
             (std::filesystem::temp_directory_path() / "tessary-XXXXXX").string();
         if (::mkdtemp(plantilla.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
+            throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
         }
         ruta_ = plantilla;
     }
@@ -32,28 +49,32 @@ public:
     DirectorioTemporal(const DirectorioTemporal&) = delete;
     DirectorioTemporal& operator=(const DirectorioTemporal&) = delete;
 
-    const std::string& ruta() const { return ruta_; }
-    std::string operator/(std::string_view relativa) const {
-        return ruta_ + "/" + std::string(relativa);
-    }
+    const Ruta& ruta() const { return ruta_; }
+    std::string operator/(std::string_view relativa) const { return (ruta_ / relativa).string(); }
 
-    // Writes `contenido` at the relative path, creating the directories on the way.
-    std::string escribir(std::string_view relativa, std::string_view contenido) const {
-        const std::string p = *this / relativa;
-        std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+    // Writes `contenido` at the relative path, creating the directories on
+    // the way; with `permisos`, the file then has those.
+    std::string escribir(std::string_view relativa, std::string_view contenido,
+                         std::optional<std::filesystem::perms> permisos = {}) const {
+        const auto p = ruta_ / relativa;
+        std::filesystem::create_directories(p.parent_path());
         std::ofstream f(p, std::ios::binary | std::ios::trunc);
         f.write(contenido.data(), static_cast<std::streamsize>(contenido.size()));
-        return p;
+        f.close();
+        if (permisos) {
+            std::filesystem::permissions(p, *permisos);
+        }
+        return p.string();
     }
 
     std::string crearDirectorio(std::string_view relativa) const {
-        const std::string p = *this / relativa;
+        const auto p = ruta_ / relativa;
         std::filesystem::create_directories(p);
-        return p;
+        return p.string();
     }
 
 private:
-    std::string ruta_;
+    Ruta ruta_;
 };
 
 // Sets a file's modification time to `segundos` after 1970.

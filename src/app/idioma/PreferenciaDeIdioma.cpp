@@ -38,16 +38,17 @@ void PreferenciaDeIdioma::setIdioma(Idioma idioma) {
     emit idiomaCambiado(idioma_);
 }
 
-void PreferenciaDeIdioma::elegir(Idioma idioma) {
+std::expected<void, std::string> PreferenciaDeIdioma::elegir(Idioma idioma) {
     if (idioma == idioma_) {
-        return;
+        return {};
     }
     std::string valor(rawValue(idioma));
-    // A store that cannot be written still changes the language for this run.
-    if (defaults_->escribir(claveIdioma, valor)) {
+    auto guardado = defaults_->escribir(claveIdioma, valor);
+    if (guardado) {
         almacenado_ = std::move(valor);
     }
     setIdioma(idioma);
+    return guardado;
 }
 
 void PreferenciaDeIdioma::releer() {

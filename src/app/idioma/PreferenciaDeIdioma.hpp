@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,8 +30,10 @@ public:
     Idioma idioma() const { return idioma_; }
     // For this run only: the preference is not written.
     void setIdioma(Idioma idioma);
-    // The user's choice: assigns and stores it; choosing the current language does nothing.
-    void elegir(Idioma idioma);
+    // The user's choice: assigns and stores it; choosing the current language
+    // does nothing. A store that cannot be written still changes the language
+    // for this run, and the error says why it was not stored.
+    std::expected<void, std::string> elegir(Idioma idioma);
 
     // Follows a change made to the store from outside (`tessary-cli defaults
     // write`): when the stored value differs from the one last read or written,

@@ -1,6 +1,7 @@
 #include "app/look/Mostrable.hpp"
 
 #include "core/text/Controles.hpp"
+#include "core/text/Graficos.hpp"
 
 #include <string>
 
@@ -20,7 +21,9 @@ bool esSalto(std::string_view texto, std::size_t i, std::size_t largo) {
 
 } // namespace
 
-QString mostrable(std::string_view texto) {
+QString mostrable(std::string_view entrada) {
+    const std::string limitado = texto::limitarMarcas(entrada);
+    const std::string_view texto(limitado);
     std::string r;
     r.reserve(texto.size());
     for (std::size_t i = 0; i < texto.size(); ++i) {

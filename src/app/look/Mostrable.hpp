@@ -9,8 +9,10 @@
 namespace tessary::app {
 
 // The UTF-8 text with every control (texto::esControl) replaced by U+FFFD;
-// a tab or a line break, U+2028 and U+2029 included, becomes a space. A title
-// must not draw an escape sequence as boxes, nor turn the rest of its row around.
+// a tab or a line break, U+2028 and U+2029 included, becomes a space; each
+// grapheme keeps at most texto::marcasPorGrafico combining marks. A title
+// must not draw an escape sequence as boxes, nor turn the rest of its row
+// around, nor stack accents over the rows above it.
 QString mostrable(std::string_view texto);
 
 // The conversion alone: for texts of our own (Textos, identifiers, versions).

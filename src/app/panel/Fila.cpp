@@ -7,6 +7,7 @@
 #include "app/panel/ModeloDeLista.hpp"
 #include "core/platform/Hogar.hpp"
 #include "core/text/Presentacion.hpp"
+#include "core/text/Resaltado.hpp"
 #include "core/text/UnaLinea.hpp"
 
 #include <QAbstractItemView>
@@ -41,10 +42,14 @@ bool tieneUltimoPrompt(const Session& sesion) {
     return sesion.ultimoPrompt && !sesion.ultimoPrompt->empty();
 }
 
-// The prompt on at most two lines of `ancho`, the second cut at its end.
-QStringList lineasDelPrompt(const QString& texto, const QFont& fuente, qreal ancho) {
+// The prompt on at most two lines of `ancho` (one when `unaSola`), the last cut at its end.
+QStringList lineasDelPrompt(const QString& texto, const QFont& fuente, qreal ancho,
+                            bool unaSola = false) {
     if (texto.isEmpty() || ancho <= 0) {
         return {QString()};
+    }
+    if (unaSola) {
+        return {QFontMetricsF(fuente).elidedText(texto, Qt::ElideRight, ancho)};
     }
     QTextLayout layout(texto, fuente);
     QTextOption opcion;
@@ -135,7 +140,8 @@ const FuentesDeFila& FuentesDeFila::las() {
     return f;
 }
 
-DisposicionDeFila disponerFila(const Session& sesion, bool seleccionada, qreal ancho) {
+DisposicionDeFila disponerFila(const Session& sesion, bool seleccionada, qreal ancho,
+                               const ResalteDeFila& resalte) {
     const Medidas& m = medidas();
     DisposicionDeFila d;
     const qreal x = xDelTexto();
@@ -150,12 +156,15 @@ DisposicionDeFila disponerFila(const Session& sesion, bool seleccionada, qreal a
             QRectF(xLateral, margenVertical + m.lateral + entreLineas, anchoLateral, m.lateral);
     }
     qreal y = margenVertical + m.principal;
-    if (seleccionada && tieneUltimoPrompt(sesion)) {
+    if (resalte.porPromptAnterior || (seleccionada && tieneUltimoPrompt(sesion))) {
         y += bajadaDelPrompt;
         const qreal xPrompt = xDelPromptTexto();
         const qreal anchoPrompt = std::max<qreal>(0, ancho - margenLateral - xPrompt);
-        const QString texto = mostrable(texto::unaLinea(*sesion.ultimoPrompt));
-        const auto lineas = lineasDelPrompt(texto, FuentesDeFila::las().prompt, anchoPrompt);
+        const QString texto = resalte.porPromptAnterior
+                                  ? lineaCoincidente(resalte)
+                                  : mostrable(texto::unaLinea(*sesion.ultimoPrompt));
+        const auto lineas =
+            lineasDelPrompt(texto, FuentesDeFila::las().prompt, anchoPrompt, !seleccionada);
         const qreal alto = lineas.size() * m.prompt + (lineas.size() - 1) * interlineadoDelPrompt;
         d.flecha = QRectF(margenLateral + sangriaDelPrompt, y, m.flecha, m.prompt);
         d.prompt = QRectF(xPrompt, y, anchoPrompt, alto);
@@ -165,6 +174,93 @@ DisposicionDeFila disponerFila(const Session& sesion, bool seleccionada, qreal a
     return d;
 }
 
+QString lineaCoincidente(const ResalteDeFila& resalte, int* intro) {
+    QString prompt = resalte.prompt ? mostrable(texto::unaLinea(*resalte.prompt)) : QString();
+    // A match far into a long prompt would be cut off: the line starts a few
+    // words before it.
+    constexpr int lejos = 40;
+    constexpr int antes = 20;
+    if (resalte.palabras != nullptr && prompt.size() > lejos) {
+        const QByteArray u = prompt.toUtf8();
+        const auto tramos = texto::tramosCoincidentes(
+            std::string_view(u.constData(), std::size_t(u.size())), *resalte.palabras);
+        if (!tramos.empty()) {
+            const int primero =
+                int(QString::fromUtf8(u.constData(), qsizetype(tramos[0].first)).size());
+            if (primero > lejos) {
+                int desde = prompt.lastIndexOf(QLatin1Char(' '), primero - antes);
+                desde = desde < 0 ? primero - antes : desde + 1;
+                prompt = QStringLiteral("\u2026") + prompt.mid(desde);
+            }
+        }
+    }
+    const QString inicio =
+        resalte.introduccion.isEmpty() ? QString() : resalte.introduccion + QLatin1Char(' ');
+    if (intro != nullptr) {
+        *intro = int(inicio.size());
+    }
+    return inicio + prompt;
+}
+
+namespace {
+
+// Draws one line of text as pintarTextoLegible does, with the query's words in
+// the accent colour and its first `tenues` characters in the faint one.
+void pintarResaltado(QPainter& p, const QRectF& r, const QString& texto, const QColor& color,
+                     const std::vector<std::string>* palabras, int tenues = 0) {
+    QList<QTextLayout::FormatRange> formatos;
+    if (tenues > 0) {
+        QTextLayout::FormatRange f;
+        f.start = 0;
+        f.length = std::min<int>(tenues, int(texto.size()));
+        f.format.setForeground(Estilo::textoTenue());
+        formatos << f;
+    }
+    if (palabras != nullptr && !palabras->empty()) {
+        const QByteArray u = texto.toUtf8();
+        for (const auto& [desde, hasta] : texto::tramosCoincidentes(
+                 std::string_view(u.constData(), std::size_t(u.size())), *palabras)) {
+            QTextLayout::FormatRange f;
+            f.start = int(QString::fromUtf8(u.constData(), qsizetype(desde)).size());
+            f.length =
+                int(QString::fromUtf8(u.constData() + desde, qsizetype(hasta - desde)).size());
+            if (f.start < tenues) {
+                continue; // the introduction is the row's, not the session's
+            }
+            f.format.setForeground(Estilo::acento());
+            f.format.setFontUnderline(true);
+            formatos << f;
+        }
+    }
+    const int izquierda = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    if (formatos.isEmpty()) {
+        pintarTextoLegible(p, r, izquierda, texto, color);
+        return;
+    }
+    QTextLayout layout(texto, p.font());
+    QTextOption opcion;
+    opcion.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(opcion);
+    layout.beginLayout();
+    QTextLine linea = layout.createLine();
+    if (!linea.isValid()) {
+        layout.endLayout();
+        return;
+    }
+    linea.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    const QPointF origen(r.left(), r.top() + (r.height() - linea.height()) / 2);
+    QColor sombra = Estilo::sombraLegible();
+    sombra.setAlphaF(sombra.alphaF() * 0.5f);
+    p.setPen(sombra);
+    layout.draw(&p, origen + Estilo::desplazamientoDeSombra);
+    layout.draw(&p, origen + Estilo::desplazamientoDeSombra * 2.0);
+    p.setPen(color);
+    layout.draw(&p, origen, formatos);
+}
+
+} // namespace
+
 PintorDeFila::PintorDeFila(const ModeloDeLista& lista, QObject* parent)
     : QStyledItemDelegate(parent), lista_(lista), home_(directorioPersonal()) {}
 
@@ -172,14 +268,16 @@ QSize PintorDeFila::sizeHint(const QStyleOptionViewItem& opcion, const QModelInd
     const int ancho = std::max(opcion.rect.width(), 1);
     const bool seleccionada = lista_.filaSeleccionada() == indice.row();
     if (!seleccionada) {
-        // Every other row has the same height: no text is measured for it.
+        // Every other row has one of two heights: no text is measured for it.
         static const int alto = int(std::ceil(margenVertical * 2 + medidas().principal));
-        return {ancho, alto};
+        static const int conPrompt = int(std::ceil(margenVertical * 2 + medidas().principal +
+                                                   bajadaDelPrompt + medidas().prompt));
+        return {ancho, lista_.porPromptAnterior(indice.row()) ? conPrompt : alto};
     }
     const Session& sesion = lista_.sesion(indice.row());
     const auto* vista = qobject_cast<const QAbstractItemView*>(opcion.widget);
     const qreal anchoDeFila = vista != nullptr ? vista->viewport()->width() : ancho;
-    return {ancho, int(disponerFila(sesion, true, anchoDeFila).alto)};
+    return {ancho, int(disponerFila(sesion, true, anchoDeFila, resalteDe(indice.row())).alto)};
 }
 
 void PintorDeFila::paint(QPainter* painter, const QStyleOptionViewItem& opcion,
@@ -189,14 +287,27 @@ void PintorDeFila::paint(QPainter* painter, const QStyleOptionViewItem& opcion,
     }
     const bool seleccionada = lista_.filaSeleccionada() == indice.row();
     pintar(*painter, QRectF(opcion.rect), lista_.sesion(indice.row()), seleccionada,
-           lista_.modelo().idioma().textos());
+           lista_.modelo().idioma().textos(), resalteDe(indice.row()));
+}
+
+ResalteDeFila PintorDeFila::resalteDe(int fila) const {
+    ResalteDeFila r;
+    r.palabras = &lista_.modelo().palabras();
+    r.porPromptAnterior = lista_.porPromptAnterior(fila);
+    if (r.porPromptAnterior) {
+        r.prompt = lista_.promptCoincidente(fila);
+        r.introduccion = mostrable(lista_.modelo().idioma().textos().enUnPromptAnterior);
+    }
+    return r;
 }
 
 void PintorDeFila::pintar(QPainter& p, const QRectF& rect, const Session& sesion, bool seleccionada,
-                          const Textos& t) const {
-    const DisposicionDeFila d = disponerFila(sesion, seleccionada, rect.width());
+                          const Textos& t, const ResalteDeFila& resalte) const {
+    const DisposicionDeFila d = disponerFila(sesion, seleccionada, rect.width(), resalte);
     const FuentesDeFila& f = FuentesDeFila::las();
     p.save();
+    // Nothing a row draws (a glyph's marks reach far above its line) lands on another row.
+    p.setClipRect(rect, Qt::IntersectClip);
     p.translate(rect.topLeft());
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
@@ -210,15 +321,15 @@ void PintorDeFila::pintar(QPainter& p, const QRectF& rect, const Session& sesion
     const int izquierda = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
     const int derecha = Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine;
     p.setFont(f.titulo);
-    pintarTextoLegible(
-        p, d.titulo, izquierda,
+    pintarResaltado(
+        p, d.titulo,
         p.fontMetrics().elidedText(tituloMostrado(sesion), Qt::ElideRight, int(d.titulo.width())),
-        Estilo::textoAlto());
+        Estilo::textoAlto(), resalte.palabras);
     p.setFont(f.ruta);
-    pintarTextoLegible(p, d.ruta, izquierda,
-                       p.fontMetrics().elidedText(lineaDeRuta(sesion, t, home_), Qt::ElideMiddle,
-                                                  int(d.ruta.width())),
-                       Estilo::texto());
+    pintarResaltado(p, d.ruta,
+                    p.fontMetrics().elidedText(lineaDeRuta(sesion, t, home_), Qt::ElideMiddle,
+                                               int(d.ruta.width())),
+                    Estilo::texto(), resalte.palabras);
     p.setFont(f.lateral);
     const auto ahora = lista_.ahora();
     pintarTextoLegible(p, d.tiempo, derecha,
@@ -230,14 +341,17 @@ void PintorDeFila::pintar(QPainter& p, const QRectF& rect, const Session& sesion
     if (!d.prompt.isEmpty() || !d.flecha.isEmpty()) {
         p.setFont(f.prompt);
         pintarTextoLegible(p, d.flecha, izquierda, flechaDelPrompt, Estilo::acento());
-        const QString texto = mostrable(texto::unaLinea(*sesion.ultimoPrompt));
-        const auto lineas = lineasDelPrompt(texto, f.prompt, d.prompt.width());
+        int intro = 0;
+        const QString texto = resalte.porPromptAnterior
+                                  ? lineaCoincidente(resalte, &intro)
+                                  : mostrable(texto::unaLinea(*sesion.ultimoPrompt));
+        const auto lineas = lineasDelPrompt(texto, f.prompt, d.prompt.width(), !seleccionada);
         const qreal altoLinea = medidas().prompt;
         for (int i = 0; i < lineas.size(); ++i) {
             const QRectF r(d.prompt.left(),
                            d.prompt.top() + i * (altoLinea + interlineadoDelPrompt),
                            d.prompt.width(), altoLinea);
-            pintarTextoLegible(p, r, izquierda, lineas[i], Estilo::texto());
+            pintarResaltado(p, r, lineas[i], Estilo::texto(), resalte.palabras, i == 0 ? intro : 0);
         }
     }
     if (seleccionada) {

@@ -11,7 +11,9 @@
 #include <QString>
 #include <QStyledItemDelegate>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tessary::app {
 
@@ -38,8 +40,24 @@ struct FuentesDeFila {
     static const FuentesDeFila& las();
 };
 
-// Lays out `sesion`'s row; the last-prompt line only when selected and non-empty.
-DisposicionDeFila disponerFila(const Session& sesion, bool seleccionada, qreal ancho);
+// What a row shows of the query: the words it emphasises and, for a session
+// found only through an older prompt, that prompt in place of the last one.
+struct ResalteDeFila {
+    const std::vector<std::string>* palabras = nullptr; // folded; null: nothing emphasised
+    bool porPromptAnterior = false;
+    std::optional<std::string> prompt; // the older prompt, when it could be read
+    QString introduccion;              // what comes before it ("in an earlier prompt:")
+};
+
+// Lays out `sesion`'s row; the last-prompt line only when selected and
+// non-empty. A row found through an older prompt shows that prompt on one
+// line, or on two when selected.
+DisposicionDeFila disponerFila(const Session& sesion, bool seleccionada, qreal ancho,
+                               const ResalteDeFila& resalte = {});
+// The prompt line's text for a row found through an older prompt: the
+// introduction, then the prompt on one line, from a little before its first
+// match when that lies far in. `intro` gets the introduction's length.
+QString lineaCoincidente(const ResalteDeFila& resalte, int* intro = nullptr);
 
 class PintorDeFila : public QStyledItemDelegate {
     Q_OBJECT
@@ -56,9 +74,11 @@ public:
 
     // Paints one row into `rect` (also used by benchmarks and screenshots).
     void pintar(QPainter& painter, const QRectF& rect, const Session& sesion, bool seleccionada,
-                const Textos& t) const;
+                const Textos& t, const ResalteDeFila& resalte = {}) const;
 
 private:
+    ResalteDeFila resalteDe(int fila) const;
+
     const ModeloDeLista& lista_;
     std::string home_;
 };

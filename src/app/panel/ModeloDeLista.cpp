@@ -4,7 +4,12 @@
 
 #include "core/platform/Hogar.hpp"
 #include "core/remote/Destino.hpp"
+#include "core/text/Plegado.hpp"
 #include "core/text/Presentacion.hpp"
+#include "core/text/Resaltado.hpp"
+#include "core/text/UnaLinea.hpp"
+
+#include <algorithm>
 
 namespace tessary::app {
 
@@ -48,6 +53,8 @@ ModeloDeLista::ModeloDeLista(ModeloDeVista& modelo, Reloj reloj, QObject* parent
     : QAbstractListModel(parent), modelo_(modelo), reloj_(std::move(reloj)) {
     connect(&modelo_, &ModeloDeVista::visiblesCambiados, this, &ModeloDeLista::alCambiarVisibles);
     connect(&modelo_, &ModeloDeVista::seleccionCambiada, this, &ModeloDeLista::alCambiarSeleccion);
+    // The rows' texts stay, their emphasis changes: repainted, not laid out again.
+    connect(&modelo_, &ModeloDeVista::palabrasCambiadas, this, &ModeloDeLista::redibujarTodas);
     connect(&modelo_, &ModeloDeVista::estadosVivosCambiados, this, &ModeloDeLista::redibujarTodas);
     connect(&modelo_.idioma(), &PreferenciaDeIdioma::idiomaCambiado, this,
             &ModeloDeLista::redibujarTodas);
@@ -91,11 +98,52 @@ QVariant ModeloDeLista::data(const QModelIndex& indice, int rol) const {
         } else if (s.liveState == LiveState::waiting) {
             partes << mostrable(t.teNecesita);
         }
-        return partes.join(QStringLiteral(", "));
+        QString texto = partes.join(QStringLiteral(", "));
+        const QString donde = dondeCoincide(indice.row(), t);
+        if (!donde.isEmpty()) {
+            texto += QStringLiteral("; ") + donde;
+        }
+        return texto;
     }
     default:
         return {};
     }
+}
+
+QString ModeloDeLista::dondeCoincide(int fila, const Textos& t) const {
+    const auto& palabras = modelo_.palabras();
+    if (palabras.empty()) {
+        return {};
+    }
+    const Session& s = sesion(fila);
+    const auto tiene = [&](std::string_view texto) {
+        return !texto::tramosCoincidentes(texto, palabras).empty();
+    };
+    QStringList lugares;
+    if (tiene(s.titulo)) {
+        lugares << mostrable(t.enElTitulo);
+    }
+    if (tiene(s.cwd) || tiene(texto::abreviar(s.cwd, home()))) {
+        lugares << mostrable(t.enElDirectorio);
+    }
+    if (s.ultimoPrompt && tiene(*s.ultimoPrompt)) {
+        lugares << mostrable(t.enElUltimoPrompt);
+    }
+    texto::Plegador plegador;
+    const std::string id = plegador.plegar(s.sessionId.value_or(""));
+    if (std::any_of(palabras.begin(), palabras.end(),
+                    [&](const std::string& p) { return id.starts_with(p); })) {
+        lugares << mostrable(t.enElId);
+    }
+    QStringList partes;
+    if (!lugares.isEmpty()) {
+        partes << mostrable(t.coincideEn) + QLatin1Char(' ') + lugares.join(QStringLiteral(", "));
+    }
+    if (porPromptAnterior(fila)) {
+        partes << mostrable(t.enUnPromptAnterior) + QLatin1Char(' ') +
+                      mostrable(texto::unaLinea(promptCoincidente(fila).value_or("")));
+    }
+    return partes.join(QStringLiteral("; "));
 }
 
 void ModeloDeLista::alCambiarVisibles() {

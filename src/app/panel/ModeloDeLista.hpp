@@ -19,11 +19,16 @@ public:
 
     int rowCount(const QModelIndex& padre = {}) const override;
     // DisplayRole: the title as shown; ToolTipRole: the title's tooltip;
-    // AccessibleTextRole: title, directory, last activity, prompts and state.
+    // AccessibleTextRole: title, directory, last activity, prompts and state,
+    // then where the query matched.
     QVariant data(const QModelIndex& indice, int rol) const override;
 
     const ModeloDeVista& modelo() const { return modelo_; }
     const Session& sesion(int fila) const { return modelo_.visible(std::size_t(fila)); }
+    bool porPromptAnterior(int fila) const { return modelo_.porPromptAnterior(std::size_t(fila)); }
+    const std::optional<std::string>& promptCoincidente(int fila) const {
+        return modelo_.promptCoincidente(std::size_t(fila));
+    }
     // The selected session's row, kept up to date (rows ask it while laying out).
     std::optional<int> filaSeleccionada() const { return filaSeleccionada_; }
     Instante ahora() const { return reloj_(); }
@@ -34,6 +39,8 @@ signals:
     void seleccionMovida(std::optional<int> antes, std::optional<int> despues);
 
 private:
+    // "matches in the title, the id; in an earlier prompt: …", or empty without a query.
+    QString dondeCoincide(int fila, const Textos& t) const;
     void alCambiarVisibles();
     void alCambiarSeleccion();
     void redibujarTodas();

@@ -30,6 +30,11 @@ namespace tessary::app {
 struct ModeloDeVista::Preparado {
     IndexResult resultado;
     std::shared_ptr<const BuscadorDeSesiones> buscador;
+    // This machine's prompts, kept to search them again when other machines answer.
+    std::shared_ptr<const PromptsDelIndice> prompts;
+    // The prompts as read, made searchable after the list is published.
+    std::shared_ptr<const PromptsCrudos> porPlegar;
+    std::string history;
     // Which answers of other machines it holds (versionDeRespuestas_).
     std::uint64_t respuestas = 0;
 };
@@ -82,6 +87,19 @@ QThreadPool& fondo() {
     return *pool;
 }
 
+// Openings' threads, at the priority Tessary was started with, which the
+// terminal, the login shell and claude inherit: a thread whose priority was
+// lowered cannot raise it again, so these are never lowered and run nothing else.
+QThreadPool& deAperturas() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(4);
+        qAddPostRoutine([] { deAperturas().waitForDone(); });
+        return p;
+    }();
+    return *pool;
+}
+
 void cederAlHiloPrincipal() {
 #ifdef __linux__
     // Per thread on Linux, and inherited by the threads it creates.
@@ -103,7 +121,9 @@ void devolverMemoriaLibre() {
 }
 
 // The threads that wait on other machines (up to 10 s each, so never the
-// ones a refresh of this machine needs) and join their answers.
+// ones a refresh of this machine needs) and join their answers. They keep the
+// main thread's priority, as does the ssh they start: what they do next is
+// what the user waits for, and they mostly wait.
 QThreadPool& deMaquinas() {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
@@ -122,8 +142,9 @@ std::vector<std::string> maquinasGuardadas() {
     return remoto::maquinasGuardadas(PreferenciasEnArchivo(std::move(*ruta)));
 }
 
-// Runs `trabajo` on a worker thread and hands its value to `alTerminar` on the
-// thread of `contexto`. When `contexto` is gone by then, the value is dropped.
+// Runs `trabajo` on a thread of `pool` and hands its value to `alTerminar` on
+// the thread of `contexto`. When `contexto` is gone by then, the value is
+// dropped. Only the refreshes' threads are lowered.
 template <typename T, typename Trabajo, typename AlTerminar>
 void enSegundoPlano(QObject* contexto, Trabajo trabajo, AlTerminar alTerminar,
                     QThreadPool& pool = fondo()) {
@@ -136,9 +157,6 @@ void enSegundoPlano(QObject* contexto, Trabajo trabajo, AlTerminar alTerminar,
                      });
     vigia->setFuture(promesa->future());
     promesa->start();
-    // The other machines' threads mostly wait, and what they do next (a join
-    // of their answers, the ssh they start) is what the user waits for: they
-    // keep the main thread's priority.
     pool.start([promesa, trabajo = std::move(trabajo), ceder = &pool == &fondo()]() mutable {
         if (ceder) {
             cederAlHiloPrincipal();
@@ -166,12 +184,13 @@ ModeloDeVista::~ModeloDeVista() = default;
 
 bool ModeloDeVista::esperarTareasDeFondo(std::chrono::milliseconds tope) {
     const auto hasta = std::chrono::steady_clock::now() + tope;
-    if (!deMaquinas().waitForDone(static_cast<int>(tope.count()))) {
-        return false;
-    }
-    const auto queda =
-        std::chrono::ceil<std::chrono::milliseconds>(hasta - std::chrono::steady_clock::now());
-    return fondo().waitForDone(static_cast<int>(std::max<long long>(0, queda.count())));
+    const auto queda = [&] {
+        return static_cast<int>(std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(
+                                                           hasta - std::chrono::steady_clock::now())
+                                                           .count()));
+    };
+    return deMaquinas().waitForDone(queda()) && fondo().waitForDone(queda()) &&
+           deAperturas().waitForDone(queda());
 }
 
 // Properties.
@@ -198,7 +217,8 @@ void ModeloDeVista::setResultado(Preparado preparado) {
     }
     resultado_ = std::move(preparado.resultado);
     buscador_ = std::move(preparado.buscador);
-    ++version_;
+    prompts_ = std::move(preparado.prompts);
+    ++resultados_;
     emit resultadoCambiado();
     recalcularVisibles(true);
 }
@@ -236,15 +256,49 @@ void ModeloDeVista::setErrorDeTerminal(std::optional<std::string> texto) {
 // The visible list.
 
 void ModeloDeVista::recalcularVisibles(bool nuevoResultado) {
-    std::vector<std::size_t> nuevos;
+    Coincidencias c;
     if (buscador_) {
-        nuevos = buscador_->filtrar(consulta_);
+        c = buscador_->buscar(consulta_);
     }
-    if (!nuevoResultado && nuevos == visibles_) {
+    std::vector<bool> porPrompt(c.posiciones.size(), false);
+    for (std::size_t fila = 0, k = 0; k < c.porPromptAnterior.size(); ++fila) {
+        if (c.posiciones[fila] == c.porPromptAnterior[k]) {
+            porPrompt[fila] = true;
+            ++k;
+        }
+    }
+    if (!nuevoResultado && c.posiciones == visibles_ && porPrompt == porPrompt_) {
+        // The same rows, as tall as before: only what they emphasise may change.
+        if (c.palabras != palabras_) {
+            palabras_ = std::move(c.palabras);
+            coincidentes_.clear();
+            emit palabrasCambiadas();
+        }
         return;
     }
-    visibles_ = std::move(nuevos);
+    visibles_ = std::move(c.posiciones);
+    palabras_ = std::move(c.palabras);
+    porPrompt_ = std::move(porPrompt);
+    coincidentes_.clear();
     emit visiblesCambiados();
+}
+
+bool ModeloDeVista::porPromptAnterior(std::size_t fila) const {
+    return fila < porPrompt_.size() && porPrompt_[fila];
+}
+
+const std::optional<std::string>& ModeloDeVista::promptCoincidente(std::size_t fila) const {
+    static const std::optional<std::string> ninguno;
+    if (!porPromptAnterior(fila) || !buscador_) {
+        return ninguno;
+    }
+    const std::size_t posicion = visibles_[fila];
+    auto it = coincidentes_.find(posicion);
+    if (it == coincidentes_.end()) {
+        it = coincidentes_.emplace(posicion, buscador_->promptCoincidente(posicion, palabras_))
+                 .first;
+    }
+    return it->second;
 }
 
 const Session& ModeloDeVista::visible(std::size_t fila) const {
@@ -372,7 +426,22 @@ void ModeloDeVista::refrescar() {
          respuestas = respuestasEnOrden(), version = versionDeRespuestas_] {
             // The other machines' latest answers are joined here too, off the main thread.
             const auto preparar = [&respuestas, version](IndexResult r) {
-                auto p = std::make_shared<Preparado>(conMaquinas(std::move(r), respuestas));
+                auto p = std::make_shared<Preparado>();
+                p->resultado = std::move(r);
+                p->porPlegar = std::move(p->resultado.promptsPorPlegar);
+                p->resultado.promptsPorPlegar.reset();
+                p->history = p->resultado.prompts.history;
+                p->prompts =
+                    std::make_shared<const PromptsDelIndice>(std::move(p->resultado.prompts));
+                p->resultado.prompts = {};
+                if (respuestas.empty()) {
+                    p->buscador = std::make_shared<const BuscadorDeSesiones>(p->resultado.sesiones,
+                                                                             p->prompts);
+                } else {
+                    Preparado unido = conMaquinas(std::move(p->resultado), p->prompts, respuestas);
+                    p->resultado = std::move(unido.resultado);
+                    p->buscador = std::move(unido.buscador);
+                }
                 p->respuestas = version;
                 return p;
             };
@@ -410,8 +479,13 @@ void ModeloDeVista::publicarAvance(Preparado preparado) {
 
 void ModeloDeVista::publicar(Preparado preparado) {
     ++publicados_;
+    auto porPlegar = std::move(preparado.porPlegar);
+    std::string history = std::move(preparado.history);
     const bool faltanRespuestas = preparado.respuestas != versionDeRespuestas_;
     setResultado(std::move(preparado));
+    if (porPlegar) {
+        plegarPrompts(std::move(porPlegar), std::move(history));
+    }
     resolverTerminal();
     setRefrescando(false);
     corregirSeleccion();
@@ -421,6 +495,46 @@ void ModeloDeVista::publicar(Preparado preparado) {
     if (faltanRespuestas) {
         unirMaquinas(); // a machine answered while this machine's index was built
     }
+}
+
+// The prompts, made searchable once the list they belong to is shown: the list
+// does not wait for them, and a keystroke never does.
+void ModeloDeVista::plegarPrompts(std::shared_ptr<const PromptsCrudos> crudos,
+                                  std::string history) {
+    struct Plegados {
+        std::shared_ptr<const PromptsDelIndice> prompts;
+        std::shared_ptr<const BuscadorDeSesiones> buscador;
+    };
+    const std::uint64_t publicado = publicados_;
+    const std::uint64_t resultado = resultados_;
+    enSegundoPlano<std::shared_ptr<Plegados>>(
+        this,
+        [crudos = std::move(crudos), history = std::move(history), sesiones = resultado_.sesiones] {
+            IndexResult r;
+            r.sesiones = sesiones;
+            r.prompts.history = history;
+            r.promptsPorPlegar = crudos;
+            SessionIndex::plegarPrompts(r);
+            auto p = std::make_shared<Plegados>();
+            p->prompts = std::make_shared<const PromptsDelIndice>(std::move(r.prompts));
+            p->buscador = std::make_shared<const BuscadorDeSesiones>(r.sesiones, p->prompts);
+            return p;
+        },
+        [this, publicado, resultado](std::shared_ptr<Plegados> p) {
+            if (publicado != publicados_) {
+                return; // a newer refresh brings prompts of its own
+            }
+            prompts_ = std::move(p->prompts);
+            // Other machines answered meanwhile: the same prompts, over the
+            // list as it is now.
+            buscador_ =
+                resultado == resultados_
+                    ? std::move(p->buscador)
+                    : std::make_shared<const BuscadorDeSesiones>(resultado_.sesiones, prompts_);
+            recalcularVisibles(false);
+            corregirSeleccion();
+            emit promptsListos();
+        });
 }
 
 // Other machines.
@@ -480,25 +594,26 @@ void ModeloDeVista::unirMaquinas() {
             local.errores.push_back(e);
         }
     }
-    const std::uint64_t desde = version_;
+    const std::uint64_t desde = resultados_;
     enSegundoPlano<std::shared_ptr<Preparado>>(
         this,
-        [local = std::move(local), respuestas = respuestasEnOrden(),
+        [local = std::move(local), prompts = prompts_, respuestas = respuestasEnOrden(),
          version = versionDeRespuestas_]() mutable {
-            auto p = std::make_shared<Preparado>(conMaquinas(std::move(local), respuestas));
+            auto p = std::make_shared<Preparado>(
+                conMaquinas(std::move(local), std::move(prompts), respuestas));
             p->respuestas = version;
             return p;
         },
-        [this, desde](std::shared_ptr<Preparado> p) {
+        [this, desde, prompts = prompts_](std::shared_ptr<Preparado> p) {
             uniendo_ = false;
-            if (version_ == desde && !refrescando_) {
-                // The query and the selection stay.
+            // Made over the list and the prompts of now: else made again.
+            if (resultados_ == desde && prompts_ == prompts && !refrescando_) {
                 const bool faltan = p->respuestas != versionDeRespuestas_;
-                setResultado(std::move(*p));
+                setResultado(std::move(*p)); // the query and the selection stay
                 corregirSeleccion();
                 unirOtraVez_ = unirOtraVez_ || faltan;
             } else {
-                unirOtraVez_ = true; // made over a list that has changed since
+                unirOtraVez_ = true;
             }
             if (unirOtraVez_) {
                 unirOtraVez_ = false;
@@ -509,9 +624,10 @@ void ModeloDeVista::unirMaquinas() {
 }
 
 ModeloDeVista::Preparado
-ModeloDeVista::conMaquinas(IndexResult local,
+ModeloDeVista::conMaquinas(IndexResult local, std::shared_ptr<const PromptsDelIndice> prompts,
                            const std::vector<remoto::ConsultaDeMaquina>& respuestas) {
     Preparado p;
+    p.prompts = std::move(prompts);
     p.resultado = std::move(local);
     for (const remoto::ConsultaDeMaquina& r : respuestas) {
         const std::string& destino = r.destino;
@@ -534,7 +650,7 @@ ModeloDeVista::conMaquinas(IndexResult local,
                              return a.ultimaActividad > b.ultimaActividad;
                          });
     }
-    p.buscador = std::make_shared<const BuscadorDeSesiones>(p.resultado.sesiones);
+    p.buscador = std::make_shared<const BuscadorDeSesiones>(p.resultado.sesiones, p.prompts);
     return p;
 }
 
@@ -599,7 +715,7 @@ void ModeloDeVista::aplicarVivas(const LiveProbeResult& vivas) {
         }
     }
     if (cambio) {
-        ++version_;
+        ++resultados_; // a join of other machines' answers made before is stale
         emit resultadoCambiado();
         emit estadosVivosCambiados();
     }
@@ -677,7 +793,8 @@ void ModeloDeVista::ejecutar(std::string id, std::vector<ComandoDeApertura> coma
             } else {
                 entorno_.aplicacion->ocultar();
             }
-        });
+        },
+        deAperturas());
 }
 
 } // namespace tessary::app

@@ -26,6 +26,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tessary::app {
@@ -36,8 +37,11 @@ class VigiaDeSesiones;
 struct EntornoDelPanel {
     // Runs on a worker thread: must touch nothing shared. It may hand a first
     // result to its argument (on that thread) before returning the final one.
+    // Every prompt of the sessions is kept too, to be made searchable.
     std::function<IndexResult(const AvanceDelIndice&)> construirIndice =
-        [](const AvanceDelIndice& avance) { return SessionIndex::construirPorDefecto(avance); };
+        [](const AvanceDelIndice& avance) {
+            return SessionIndex::construirPorDefecto(avance, true);
+        };
     CatalogoDeTerminales catalogo{CatalogoDeTerminales::todas()};
     // Runs `ps` on the main thread while planning. Null: an EjecutorDeProcesos.
     std::shared_ptr<const Ejecutor> ejecutorDePs;
@@ -94,6 +98,14 @@ public:
     const Session& visible(std::size_t fila) const;
     // The row of the selected session in the visible list, or none.
     std::optional<std::size_t> filaSeleccionada() const;
+    // The query's words, folded, as the visible list was found with.
+    const std::vector<std::string>& palabras() const { return palabras_; }
+    // Whether the `fila`-th visible session matched only through a prompt older
+    // than its last.
+    bool porPromptAnterior(std::size_t fila) const;
+    // That prompt, read back from the history once per query and row; none
+    // for other rows, or when the history no longer holds it.
+    const std::optional<std::string>& promptCoincidente(std::size_t fila) const;
 
     // Derived values, computed on every read.
     // The selected session if it is visible, else none.
@@ -146,6 +158,10 @@ signals:
     void errorDeTerminalCambiado();
     // The visible list changed (a new result, or a query that shows other sessions).
     void visiblesCambiados();
+    // The same rows, found the same way, by other words: what they emphasise changed.
+    void palabrasCambiadas();
+    // Every prompt of the refresh's sessions is searched from now on.
+    void promptsListos();
     // Only live states (and pids) of listed sessions changed: the same rows,
     // drawn anew. resultadoCambiado comes first.
     void estadosVivosCambiados();
@@ -166,11 +182,12 @@ private:
     void aplicarVivas(const LiveProbeResult& vivas);
     // Asks every machine that is not still answering an earlier refresh.
     void consultarMaquinas();
+    void plegarPrompts(std::shared_ptr<const PromptsCrudos> crudos, std::string history);
     // The machines' latest answers, in the order of the list.
     std::vector<remoto::ConsultaDeMaquina> respuestasEnOrden() const;
     // The local result with those answers joined to it, and its search texts:
     // made on a worker, as folding a long list takes more than a frame.
-    static Preparado conMaquinas(IndexResult local,
+    static Preparado conMaquinas(IndexResult local, std::shared_ptr<const PromptsDelIndice> prompts,
                                  const std::vector<remoto::ConsultaDeMaquina>& respuestas);
     // Joins the latest answers to what is listed now, on a worker; dropped and
     // made again when the list changed in the meantime.
@@ -186,7 +203,11 @@ private:
     IndexResult resultado_;
     // The folded search texts of resultado_, made on the worker with it.
     std::shared_ptr<const BuscadorDeSesiones> buscador_;
+    std::shared_ptr<const PromptsDelIndice> prompts_;
     std::vector<std::size_t> visibles_;
+    std::vector<std::string> palabras_;
+    std::vector<bool> porPrompt_; // by visible row
+    mutable std::unordered_map<std::size_t, std::optional<std::string>> coincidentes_;
     std::string consulta_;
     std::optional<std::string> seleccion_;
     std::optional<std::string> errorDeApertura_;
@@ -204,6 +225,7 @@ private:
     VigiaDeSesiones* vigia_ = nullptr;
     // Counts published refreshes: a live read begun before one is stale.
     std::uint64_t publicados_ = 0;
+    std::uint64_t resultados_ = 0; // results set, whatever their source
     bool sondeando_ = false;
     bool sondearOtraVez_ = false;
     // Live sessions found in no result, for which a full refresh was made.
@@ -213,9 +235,7 @@ private:
     std::vector<std::string> maquinas_;
     std::map<std::string, remoto::ConsultaDeMaquina> respuestas_;
     std::set<std::string> consultando_;
-    // Counts every change of resultado_, and every answer that arrived, so that
-    // a join made on a worker is not published over a newer list.
-    std::uint64_t version_ = 0;
+    // Counts the answers that arrived, so that a result knows whether it holds them all.
     std::uint64_t versionDeRespuestas_ = 0;
     bool uniendo_ = false;
     bool unirOtraVez_ = false;

@@ -218,7 +218,16 @@ QWidget* VistaAjustes::construirGeneral() {
         o->setObjectName(QStringLiteral("idioma.") + desdeUtf8(rawValue(i)));
         // Each language under its own name, whatever the interface language.
         o->setText(desdeUtf8(nombreDelIdioma(i)));
-        alMarcar(o, [this, i] { idioma_.elegir(i); });
+        alMarcar(o, [this, i] {
+            // The texts change at once (refrescar follows); the band says the
+            // choice will not outlive this run.
+            const auto guardado = idioma_.elegir(i);
+            if (guardado) {
+                falloAlGuardar_.reset();
+            } else {
+                falloAlGuardar_ = idioma_.textos().idiomaSinGuardar(guardado.error());
+            }
+        });
         li->addWidget(o);
         idiomas_.push_back(o);
     }

@@ -1,6 +1,7 @@
 #include "core/i18n/Textos.hpp"
 
 #include <charconv>
+#include <cstring>
 
 namespace tessary {
 
@@ -57,6 +58,12 @@ Textos::Textos(Idioma i) : idioma(i) {
                "T\u00EDtulo derivado del primer prompt: esta sesi\u00F3n no tiene ai-title.");
     procesando = elegir("working", "procesando");
     activa = elegir("active", "activa");
+    enUnPromptAnterior = elegir("in an earlier prompt:", "en un prompt anterior:");
+    coincideEn = elegir("matches in", "coincide en");
+    enElTitulo = elegir("the title", "el t\u00EDtulo");
+    enElDirectorio = elegir("the directory", "el directorio");
+    enElUltimoPrompt = elegir("the last prompt", "el \u00FAltimo prompt");
+    enElId = elegir("the id", "el id");
     teNecesita = elegir("needs you", "te necesita");
     esperaExplicada = elegir("Claude Code is waiting for your answer or permission.",
                              "Claude Code espera tu respuesta o tu permiso.");
@@ -133,6 +140,21 @@ std::string Textos::comandoFallo(std::string_view e, std::int32_t codigo,
                  std::string_view(cifras, static_cast<std::size_t>(fin - cifras)), ": ", s});
 }
 
+std::string Textos::comandoMatado(std::string_view e, std::int32_t senal,
+                                  std::string_view s) const {
+    char cifras[16];
+    const auto fin = std::to_chars(cifras, cifras + sizeof cifras, senal).ptr;
+    std::string nombre;
+#ifdef __GLIBC__
+    if (const char* abreviado = ::sigabbrev_np(senal)) {
+        nombre = std::string(" (SIG") + abreviado + ")";
+    }
+#endif
+    return unir(
+        {e, idioma == Idioma::es ? " fue terminado por la se\u00F1al " : " was killed by signal ",
+         std::string_view(cifras, static_cast<std::size_t>(fin - cifras)), nombre, ": ", s});
+}
+
 std::string Textos::noSePudoLanzar(std::string_view e, std::string_view d) const {
     return unir({idioma == Idioma::es ? "No se pudo lanzar " : "Could not launch ", e, ": ", d});
 }
@@ -169,6 +191,17 @@ std::string Textos::noSePudoAbrirEnNavegador(std::string_view d) const {
                      " en un navegador: el escritorio no tiene ninguno para ella."});
     }
     return unir({"Could not open ", d, " in a web browser: the desktop has no browser for it."});
+}
+
+std::string Textos::idiomaSinGuardar(std::string_view d) const {
+    if (idioma == Idioma::es) {
+        return unir({"No se pudo guardar el idioma, que volver\u00E1 al anterior al abrir Tessary "
+                     "de nuevo: ",
+                     d});
+    }
+    return unir({"The language could not be saved, and the next start will be back to the old "
+                 "one: ",
+                 d});
 }
 
 std::string Textos::yMas(long long cuantas) const {

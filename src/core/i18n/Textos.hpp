@@ -41,6 +41,14 @@ struct Textos {
     std::string_view tituloDerivado;
     std::string_view procesando;
     std::string_view activa;
+    // What introduces an older prompt a session was found through, on its row.
+    std::string_view enUnPromptAnterior;
+    // The row's accessible text: where the query matched.
+    std::string_view coincideEn;
+    std::string_view enElTitulo;
+    std::string_view enElDirectorio;
+    std::string_view enElUltimoPrompt;
+    std::string_view enElId;
     // A session whose Claude Code waits for an answer or a permission.
     std::string_view teNecesita;
     std::string_view esperaExplicada;
@@ -87,12 +95,17 @@ struct Textos {
     std::string noSePudoAbrir(std::string_view detalle) const;
     std::string comandoFallo(std::string_view ejecutable, std::int32_t codigo,
                              std::string_view salida) const;
+    // "… was killed by signal 11 (SIGSEGV): …"
+    std::string comandoMatado(std::string_view ejecutable, std::int32_t senal,
+                              std::string_view salida) const;
     std::string noSePudoLanzar(std::string_view ejecutable, std::string_view descripcion) const;
     std::string hoyLaDelSistema(std::string_view terminal) const;
     std::string hoyLaUnica(std::string_view terminal) const;
     std::string noSePudoCambiarArranque(std::string_view descripcion) const;
     std::string copiado(std::string_view identificador) const;
     std::string noSePudoAbrirEnNavegador(std::string_view direccion) const;
+    // A language chosen in the settings that could not be stored: why.
+    std::string idiomaSinGuardar(std::string_view detalle) const;
     // The last line of a notice band that shows only some of its notices.
     std::string yMas(long long cuantas) const;
     // "<title> needs you": the notification's summary.

@@ -3,6 +3,7 @@
 #include "core/index/Aguja.hpp"
 #include "core/index/Paralelo.hpp"
 
+#include "core/platform/Hogar.hpp"
 #include "core/text/Blancos.hpp"
 #include "core/text/Plegado.hpp"
 #include "core/text/Presentacion.hpp"
@@ -15,31 +16,31 @@ namespace tessary {
 
 namespace {
 
-std::string textoDeBusqueda(const Session& s) {
+// A session's own texts, each field ended by '\n': no query word holds white
+// space, so none matches across two fields.
+std::string textoPropio(const Session& s, std::string_view home) {
+    const std::string corto = texto::abreviar(s.cwd, home);
     std::string t;
-    t.reserve(s.titulo.size() + s.cwd.size() + (s.ultimoPrompt ? s.ultimoPrompt->size() : 0) + 2);
+    t.reserve(s.titulo.size() + s.cwd.size() + corto.size() +
+              (s.ultimoPrompt ? s.ultimoPrompt->size() : 0) + 4);
     t += s.titulo;
-    t += ' ';
+    t += '\n';
     t += s.cwd;
-    t += ' ';
+    t += '\n';
+    if (corto != s.cwd) {
+        t += corto;
+        t += '\n';
+    }
     if (s.ultimoPrompt) {
         t += *s.ultimoPrompt;
     }
+    t += '\n';
     // Another machine's sessions are found by its name too.
     if (s.maquina) {
-        t += ' ';
         t += *s.maquina;
+        t += '\n';
     }
     return t;
-}
-
-bool contieneTodas(std::string_view texto, const std::vector<std::string>& palabras) {
-    for (const std::string& p : palabras) {
-        if (texto.find(p) == std::string_view::npos) {
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -56,13 +57,38 @@ std::vector<std::string> palabrasDeConsulta(std::string_view consulta) {
     return palabras;
 }
 
-BuscadorDeSesiones::BuscadorDeSesiones(const std::vector<Session>& sesiones) {
+BuscadorDeSesiones::BuscadorDeSesiones(const std::vector<Session>& sesiones,
+                                       std::shared_ptr<const PromptsDelIndice> prompts)
+    : BuscadorDeSesiones(sesiones, std::move(prompts), directorioPersonal()) {}
+
+BuscadorDeSesiones::BuscadorDeSesiones(const std::vector<Session>& sesiones,
+                                       std::shared_ptr<const PromptsDelIndice> prompts,
+                                       std::string_view home)
+    : prompts_(std::move(prompts)), deSesion_(sesiones.size(), nullptr) {
+    if (prompts_ && !prompts_->porSesion.empty()) {
+        // Another machine's sessions have no prompts here.
+        for (std::size_t i = 0; i < sesiones.size(); ++i) {
+            const Session& s = sesiones[i];
+            if (s.maquina || !s.sessionId) {
+                continue;
+            }
+            if (const auto p = prompts_->porSesion.find(*s.sessionId);
+                p != prompts_->porSesion.end()) {
+                deSesion_[i] = &p->second;
+            }
+        }
+    }
     // Folding is the slow part; the texts are folded by several threads, one
     // folder each, and joined in list order.
     constexpr std::size_t porTrozo = 512;
     const std::size_t trozos = (sesiones.size() + porTrozo - 1) / porTrozo;
-    std::vector<std::string> plegados(trozos);
-    std::vector<std::vector<std::size_t>> largos(trozos);
+    struct Trozo {
+        std::string texto;
+        std::vector<std::pair<std::size_t, std::size_t>> largos; // own texts, all
+        std::string ids;
+        std::vector<std::size_t> largosDeId;
+    };
+    std::vector<Trozo> plegados(trozos);
     const bool turca = texto::Plegador::reglaTurcaDelEntorno();
     const unsigned hilos = detalle::hilosDisponibles();
     std::vector<std::optional<texto::Plegador>> plegadores(hilos);
@@ -71,42 +97,89 @@ BuscadorDeSesiones::BuscadorDeSesiones(const std::vector<Session>& sesiones) {
             plegadores[hilo].emplace(turca);
         }
         std::string uno;
+        Trozo& trozo = plegados[t];
         const std::size_t fin = std::min(sesiones.size(), (t + 1) * porTrozo);
         for (std::size_t i = t * porTrozo; i < fin; ++i) {
-            plegadores[hilo]->plegar(textoDeBusqueda(sesiones[i]), uno);
-            plegados[t] += uno;
-            largos[t].push_back(uno.size());
+            plegadores[hilo]->plegar(textoPropio(sesiones[i], home), uno);
+            trozo.texto += uno;
+            const std::size_t propio = uno.size();
+            const std::size_t palabras = deSesion_[i] ? deSesion_[i]->palabras.size() : 0;
+            if (deSesion_[i]) {
+                trozo.texto += deSesion_[i]->palabras;
+            }
+            trozo.largos.emplace_back(propio, propio + palabras);
+            plegadores[hilo]->plegar(sesiones[i].sessionId.value_or(""), uno);
+            trozo.ids += uno;
+            trozo.largosDeId.push_back(uno.size());
         }
     });
     std::size_t total = 0;
+    std::size_t totalIds = 0;
     for (const auto& p : plegados) {
-        total += p.size();
+        total += p.texto.size();
+        totalIds += p.ids.size();
     }
     todos_.reserve(total);
+    ids_.reserve(totalIds);
     finales_.reserve(sesiones.size());
-    for (std::size_t t = 0; t < trozos; ++t) {
-        todos_ += plegados[t];
-        for (std::size_t largo : largos[t]) {
-            finales_.push_back((finales_.empty() ? 0 : finales_.back()) + largo);
+    propios_.reserve(sesiones.size());
+    finDeIds_.reserve(sesiones.size());
+    for (Trozo& t : plegados) {
+        todos_ += t.texto;
+        std::string().swap(t.texto);
+        for (const auto& [propio, todo] : t.largos) {
+            const std::size_t desde = finales_.empty() ? 0 : finales_.back();
+            propios_.push_back(desde + propio);
+            finales_.push_back(desde + todo);
+        }
+        ids_ += t.ids;
+        for (std::size_t largo : t.largosDeId) {
+            finDeIds_.push_back((finDeIds_.empty() ? 0 : finDeIds_.back()) + largo);
         }
     }
 }
 
+std::string_view BuscadorDeSesiones::id(std::size_t i) const {
+    const std::size_t desde = i == 0 ? 0 : finDeIds_[i - 1];
+    return std::string_view(ids_).substr(desde, finDeIds_[i] - desde);
+}
+
+BuscadorDeSesiones::Donde BuscadorDeSesiones::dondeEsta(std::size_t i, std::string_view p) const {
+    const char* base = todos_.data();
+    const char* desde = base + (i == 0 ? 0 : finales_[i - 1]);
+    const detalle::Aguja aguja{p};
+    // An id is typed from its start: a short hex word inside every random id
+    // ("4", "db") would otherwise match nearly every session.
+    if (detalle::buscarAguja(desde, base + propios_[i], aguja) != nullptr || id(i).starts_with(p)) {
+        return Donde::propia;
+    }
+    if (detalle::buscarAguja(base + propios_[i], base + finales_[i], aguja) != nullptr) {
+        return Donde::prompt;
+    }
+    return Donde::ninguna;
+}
+
 std::vector<std::size_t> BuscadorDeSesiones::filtrar(std::string_view consulta) const {
-    auto palabras = palabrasDeConsulta(consulta);
-    std::vector<std::size_t> r;
-    if (palabras.empty()) {
-        r.resize(finales_.size());
-        for (std::size_t i = 0; i < r.size(); ++i) {
-            r[i] = i;
+    return buscar(consulta).posiciones;
+}
+
+Coincidencias BuscadorDeSesiones::buscar(std::string_view consulta) const {
+    Coincidencias r;
+    r.palabras = palabrasDeConsulta(consulta);
+    if (r.palabras.empty()) {
+        r.posiciones.resize(finales_.size());
+        for (std::size_t i = 0; i < r.posiciones.size(); ++i) {
+            r.posiciones[i] = i;
         }
         return r;
     }
     // The longest word, likely the rarest, is sought through every text at
-    // once; the others only in the texts that hold it.
+    // once (and among the ids); the others only in the sessions that hold it.
+    std::vector<std::string> palabras = r.palabras;
     std::stable_sort(
         palabras.begin(), palabras.end(),
         [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    std::vector<std::size_t> candidatas;
     const detalle::Aguja primera{palabras[0]};
     const char* base = todos_.data();
     const char* fin = base + todos_.size();
@@ -121,64 +194,74 @@ std::vector<std::size_t> BuscadorDeSesiones::filtrar(std::string_view consulta) 
         while (finales_[i] <= pos) {
             ++i;
         }
-        if (pos + primera.texto.size() > finales_[i]) {
-            p = hallada + 1; // across the end of this text: not a match in it
-            continue;
+        candidatas.push_back(i);
+        p = base + finales_[i];
+        ++i;
+    }
+    std::vector<std::size_t> porId;
+    for (std::size_t k = 0; k < finDeIds_.size(); ++k) {
+        if (id(k).starts_with(palabras[0])) {
+            porId.push_back(k);
         }
-        const char* desde = base + (i == 0 ? 0 : finales_[i - 1]);
-        const char* hasta = base + finales_[i];
+    }
+    if (!porId.empty()) {
+        std::vector<std::size_t> unidas;
+        std::set_union(candidatas.begin(), candidatas.end(), porId.begin(), porId.end(),
+                       std::back_inserter(unidas));
+        candidatas = std::move(unidas);
+    }
+    for (std::size_t c : candidatas) {
         bool todas = true;
-        for (std::size_t k = 1; k < palabras.size() && todas; ++k) {
-            todas = detalle::buscarAguja(desde, hasta, detalle::Aguja{palabras[k]}) != nullptr;
+        bool anterior = false;
+        for (const std::string& w : palabras) {
+            const Donde d = dondeEsta(c, w);
+            if (d == Donde::ninguna) {
+                todas = false;
+                break;
+            }
+            anterior = anterior || d == Donde::prompt;
         }
         if (todas) {
-            r.push_back(i);
+            r.posiciones.push_back(c);
+            if (anterior) {
+                r.porPromptAnterior.push_back(c);
+            }
         }
-        p = hasta;
-        ++i;
     }
     return r;
 }
 
-namespace {
-
-// The sessions for which `coincide(sesion, plegador, palabras)` holds, in list
-// order, filtered where they lie: an empty query keeps them all without a copy.
-template <class Coincide>
-std::vector<Session> filtrarPor(std::vector<Session> sesiones, std::string_view consulta,
-                                Coincide&& coincide) {
-    const auto palabras = palabrasDeConsulta(consulta);
-    if (palabras.empty()) {
-        return sesiones;
+std::optional<std::string>
+BuscadorDeSesiones::promptCoincidente(std::size_t posicion,
+                                      const std::vector<std::string>& palabras) const {
+    if (posicion >= finales_.size() || deSesion_[posicion] == nullptr) {
+        return std::nullopt;
     }
-    texto::Plegador plegador;
-    std::erase_if(sesiones, [&](const Session& s) { return !coincide(s, plegador, palabras); });
-    return sesiones;
+    std::vector<std::string> soloEnPrompts;
+    for (const std::string& w : palabras) {
+        if (dondeEsta(posicion, w) == Donde::prompt) {
+            soloEnPrompts.push_back(w);
+        }
+    }
+    if (soloEnPrompts.empty()) {
+        return std::nullopt;
+    }
+    const std::string_view enPalabras = std::string_view(todos_).substr(
+        propios_[posicion], finales_[posicion] - propios_[posicion]);
+    return leerPromptCoincidente(enPalabras, *deSesion_[posicion], prompts_->history, id(posicion),
+                                 soloEnPrompts);
 }
-
-} // namespace
 
 std::vector<Session> filtrar(const std::vector<Session>& sesiones, std::string_view consulta) {
-    return filtrarPor(sesiones, consulta,
-                      [](const Session& s, texto::Plegador& plegador, const auto& palabras) {
-                          return contieneTodas(plegador.plegar(textoDeBusqueda(s)), palabras);
-                      });
-}
-
-std::vector<Session> filtrarConIdYHogar(std::vector<Session> sesiones, std::string_view consulta,
-                                        std::string_view home) {
-    return filtrarPor(
-        std::move(sesiones), consulta,
-        [home](const Session& s, texto::Plegador& plegador, const auto& palabras) {
-            const std::string texto =
-                plegador.plegar(textoDeBusqueda(s) + ' ' + texto::abreviar(s.cwd, home));
-            const std::string id = plegador.plegar(s.sessionId.value_or(""));
-            // An id is typed from its start: a short hex word inside every
-            // random id ("4", "db") would otherwise match nearly every session.
-            return std::all_of(palabras.begin(), palabras.end(), [&](const std::string& p) {
-                return texto.find(p) != std::string::npos || id.starts_with(p);
-            });
-        });
+    if (palabrasDeConsulta(consulta).empty()) {
+        return sesiones;
+    }
+    const BuscadorDeSesiones buscador(sesiones);
+    std::vector<Session> r;
+    for (std::size_t i : buscador.filtrar(consulta)) {
+        r.push_back(sesiones[i]);
+    }
+    return r;
 }
 
 } // namespace tessary

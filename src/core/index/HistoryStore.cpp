@@ -76,6 +76,7 @@ struct Continuacion {
     const HistoryStore::Vigencia* vigente = nullptr;
     const std::function<void(int, std::int64_t)>* sellar = nullptr;
     LecturaDeHistory* lectura = nullptr; // null: a plain reading
+    PromptsCrudos* prompts = nullptr;    // where every prompt goes, when kept
 };
 
 std::expected<HistoryResult, IndexError> leerHistory(const std::string& ruta, unsigned hilos,
@@ -88,8 +89,11 @@ std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string&
 }
 
 std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string& ruta,
-                                                              unsigned hilos, std::size_t trozo) {
-    return leerHistory(ruta, hilos, trozo, Continuacion{});
+                                                              unsigned hilos, std::size_t trozo,
+                                                              PromptsCrudos* prompts) {
+    Continuacion c;
+    c.prompts = prompts;
+    return leerHistory(ruta, hilos, trozo, c);
 }
 
 std::expected<HistoryResult, IndexError> HistoryStore::continuar(
@@ -151,8 +155,10 @@ std::expected<HistoryResult, IndexError> leerHistory(const std::string& ruta, un
         hilos = static_cast<unsigned>(std::min<std::size_t>(hilos, elegir ? runs / 16 + 1 : runs));
     }
     std::int64_t leidosEnTotal = 0;
-    Tuberia tuberia(hilos, trozo);
+    total.destino = c.prompts;
+    Tuberia tuberia(hilos, trozo, c.prompts != nullptr);
     std::unique_ptr<Trozo> actual = tuberia.libre();
+    actual->desplazamiento = static_cast<std::uint64_t>(inicio);
     const auto fallo = [&](std::int64_t lineas, int error) {
         return std::unexpected(IndexError{IndexSource::history, "Failed to read " + ruta +
                                                                     " after line " +
@@ -198,6 +204,9 @@ std::expected<HistoryResult, IndexError> leerHistory(const std::string& ruta, un
         if (!seguida) {
             return fallo(total.lineas, seguida.error());
         }
+        // The block read last holds what follows the dropped line.
+        actual->desplazamiento =
+            static_cast<std::uint64_t>(inicio + leidosEnTotal) - actual->fin + actual->inicio;
         total.unirLineaLarga();
         if (!*seguida) {
             if (c.lectura != nullptr) {

@@ -61,9 +61,11 @@ struct HistoryStore {
     static std::expected<HistoryResult, IndexError> cargar(const std::string& ruta);
     // The same, the lines decoded by at most `hilos` threads (0: as many as
     // the file's size makes worth it) in runs of about `trozo` bytes; the
-    // result depends on neither.
+    // result depends on neither. `prompts`, when given, gets every prompt of
+    // every session, for search.
     static std::expected<HistoryResult, IndexError> cargar(const std::string& ruta, unsigned hilos,
-                                                           std::size_t trozo);
+                                                           std::size_t trozo,
+                                                           PromptsCrudos* prompts = nullptr);
 
     // The same, going on from `desde` when `vigente`, given the open file
     // and its status, says the bytes `desde` was folded from are still

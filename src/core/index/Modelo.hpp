@@ -2,10 +2,12 @@
 // The values the session index hands to the rest of the program.
 
 #include "core/CasosDe.hpp"
+#include "core/index/PromptsPlegados.hpp"
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -112,6 +114,11 @@ struct IndexError {
 struct IndexResult {
     std::vector<Session> sesiones;
     std::vector<IndexError> errores;
+    // Every prompt of each session, folded for search; what BuscadorDeSesiones
+    // searches besides the sessions' own texts.
+    PromptsDelIndice prompts{};
+    // The prompts as read, until SessionIndex::plegarPrompts makes them `prompts`.
+    std::shared_ptr<const PromptsCrudos> promptsPorPlegar{};
 
     bool operator==(const IndexResult&) const = default;
 };

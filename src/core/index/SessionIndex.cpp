@@ -236,9 +236,10 @@ IndexResult SessionIndex::construirPorDefecto() {
     return construirPorDefecto({});
 }
 
-IndexResult SessionIndex::construirPorDefecto(const AvanceDelIndice& avance) {
+IndexResult SessionIndex::construirPorDefecto(const AvanceDelIndice& avance, bool conPrompts) {
     return construir(historyPorDefecto(), TranscriptScanner::raizPorDefecto(),
-                     LiveProbe::directorioPorOmision(), raizDeClaude(), UsoDeCache::usar, avance);
+                     LiveProbe::directorioPorOmision(), raizDeClaude(), UsoDeCache::usar, avance,
+                     conPrompts);
 }
 
 IndexResult SessionIndex::construir(const std::string& history, const std::string& transcripciones,
@@ -249,7 +250,8 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
 
 IndexResult SessionIndex::construir(const std::string& history, const std::string& transcripciones,
                                     const std::string& sesionesVivas, const std::string& raiz,
-                                    UsoDeCache uso, const AvanceDelIndice& avance) {
+                                    UsoDeCache uso, const AvanceDelIndice& avance,
+                                    bool conPrompts) {
     std::optional<cache::CacheDelIndice> cache;
     if (uso == UsoDeCache::usar) {
         cache.emplace(history, transcripciones, raiz);
@@ -263,10 +265,16 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
     // The errors are gathered afterwards, in the sources' order.
     const unsigned cpus = detalle::hilosDisponibles();
     std::optional<std::expected<HistoryResult, IndexError>> h;
+    PromptsCrudos crudos;
     std::exception_ptr fallo;
     const auto leerHistory = [&] {
         try {
-            h = cache ? cache->cargarHistory() : HistoryStore::cargar(history);
+            // The cache keeps no prompts: they are read from the whole file.
+            if (conPrompts) {
+                h = HistoryStore::cargar(history, 0, HistoryStore::trozoBytes, &crudos);
+            } else {
+                h = cache ? cache->cargarHistory() : HistoryStore::cargar(history);
+            }
         } catch (...) {
             fallo = std::current_exception();
         }
@@ -363,7 +371,31 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
     if (cache) {
         cache->guardar(escaneo);
     }
-    return armar(std::true_type{}, escaneo, vivas);
+    IndexResult r = armar(std::true_type{}, escaneo, vivas);
+    if (conPrompts) {
+        r.prompts.history = history;
+        r.promptsPorPlegar = std::make_shared<const PromptsCrudos>(std::move(crudos));
+    }
+    return r;
+}
+
+void SessionIndex::plegarPrompts(IndexResult& r) {
+    if (!r.promptsPorPlegar) {
+        return;
+    }
+    // Only the listed sessions' prompts are made searchable; another
+    // machine's sessions have none here.
+    std::vector<std::string_view> ids;
+    ids.reserve(r.sesiones.size());
+    for (const Session& s : r.sesiones) {
+        if (!s.maquina && s.sessionId) {
+            ids.push_back(*s.sessionId);
+        }
+    }
+    std::string history = std::move(r.prompts.history);
+    r.prompts =
+        r.promptsPorPlegar->plegarPara(ids, std::move(history), detalle::hilosDisponibles());
+    r.promptsPorPlegar.reset();
 }
 
 IndexResult SessionIndex::ensamblar(const std::vector<Transcript>& transcripciones,

@@ -39,11 +39,18 @@ struct SessionIndex {
                                  UsoDeCache cache = UsoDeCache::ninguno);
     static IndexResult construir(const std::string& history, const std::string& transcripciones,
                                  const std::string& sesionesVivas, const std::string& raiz,
-                                 UsoDeCache cache, const AvanceDelIndice& avance);
+                                 UsoDeCache cache, const AvanceDelIndice& avance,
+                                 bool conPrompts = false);
 
     // From the three default locations, through the cache.
     static IndexResult construirPorDefecto();
-    static IndexResult construirPorDefecto(const AvanceDelIndice& avance);
+    // `conPrompts`: every prompt is kept as read too (IndexResult::promptsPorPlegar),
+    // for plegarPrompts; the history is then read whole, past the cache.
+    static IndexResult construirPorDefecto(const AvanceDelIndice& avance, bool conPrompts = false);
+
+    // Makes the prompts kept by construir searchable (IndexResult::prompts),
+    // for the sessions listed now, on every CPU. Nothing without them.
+    static void plegarPrompts(IndexResult& r);
 
     // Pure: touches no file.
     static IndexResult ensamblar(const std::vector<Transcript>& transcripciones,

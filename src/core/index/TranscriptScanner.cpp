@@ -508,6 +508,7 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
                     // not kept: such a file is read from where the lines end.
                     if (previo->lectura.hasta == h.estado.tamanoBytes) {
                         h.t.customTitle = previo->lectura.customTitle;
+                        ++r.sinCambios;
                         continue;
                     }
                     h.previo = previo;

@@ -67,6 +67,8 @@ struct ResultadoDeEscaneo {
     std::vector<IndexError> errores;
     // One per transcript, in the same order.
     std::vector<EstadoDeTranscript> estados;
+    // How many of them are what `previos` gave, unchanged and not read.
+    std::size_t sinCambios = 0;
 };
 
 // What an earlier scan learnt about the transcript of this project directory

@@ -82,10 +82,11 @@ std::optional<std::string> ejecutarComandos(const std::vector<ComandoDeApertura>
             }
             return textos.noSePudoLanzar(c.ejecutable, r.error().descripcion);
         }
-        if (r->codigo != 0) {
+        if (r->codigo != 0 || r->senal != 0) {
             const std::string_view salida = texto::recortarBlancos(r->salida);
-            return textos.comandoFallo(c.ejecutable, r->codigo,
-                                       salida.empty() ? textos.sinSalida : salida);
+            const std::string_view dicho = salida.empty() ? textos.sinSalida : salida;
+            return r->senal != 0 ? textos.comandoMatado(c.ejecutable, r->senal, dicho)
+                                 : textos.comandoFallo(c.ejecutable, r->codigo, dicho);
         }
     }
     return std::nullopt;

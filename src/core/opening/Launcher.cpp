@@ -2,7 +2,6 @@
 
 #include "core/opening/Comillas.hpp"
 #include "core/text/Blancos.hpp"
-#include "core/text/PuntoDeCodigo.hpp"
 
 #include <charconv>
 #include <utility>
@@ -24,18 +23,6 @@ std::string decimal(std::int64_t n) {
 std::string recortada(std::string_view texto) {
     const std::string_view r = texto::recortarBlancos(texto);
     return r.empty() ? std::string("(empty)") : std::string(r);
-}
-
-// Where the first White_Space character of `linea` begins, or npos.
-std::size_t primerBlanco(std::string_view linea) {
-    for (std::size_t i = 0; i < linea.size();) {
-        const auto p = texto::detalle::leerPunto(linea, i);
-        if (p.valido && texto::esBlanco(p.valor)) {
-            return i;
-        }
-        i += p.bytes;
-    }
-    return std::string_view::npos;
 }
 
 // A decimal signed 32-bit integer taking the whole text, else 0.
@@ -67,7 +54,7 @@ BuscadorPorPs::buscar(pid_t pid, const ListaDeTerminales& conocidas,
             return std::nullopt;
         }
         ++consultas;
-        const std::size_t blanco = primerBlanco(linea);
+        const std::size_t blanco = texto::primerBlanco(linea);
         if (blanco == std::string_view::npos) {
             return std::nullopt;
         }

@@ -55,6 +55,12 @@ Descriptor::~Descriptor() {
     }
 }
 
+int Descriptor::cerrar() {
+    const int r = ::close(fd_);
+    fd_ = -1;
+    return r;
+}
+
 int noEsRegular(mode_t tipo) {
     for (std::size_t i = 0; i < tipos.size(); ++i) {
         if ((tipo & S_IFMT) == tipos[i].first) {

@@ -35,6 +35,9 @@ public:
     Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor();
     int get() const { return fd_; }
+    // Closes now and says how that went: closing reports the errors of
+    // delayed writes, so a write checks it.
+    int cerrar();
 
 private:
     int fd_;

@@ -3,11 +3,11 @@
 #include "core/platform/Archivos.hpp"
 #include "core/platform/Hogar.hpp"
 #include "core/platform/Posix.hpp"
+#include "core/platform/Reemplazo.hpp"
 
 #include "core/json/Json.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -88,27 +88,45 @@ std::string errorDeSistema(std::string_view que, const fs::path& ruta, int error
     return texto;
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
+// The words for each step of a replacement that failed.
+std::string mensaje(const archivos::FalloDeReemplazo& f) {
+    using Paso = archivos::FalloDeReemplazo::Paso;
+    const char* que = "";
+    switch (f.paso) {
+    case Paso::crearTemporal:
+        que = "cannot create the temporary file";
+        break;
+    case Paso::fijarModo:
+        que = "cannot set the mode of";
+        break;
+    case Paso::escribir:
+        que = "cannot write";
+        break;
+    case Paso::sincronizar:
+        que = "cannot sync";
+        break;
+    case Paso::cerrar:
+        que = "cannot close";
+        break;
+    case Paso::renombrar:
+        que = "cannot replace the preferences file";
+        break;
+    case Paso::abrirDirectorio:
+        que = "cannot open the directory";
+        break;
+    case Paso::sincronizarDirectorio:
+        que = "cannot sync the directory";
+        break;
     }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int fd() const { return fd_; }
-    // Closing reports the errors of delayed writes, so a write checks it.
-    int cerrar() {
-        int r = ::close(fd_);
-        fd_ = -1;
-        return r;
-    }
+    return errorDeSistema(que, f.ruta, f.numero);
+}
 
-private:
-    int fd_;
-};
+std::expected<void, std::string> enTexto(const std::expected<void, archivos::FalloDeReemplazo>& r) {
+    if (!r) {
+        return std::unexpected(mensaje(r.error()));
+    }
+    return {};
+}
 
 fs::path directorioDe(const fs::path& archivo) {
     fs::path dir = archivo.parent_path();
@@ -121,15 +139,7 @@ fs::path rutaDelCerrojo(const fs::path& archivo) {
 
 // Makes a rename or a new directory entry durable.
 std::expected<void, std::string> sincronizarDirectorio(const fs::path& dir) {
-    Descriptor d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (d.fd() < 0) {
-        return std::unexpected(errorDeSistema("cannot open the directory", dir, errno));
-    }
-    // Some file systems cannot sync a directory; there is nothing more to do there.
-    if (::fsync(d.fd()) != 0 && errno != EINVAL) {
-        return std::unexpected(errorDeSistema("cannot sync the directory", dir, errno));
-    }
-    return {};
+    return enTexto(archivos::sincronizarDirectorio(dir.string()));
 }
 
 std::expected<void, std::string> crearDirectorio(const fs::path& dir) {
@@ -156,33 +166,26 @@ std::expected<void, std::string> crearDirectorio(const fs::path& dir) {
     return std::unexpected(errorDeSistema("cannot create the directory", dir, error));
 }
 
-// Held for the whole read-change-write of one change; released on destruction.
+// Held for the whole read-change-write of one change; released on
+// destruction, when its descriptor is closed.
 class Cerrojo {
 public:
     static std::expected<Cerrojo, std::string> tomar(const fs::path& ruta) {
-        int fd = ::open(ruta.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0) {
+        archivos::Descriptor fd(::open(ruta.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        if (fd.get() < 0) {
             return std::unexpected(errorDeSistema("cannot open the lock file", ruta, errno));
         }
-        Cerrojo cerrojo(fd);
-        while (::flock(fd, LOCK_EX) != 0) {
+        while (::flock(fd.get(), LOCK_EX) != 0) {
             if (errno != EINTR) {
                 return std::unexpected(errorDeSistema("cannot lock", ruta, errno));
             }
         }
-        return cerrojo;
-    }
-    Cerrojo(Cerrojo&& otro) noexcept : fd_(std::exchange(otro.fd_, -1)) {}
-    Cerrojo& operator=(Cerrojo&&) = delete;
-    ~Cerrojo() {
-        if (fd_ >= 0) {
-            ::close(fd_); // releases the lock
-        }
+        return Cerrojo(std::move(fd));
     }
 
 private:
-    explicit Cerrojo(int fd) : fd_(fd) {}
-    int fd_;
+    explicit Cerrojo(archivos::Descriptor fd) : fd_(std::move(fd)) {}
+    archivos::Descriptor fd_;
 };
 
 enum class Estado { ausente, valido, corrupto };
@@ -441,21 +444,6 @@ std::string serializar(const Miembros& miembros) {
     return salida;
 }
 
-std::expected<void, std::string> escribirTodo(int fd, std::string_view texto,
-                                              const fs::path& ruta) {
-    while (!texto.empty()) {
-        ssize_t n = ::write(fd, texto.data(), texto.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::unexpected(errorDeSistema("cannot write", ruta, errno));
-        }
-        texto.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
-}
-
 // The file a write replaces. A symbolic link (a dotfiles manager's) is
 // followed to the file it names, which is then replaced in its own directory,
 // so that the link stays a link.
@@ -488,40 +476,7 @@ std::optional<mode_t> modoDe(const fs::path& archivo) {
 // file is for its user only; a replaced one keeps its mode.
 std::expected<void, std::string> reemplazar(const fs::path& archivo, std::string_view texto,
                                             std::optional<mode_t> modo) {
-    static std::atomic<unsigned> contador{0};
-    const fs::path dir = directorioDe(archivo);
-    fs::path temporal;
-    int fd = -1;
-    while (fd < 0) {
-        temporal = dir / ("." + archivo.filename().string() + ".tmp-" + std::to_string(::getpid()) +
-                          "-" + std::to_string(contador++));
-        fd = ::open(temporal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) {
-            return std::unexpected(
-                errorDeSistema("cannot create the temporary file", temporal, errno));
-        }
-    }
-    Descriptor d(fd);
-    auto fallar = [&](std::string error) -> std::expected<void, std::string> {
-        ::unlink(temporal.c_str());
-        return std::unexpected(std::move(error));
-    };
-    if (modo && ::fchmod(d.fd(), *modo) != 0) {
-        return fallar(errorDeSistema("cannot set the mode of", temporal, errno));
-    }
-    if (auto r = escribirTodo(d.fd(), texto, temporal); !r) {
-        return fallar(std::move(r.error()));
-    }
-    if (::fsync(d.fd()) != 0) {
-        return fallar(errorDeSistema("cannot sync", temporal, errno));
-    }
-    if (d.cerrar() != 0) {
-        return fallar(errorDeSistema("cannot close", temporal, errno));
-    }
-    if (::rename(temporal.c_str(), archivo.c_str()) != 0) {
-        return fallar(errorDeSistema("cannot replace the preferences file", archivo, errno));
-    }
-    return sincronizarDirectorio(dir);
+    return enTexto(archivos::reemplazarArchivo(archivo.string(), texto, modo));
 }
 
 } // namespace

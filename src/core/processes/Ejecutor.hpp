@@ -16,6 +16,8 @@ struct ResultadoDeEjecucion {
     // Standard output and standard error together, in the order written, as
     // UTF-8 with invalid sequences replaced by U+FFFD. Not trimmed.
     std::string salida;
+    // The signal that ended the process; 0 when it exited.
+    std::int32_t senal = 0;
 
     bool operator==(const ResultadoDeEjecucion&) const = default;
 };

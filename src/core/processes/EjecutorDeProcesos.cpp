@@ -31,7 +31,8 @@ EjecutorDeProcesos::correr(const std::string& ejecutable,
     archivos::Descriptor lectura(extremos[0]);
     archivos::Descriptor escritura(extremos[1]);
 
-    const auto pid = procesos::iniciar(ejecutable, args, {escritura.get(), false});
+    const auto pid =
+        procesos::iniciar(ejecutable, args, {.salida = escritura.get(), .grupoPropio = true});
     if (!pid) {
         return fallo(pid.error());
     }
@@ -54,8 +55,9 @@ EjecutorDeProcesos::correr(const std::string& ejecutable,
             continue;
         }
         if (listo == 0) {
-            // A stopped tmux server, a hung osascript: end it rather than wait for ever.
-            ::kill(*pid, SIGKILL);
+            // A stopped tmux server, a hung osascript: end it, and whatever it
+            // started, rather than wait for ever.
+            ::kill(-*pid, SIGKILL);
             while (::waitpid(*pid, nullptr, 0) < 0 && errno == EINTR) {
             }
             return procesos::sinRespuesta(ejecutable, plazo_);
@@ -88,6 +90,7 @@ EjecutorDeProcesos::correr(const std::string& ejecutable,
 
     ResultadoDeEjecucion resultado;
     resultado.codigo = procesos::codigoDe(estado);
+    resultado.senal = procesos::senalDe(estado);
     resultado.salida =
         texto::esUtf8Valido(bytes) ? std::move(bytes) : texto::reemplazarInvalidos(bytes);
     return resultado;

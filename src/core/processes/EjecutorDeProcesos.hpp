@@ -9,7 +9,8 @@ namespace tessary {
 // its standard output and standard error share one pipe; no other descriptor
 // of ours reaches it; its signal mask and SIGPIPE are reset as a shell would
 // leave them. A program still running, or whose output is still held open,
-// `plazo` after it started is killed and reported as not answering. Nothing
+// `plazo` after it started is killed, with everything it started (it runs in
+// a process group of its own), and reported as not answering. Nothing
 // but the deadline is kept, so one instance may be used from any number of threads.
 class EjecutorDeProcesos final : public Ejecutor {
 public:

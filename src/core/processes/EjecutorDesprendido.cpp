@@ -156,7 +156,7 @@ sinHilo(const std::string& ejecutable, const std::vector<std::string>& args,
         int estado = 0;
         const pid_t r = ::waitpid(*pid, &estado, WNOHANG);
         if (r == *pid) {
-            return ResultadoDeEjecucion{procesos::codigoDe(estado), ""};
+            return ResultadoDeEjecucion{procesos::codigoDe(estado), "", procesos::senalDe(estado)};
         }
         if (r < 0 && errno != EINTR) {
             return fallo(errno);
@@ -241,6 +241,7 @@ EjecutorDesprendido::ejecutar(const std::string& ejecutable, const std::vector<s
     ResultadoDeEjecucion resultado;
     if (termino) {
         resultado.codigo = procesos::codigoDe(v->estado);
+        resultado.senal = procesos::senalDe(v->estado);
     }
     resultado.salida = texto::esUtf8Valido(v->salida) ? std::move(v->salida)
                                                       : texto::reemplazarInvalidos(v->salida);

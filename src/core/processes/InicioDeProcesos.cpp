@@ -1,5 +1,6 @@
 #include "core/processes/InicioDeProcesos.hpp"
 
+#include "core/platform/EntornoPropio.hpp"
 #include "core/platform/Posix.hpp"
 
 #include <fcntl.h>
@@ -13,8 +14,6 @@
 #include <csignal>
 #include <cstring>
 #include <string_view>
-
-extern char** environ;
 
 namespace tessary::procesos {
 
@@ -101,11 +100,17 @@ int prepararAtributos(posix_spawnattr_t* attr, const Opciones& o) {
     if (int e = posix_spawnattr_setsigdefault(attr, &porDefecto); e != 0) {
         return e;
     }
+    const bool grupo = o.grupoPropio && !o.desprendido;
+    if (grupo) {
+        if (int e = posix_spawnattr_setpgroup(attr, 0); e != 0) {
+            return e;
+        }
+    }
     // A session of its own: no signal meant for our terminal or process group
     // reaches it, and it keeps running when we end.
-    const short banderas = static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                              (o.desprendido ? POSIX_SPAWN_SETSID : 0) |
-                                              posix::banderasDeNoHerencia());
+    const short banderas = static_cast<short>(
+        POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | (o.desprendido ? POSIX_SPAWN_SETSID : 0) |
+        (grupo ? POSIX_SPAWN_SETPGROUP : 0) | posix::banderasDeNoHerencia());
     return posix_spawnattr_setflags(attr, banderas);
 }
 
@@ -171,16 +176,19 @@ constexpr auto deOtraTerminal = std::to_array<std::string_view>({
 });
 static_assert(std::is_sorted(deOtraTerminal.begin(), deOtraTerminal.end()));
 
-// Our environment without what names another terminal; the pointers are environ's own.
-std::vector<char*> entornoDeVentana() {
-    std::vector<char*> e;
-    for (char** v = environ; *v != nullptr; ++v) {
-        const std::string_view entrada(*v);
-        if (!nombraOtraTerminal(entrada.substr(0, entrada.find('=')))) {
-            e.push_back(*v);
-        }
+// What a child gets: our environment without what we set for ourselves, and
+// for a window, without what names another terminal.
+std::vector<char*> entornoDelHijo(bool desprendido) {
+    std::vector<char*> e = entorno::paraLosHijos();
+    if (desprendido) {
+        std::erase_if(e, [](const char* v) {
+            if (v == nullptr) {
+                return false;
+            }
+            const std::string_view entrada(v);
+            return nombraOtraTerminal(entrada.substr(0, entrada.find('=')));
+        });
     }
-    e.push_back(nullptr);
     return e;
 }
 
@@ -214,13 +222,10 @@ std::expected<pid_t, int> iniciar(const std::string& ejecutable,
     }
     argv.push_back(nullptr);
 
-    std::vector<char*> entorno;
-    if (opciones.desprendido) {
-        entorno = entornoDeVentana();
-    }
+    std::vector<char*> entorno = entornoDelHijo(opciones.desprendido);
     pid_t pid = -1;
     if (int e = ::posix_spawn(&pid, ejecutable.c_str(), acciones.get(), atributos.get(),
-                              argv.data(), opciones.desprendido ? entorno.data() : environ);
+                              argv.data(), entorno.data());
         e != 0) {
         return std::unexpected(e);
     }
@@ -229,6 +234,10 @@ std::expected<pid_t, int> iniciar(const std::string& ejecutable,
 
 int codigoDe(int estado) {
     return WIFSIGNALED(estado) ? WTERMSIG(estado) : WEXITSTATUS(estado);
+}
+
+int senalDe(int estado) {
+    return WIFSIGNALED(estado) ? WTERMSIG(estado) : 0;
 }
 
 std::unexpected<ErrorDeLanzamiento> fallo(int numero) {

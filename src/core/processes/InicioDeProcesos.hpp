@@ -20,6 +20,9 @@ struct Opciones {
     // (nombraOtraTerminal): for a program that outlives its caller.
     bool desprendido = false;
     int errores = -1; // when set, the child's standard error instead of `salida`
+    // A process group of its own (implied by `desprendido`), so that the
+    // caller can end the child together with everything it started.
+    bool grupoPropio = false;
 };
 
 // Starts `ejecutable`, used as given (never searched in PATH), with argv[0] =
@@ -34,6 +37,8 @@ bool nombraOtraTerminal(std::string_view nombre);
 
 // The exit status, or the signal number for a process ended by one.
 int codigoDe(int estado);
+// The signal that ended the process, or 0 when it exited.
+int senalDe(int estado);
 
 std::unexpected<ErrorDeLanzamiento> fallo(int numero);
 

@@ -4,7 +4,6 @@
 #include "core/text/Blancos.hpp"
 #include "core/text/Controles.hpp"
 #include "core/text/Presentacion.hpp"
-#include "core/text/PuntoDeCodigo.hpp"
 #include "core/text/Utf8.hpp"
 
 #include <algorithm>
@@ -15,17 +14,6 @@ namespace {
 
 // Long enough for user@a-long-host-name:port; a host name alone is at most 253.
 constexpr std::size_t largoMaximo = 512;
-
-bool tieneBlanco(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto p = texto::detalle::leerPunto(s, i);
-        if (p.valido && texto::esBlanco(p.valor)) {
-            return true;
-        }
-        i += p.bytes;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -39,7 +27,7 @@ std::optional<std::string> motivoContraDestino(std::string_view destino) {
     if (texto::tieneControles(destino)) {
         return "the machine's name holds a control character";
     }
-    if (tieneBlanco(destino)) {
+    if (texto::primerBlanco(destino) != std::string_view::npos) {
         return "the machine's name holds white space";
     }
     if (destino.front() == '-') {

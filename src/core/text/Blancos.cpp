@@ -28,6 +28,17 @@ bool esBlanco(char32_t c) noexcept {
     }
 }
 
+std::size_t primerBlanco(std::string_view texto) noexcept {
+    for (std::size_t i = 0; i < texto.size();) {
+        const auto p = detalle::leerPunto(texto, i);
+        if (p.valido && esBlanco(p.valor)) {
+            return i;
+        }
+        i += p.bytes;
+    }
+    return std::string_view::npos;
+}
+
 std::vector<std::string_view> dividirEnBlancos(std::string_view texto) {
     std::vector<std::string_view> piezas;
     std::size_t inicio = 0;

@@ -10,6 +10,9 @@ namespace tessary::texto {
 // break, so "white space" here always means "white space and line breaks".
 bool esBlanco(char32_t c) noexcept;
 
+// Where the first White_Space character of `texto` begins, or npos.
+std::size_t primerBlanco(std::string_view texto) noexcept;
+
 // The pieces between White_Space characters, empty pieces dropped. The views
 // point into the argument. Invalid UTF-8 bytes are never white space.
 std::vector<std::string_view> dividirEnBlancos(std::string_view texto);

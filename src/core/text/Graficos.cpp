@@ -100,6 +100,31 @@ std::string truncarGraficos(std::string_view texto, std::size_t n) {
     return r;
 }
 
+std::string limitarMarcas(std::string_view texto, std::size_t maximo) {
+    std::string r;
+    r.reserve(texto.size());
+    std::size_t desde = 0;
+    recorrerGraficos(texto, [&](std::size_t fin) {
+        std::size_t marcas = 0;
+        for (std::size_t pos = desde; pos < fin;) {
+            const PuntoDeCodigo p = leerPunto(texto, pos);
+            bool esMarca = false;
+            if (p.valido) {
+                const auto categoria = utf8proc_category(static_cast<utf8proc_int32_t>(p.valor));
+                esMarca = categoria == UTF8PROC_CATEGORY_MN || categoria == UTF8PROC_CATEGORY_MC ||
+                          categoria == UTF8PROC_CATEGORY_ME;
+            }
+            if (!esMarca || ++marcas <= maximo) {
+                r.append(texto, pos, p.bytes);
+            }
+            pos += p.bytes;
+        }
+        desde = fin;
+        return true;
+    });
+    return r;
+}
+
 namespace {
 
 std::size_t columnasDeGrafico(std::string_view grafico) noexcept {

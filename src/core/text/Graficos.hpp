@@ -23,6 +23,15 @@ inline constexpr std::size_t puntosPorGrafico = 32;
 // puntosPorGrafico code points, only its first ones are kept.
 std::string truncarGraficos(std::string_view texto, std::size_t n);
 
+// The most combining marks one cluster keeps in limitarMarcas: enough for
+// the stacks of every script (Vietnamese, Hebrew points and cantillation,
+// Tibetan), not for a tower drawn over the lines around it.
+inline constexpr std::size_t marcasPorGrafico = 8;
+
+// The text with every cluster's combining marks (general category M) past
+// the first `maximo` of that cluster left out; otherwise unchanged.
+std::string limitarMarcas(std::string_view texto, std::size_t maximo = marcasPorGrafico);
+
 // The columns a terminal gives the text: per cluster, the widest of its code
 // points (two for wide and emoji ones, none for marks); an invalid byte, shown
 // as U+FFFD, takes one.

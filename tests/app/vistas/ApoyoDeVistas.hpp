@@ -5,10 +5,12 @@
 #include "app/ApoyoDelPanel.hpp"
 
 #include "app/panel/PanelView.hpp"
+#include "core/index/HistoryStore.hpp"
 
 #include <QCoreApplication>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 
 namespace tessary::prueba {
@@ -71,6 +73,52 @@ inline std::vector<Session> sesionesDeEjemplo(std::size_t cuantas, const std::st
     return r;
 }
 
+// `sesiones` with a history file of their own at `ruta`: for the i-th, the
+// prompts anteriores[i % size] typed before its last one, so that searching
+// finds them through those prompts.
+inline IndexResult conPromptsAnteriores(std::vector<Session> sesiones, const std::string& ruta,
+                                        const std::vector<std::vector<std::string>>& anteriores) {
+    const auto json = [](std::string_view t) {
+        std::string r;
+        for (char c : t) {
+            if (c == '"' || c == '\\') {
+                r += '\\';
+                r += c;
+            } else if (c == '\n') {
+                r += "\\n";
+            } else {
+                r += c;
+            }
+        }
+        return r;
+    };
+    std::string h;
+    for (std::size_t i = 0; i < sesiones.size(); ++i) {
+        const Session& s = sesiones[i];
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            s.ultimaActividad.time_since_epoch())
+                            .count();
+        std::vector<std::string> prompts =
+            anteriores.empty() ? std::vector<std::string>{} : anteriores[i % anteriores.size()];
+        prompts.push_back(s.ultimoPrompt.value_or(""));
+        for (std::size_t k = 0; k < prompts.size(); ++k) {
+            h += "{\"display\":\"" + json(prompts[k]) + "\",\"timestamp\":" +
+                 std::to_string(ms - std::int64_t(prompts.size() - 1 - k) * 60000) +
+                 ",\"project\":\"" + json(s.cwd) + "\",\"sessionId\":\"" + *s.sessionId + "\"}\n";
+        }
+    }
+    std::ofstream(ruta, std::ios::binary) << h;
+    IndexResult r{std::move(sesiones), {}};
+    PromptsCrudos crudos;
+    HistoryStore::cargar(ruta, 1, HistoryStore::trozoBytes, &crudos);
+    std::vector<std::string_view> ids;
+    for (const Session& s : r.sesiones) {
+        ids.push_back(*s.sessionId);
+    }
+    r.prompts = crudos.plegarPara(ids, ruta, 1);
+    return r;
+}
+
 // A panel over an Escenario with terminals named like real ones: "xterm"
 // (installed, chosen) and "kitty".
 struct PanelDePrueba {
@@ -94,7 +142,10 @@ struct PanelDePrueba {
 
     // Shows the panel and waits for its refresh to be published.
     void cargar(std::vector<Session> sesiones, std::vector<IndexError> errores = {}) {
-        escenario.indice.poner(IndexResult{std::move(sesiones), std::move(errores)});
+        cargar(IndexResult{std::move(sesiones), std::move(errores)});
+    }
+    void cargar(IndexResult resultado) {
+        escenario.indice.poner(std::move(resultado));
         panel->show();
         refrescarYEsperar(modelo());
         QCoreApplication::processEvents();

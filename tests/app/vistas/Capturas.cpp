@@ -9,8 +9,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -111,6 +113,23 @@ int main(int argc, char** argv) {
         p.modelo().idioma().setIdioma(Idioma::es);
         p.modelo().setConsulta("api");
         bien &= guardar(panel(p), dir, "panel-sesiones-es.png");
+    }
+    {
+        // A search that finds sessions through older prompts: the words
+        // emphasised, the prompt each was found through under its row.
+        QTemporaryDir temporal;
+        PanelDePrueba p;
+        p.cargar(conPromptsAnteriores(
+            sesionesDeEjemplo(24, home),
+            temporal.filePath(QStringLiteral("history.jsonl")).toStdString(),
+            {{"why does the websocket test reconnect twice on slow networks?"},
+             {"add a retry to the websocket client, with backoff and a test for the "
+              "reconnect path"},
+             {}}));
+        p.panel->campo().setText(QStringLiteral("websocket test"));
+        p.modelo().setConsulta("websocket test");
+        p.modelo().mover(1);
+        bien &= guardar(panel(p), dir, "panel-busqueda-en-prompts.png");
     }
     {
         // A notice and two errors.

@@ -6,7 +6,9 @@
 #include "app/panel/Fila.hpp"
 #include "app/panel/ModeloDeLista.hpp"
 
+#include <QImage>
 #include <QPainter>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +125,42 @@ TEST(Fila, TextFromFilesCannotDriveTheDrawing) {
     }
 }
 
+// A title of "e" and 5,000 combining acutes is one grapheme: drawn, it keeps
+// a few marks, and nothing of the row lands outside the row's rectangle.
+TEST(Fila, ARowDrawsOnlyInsideItsRectangle) {
+    prueba::Escenario escenario;
+    ModeloDeVista modelo(escenario.entorno());
+    ModeloDeLista lista(modelo, [] { return prueba::ahoraFijo(); });
+    const PintorDeFila delegado(lista);
+    std::string torre = "e";
+    for (int i = 0; i < 5000; ++i) {
+        torre += "\u0301\u0323";
+    }
+    Session s = prueba::sesion(torre, "/srv/" + torre, "a");
+    s.ultimoPrompt = torre;
+    EXPECT_EQ(tituloMostrado(s).size(), 1 + 8);
+    const QRect fila(0, 60, 440, 60);
+    const QColor fondo(1, 2, 3);
+    for (const bool seleccionada : {false, true}) {
+        QImage imagen(440, 180, QImage::Format_ARGB32_Premultiplied);
+        imagen.fill(fondo);
+        {
+            QPainter p(&imagen);
+            delegado.pintar(p, QRectF(fila), s, seleccionada, Textos(Idioma::en));
+        }
+        int fuera = 0;
+        int dentro = 0;
+        for (int y = 0; y < imagen.height(); ++y) {
+            for (int x = 0; x < imagen.width(); ++x) {
+                const bool cambiado = imagen.pixelColor(x, y) != fondo;
+                (fila.contains(x, y) ? dentro : fuera) += cambiado ? 1 : 0;
+            }
+        }
+        EXPECT_GT(dentro, 100) << seleccionada;
+        EXPECT_EQ(fuera, 0) << seleccionada;
+    }
+}
+
 TEST(Fila, TooltipsOfTheTitle) {
     prueba::Escenario escenario;
     Session ai = prueba::sesion("Refactor the index", "/x", "a");
@@ -137,6 +175,134 @@ TEST(Fila, TooltipsOfTheTitle) {
     EXPECT_EQ(lista.index(1).data(Qt::ToolTipRole).toString().toStdString(),
               std::string(Textos(Idioma::en).tituloDerivado));
     EXPECT_EQ(lista.index(1).data(Qt::DisplayRole).toString().toStdString(), "~ fix the bug");
+}
+
+// Pixels of the accent colour (or near it, antialiased) inside `r`.
+int pixelesDeAcento(const QImage& img, const QRectF& r) {
+    const QColor a = Estilo::acento();
+    int n = 0;
+    for (int y = int(r.top()); y < int(r.bottom()); ++y) {
+        for (int x = int(r.left()); x < int(r.right()); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (std::abs(c.red() - a.red()) + std::abs(c.green() - a.green()) +
+                    std::abs(c.blue() - a.blue()) <
+                60) {
+                ++n;
+            }
+        }
+    }
+    return n;
+}
+
+// A session found through an older prompt shows that prompt under its row,
+// introduced as such, with the matched words in the accent colour; the
+// accessible text says where the query matched.
+TEST(Fila, ARowFoundThroughAnOlderPromptShowsItWithTheWordsEmphasised) {
+    prueba::DirectorioTemporal dir;
+    prueba::Escenario escenario;
+    escenario.indice.poner(prueba::conPromptsAnteriores(
+        prueba::sesionesDeEjemplo(8, "/home/dev"), (dir.ruta() / "history.jsonl").string(),
+        {{"the parser crashes on emoji", "tidy"}, {}}));
+    ModeloDeVista modelo(escenario.entorno());
+    ModeloDeLista lista(modelo, [] { return prueba::ahoraFijo(); });
+    PintorDeFila delegado(lista);
+    prueba::refrescarYEsperar(modelo);
+    const Textos en(Idioma::en);
+    const auto resalte = [&](int fila, bool conPalabras = true) {
+        ResalteDeFila r;
+        r.palabras = conPalabras ? &modelo.palabras() : nullptr;
+        r.porPromptAnterior = lista.porPromptAnterior(fila);
+        r.prompt = lista.promptCoincidente(fila);
+        r.introduccion = QString::fromUtf8(en.enUnPromptAnterior.data());
+        return r;
+    };
+    const auto pintada = [&](int fila, const ResalteDeFila& r, DisposicionDeFila* d) {
+        QImage img(440, 80, QImage::Format_ARGB32_Premultiplied);
+        img.fill(QColor(20, 20, 24));
+        QPainter p(&img);
+        const Session& s = lista.sesion(fila);
+        const bool sel = lista.filaSeleccionada() == fila;
+        *d = disponerFila(s, sel, 440, r);
+        delegado.pintar(p, QRectF(0, 0, 440, d->alto), s, sel, en, r);
+        return img;
+    };
+
+    modelo.setConsulta("CRASHES");
+    ASSERT_EQ(lista.rowCount(), 4); // the even ones
+    EXPECT_TRUE(lista.porPromptAnterior(1));
+    EXPECT_EQ(lista.promptCoincidente(1), "the parser crashes on emoji");
+    EXPECT_EQ(lineaCoincidente(resalte(1)).toStdString(),
+              "in an earlier prompt: the parser crashes on emoji");
+    EXPECT_NE(lista.index(1)
+                  .data(Qt::AccessibleTextRole)
+                  .toString()
+                  .toStdString()
+                  .find("in an earlier prompt: the parser crashes on emoji"),
+              std::string::npos);
+    // Unselected, it still shows that prompt, on one line.
+    DisposicionDeFila d;
+    const QImage conPalabras = pintada(1, resalte(1), &d);
+    ASSERT_FALSE(d.prompt.isNull());
+    EXPECT_GT(d.alto, disponerFila(lista.sesion(1), false, 440).alto);
+    EXPECT_EQ(delegado.sizeHint(QStyleOptionViewItem(), lista.index(1)).height(), int(d.alto));
+    EXPECT_GT(pixelesDeAcento(conPalabras, d.prompt), 20);
+    const QImage sinPalabras = pintada(1, resalte(1, false), &d);
+    EXPECT_EQ(pixelesDeAcento(sinPalabras, d.prompt), 0);
+    if (const char* captura = std::getenv("TESSARY_CAPTURA_DE_FILA")) {
+        conPalabras.save(QString::fromLocal8Bit(captura));
+    }
+
+    // Fewer letters, the same rows found the same way: repainted with the
+    // new words, not laid out again.
+    QSignalSpy reinicios(&modelo, &ModeloDeVista::visiblesCambiados);
+    QSignalSpy palabras(&modelo, &ModeloDeVista::palabrasCambiadas);
+    modelo.setConsulta("CRASHE");
+    EXPECT_EQ(reinicios.count(), 0);
+    EXPECT_EQ(palabras.count(), 1);
+    EXPECT_EQ(modelo.palabras(), std::vector<std::string>{"crashe"});
+
+    // Matched through its own texts: the row as before, the title's words emphasised.
+    modelo.setConsulta("login tidy");
+    ASSERT_GE(lista.rowCount(), 1);
+    EXPECT_FALSE(lista.porPromptAnterior(0));
+    const QImage titulo = pintada(0, resalte(0), &d);
+    EXPECT_GT(pixelesDeAcento(titulo, d.titulo), 20);
+    EXPECT_EQ(pixelesDeAcento(pintada(0, resalte(0, false), &d), d.titulo), 0);
+    const std::string accesible =
+        lista.index(0).data(Qt::AccessibleTextRole).toString().toStdString();
+    EXPECT_NE(accesible.find("matches in the title, the last prompt"), std::string::npos)
+        << accesible;
+    EXPECT_EQ(accesible.find("earlier prompt"), std::string::npos) << accesible;
+}
+
+// A refresh publishes its list first; the prompts it read are searched once
+// they are ready, without a keystroke.
+TEST(Fila, ARefreshsPromptsAreSearchedOnceReady) {
+    prueba::DirectorioTemporal dir;
+    const std::string ruta = (dir.ruta() / "history.jsonl").string();
+    const IndexResult hecho = prueba::conPromptsAnteriores(
+        prueba::sesionesDeEjemplo(8, "/home/dev"), ruta, {{"the parser crashes on emoji"}, {}});
+    prueba::Escenario escenario;
+    auto entorno = escenario.entorno();
+    entorno.construirIndice = [ruta, sesiones = hecho.sesiones](const AvanceDelIndice&) {
+        IndexResult r{sesiones, {}};
+        PromptsCrudos crudos;
+        HistoryStore::cargar(ruta, 2, 4096, &crudos);
+        r.prompts.history = ruta;
+        r.promptsPorPlegar = std::make_shared<const PromptsCrudos>(std::move(crudos));
+        return r;
+    };
+    ModeloDeVista modelo(std::move(entorno));
+    ModeloDeLista lista(modelo, [] { return prueba::ahoraFijo(); });
+    QSignalSpy listos(&modelo, &ModeloDeVista::promptsListos);
+    modelo.setConsulta("crashes");
+    prueba::refrescarYEsperar(modelo);
+    ASSERT_TRUE(listos.count() > 0 || listos.wait(10000));
+    ASSERT_EQ(lista.rowCount(), 4);
+    EXPECT_TRUE(lista.porPromptAnterior(0));
+    EXPECT_EQ(lista.promptCoincidente(0), "the parser crashes on emoji");
+    ASSERT_TRUE(modelo.seleccion().has_value());
+    EXPECT_EQ(*modelo.seleccion(), lista.sesion(0).id());
 }
 
 TEST(Fila, AWaitingSessionSaysSoInItsTooltipAndToAScreenReader) {

@@ -2,11 +2,13 @@
 // instance per user over a local socket.
 
 #include "app/Colocacion.hpp"
+#include "app/Identidad.hpp"
 #include "app/InstanciaUnica.hpp"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,6 +95,61 @@ TEST_F(Instancia, AStaleSocketDoesNotBlockTheNextStart) {
     EXPECT_EQ(nueva.arrancar(), InstanciaUnica::Arranque::primera);
 }
 
+// Clients that connect and send nothing are closed after a second, and only a
+// few are held at once; a launch still gets its answer meanwhile and after.
+TEST_F(Instancia, IdleConnectionsAreClosedAndCapped) {
+    InstanciaUnica primera(ruta());
+    ASSERT_EQ(primera.arrancar(), InstanciaUnica::Arranque::primera);
+    QSignalSpy pedidos(&primera, &InstanciaUnica::mostrarPedido);
+    // Non-blocking: with the listen queue full, connect says so instead of
+    // waiting for this thread's own event loop.
+    const auto conectar = [&] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un dir{};
+        dir.sun_family = AF_UNIX;
+        const QByteArray r = QFile::encodeName(ruta());
+        std::memcpy(dir.sun_path, r.constData(), std::size_t(r.size()));
+        while (::connect(fd, reinterpret_cast<sockaddr*>(&dir), sizeof dir) != 0) {
+            EXPECT_EQ(errno, EAGAIN) << std::strerror(errno);
+            if (errno != EAGAIN) {
+                break;
+            }
+            QCoreApplication::processEvents();
+        }
+        return fd;
+    };
+    const auto abiertas = [&] { return primera.findChildren<QLocalSocket*>().size(); };
+    std::vector<int> ociosos;
+    for (int i = 0; i < 200; ++i) {
+        ociosos.push_back(conectar());
+        if (i % 20 == 0) {
+            QCoreApplication::processEvents();
+        }
+    }
+    QTest::qWait(200);
+    EXPECT_LE(abiertas(), 16);
+
+    // A launch meanwhile is served at once.
+    std::expected<InstanciaUnica::Arranque, QString> segunda;
+    std::thread hilo([&] {
+        InstanciaUnica otra(ruta());
+        segunda = otra.arrancar(3000);
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pedidos.size() == 1; }, 5000));
+    QTest::qWait(20);
+    hilo.join();
+    EXPECT_EQ(segunda, InstanciaUnica::Arranque::otraCorriendo)
+        << (segunda ? "" : segunda.error().toStdString());
+
+    // Every idle client sees its connection closed within a few seconds.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return abiertas() == 0; }, 5000)) << abiertas();
+    for (const int fd : ociosos) {
+        char c;
+        EXPECT_LE(::recv(fd, &c, 1, MSG_DONTWAIT), 0);
+        ::close(fd);
+    }
+}
+
 // Whatever else stands at the socket's path is left alone and named.
 TEST_F(Instancia, SomethingElseAtTheSocketsPathIsNamedNotRemoved) {
     for (const bool directorio : {true, false}) {
@@ -131,6 +188,57 @@ TEST_F(Instancia, TheSocketIsPrivate) {
     EXPECT_FALSE(abierta->startsWith(dir_.path()));
     ASSERT_TRUE(cerrada.has_value());
     EXPECT_TRUE(cerrada->startsWith(dir_.path()));
+}
+
+// Without a usable runtime directory the socket goes in the user's own cache,
+// never in the shared temporary directory, where another user could make its
+// directory first; a directory there that is not private is refused.
+TEST_F(Instancia, WithoutARuntimeDirectoryTheSocketIsInTheUsersCache) {
+    const QByteArray antesRun = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray antesCache = qgetenv("XDG_CACHE_HOME");
+    const QString cache = QDir(dir_.path()).filePath(QStringLiteral("cache"));
+    const QString enLaCasa = QDir(qEnvironmentVariable("HOME")).filePath(QStringLiteral(".cache"));
+    struct Caso {
+        const char* nombre;
+        std::optional<QByteArray> run;
+        std::optional<QString> cacheXdg;
+        QString dentroDe;
+    };
+    const Caso casos[] = {
+        {"no XDG_RUNTIME_DIR, XDG_CACHE_HOME set", std::nullopt, cache, cache},
+        {"a relative XDG_RUNTIME_DIR, no XDG_CACHE_HOME", QByteArray("run"), std::nullopt,
+         enLaCasa},
+        {"a relative XDG_CACHE_HOME counts as unset", std::nullopt, QStringLiteral("rel"),
+         enLaCasa},
+    };
+    for (const auto& c : casos) {
+        c.run ? qputenv("XDG_RUNTIME_DIR", *c.run) : qunsetenv("XDG_RUNTIME_DIR");
+        c.cacheXdg ? qputenv("XDG_CACHE_HOME", QFile::encodeName(*c.cacheXdg))
+                   : qunsetenv("XDG_CACHE_HOME");
+        const auto r = InstanciaUnica::rutaDelSocket();
+        ASSERT_TRUE(r.has_value()) << c.nombre << ": " << r.error().toStdString();
+        EXPECT_EQ(*r, QDir(c.dentroDe)
+                          .filePath(idDeAplicacion() + QLatin1Char('/') + QFileInfo(*r).fileName()))
+            << c.nombre << ": " << r->toStdString();
+        EXPECT_FALSE(r->startsWith(QDir::tempPath() + QLatin1Char('/') + idDeAplicacion()))
+            << c.nombre;
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(*r).path()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << c.nombre;
+        InstanciaUnica instancia(*r);
+        EXPECT_EQ(instancia.arrancar(), InstanciaUnica::Arranque::primera) << c.nombre;
+    }
+    // Made by someone else, or opened to others: refused, and named.
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+    const QString suyo = QDir(cache).filePath(idDeAplicacion());
+    ::chmod(QFile::encodeName(suyo).constData(), 0755);
+    const auto abierto = InstanciaUnica::rutaDelSocket();
+    ::chmod(QFile::encodeName(suyo).constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", antesRun);
+    antesCache.isNull() ? qunsetenv("XDG_CACHE_HOME") : qputenv("XDG_CACHE_HOME", antesCache);
+    ASSERT_FALSE(abierto.has_value());
+    EXPECT_EQ(abierto.error(), suyo + QStringLiteral(" is not a private directory of this user"));
 }
 
 } // namespace

@@ -8,8 +8,10 @@ the icon, two words and Return resuming the right session in the right
 directory, a second launch, the context menu, and Ctrl+Q; then, without any
 tray, the panel at every launch, and the icon once a tray appears.
 
-usage: e2e_bandeja.py <path to tessary>. Exits 77 (skipped) when a program
-it needs is not installed.
+usage: e2e_bandeja.py <path to tessary> [--bus]. Without --bus no session bus
+can be reached (as on a bare machine); with it the test starts a session bus
+of its own, as every desktop has, and checks that tessary is connected to it.
+Exits 77 (skipped) when a program it needs is not installed.
 """
 
 import json
@@ -117,6 +119,25 @@ class Escritorio:
         if bandeja:
             self.arrancarBandeja()
 
+    def arrancarBus(self):
+        bus = self.lanzar(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                          stdout=subprocess.PIPE)
+        direccion = bus.stdout.readline().decode().strip()
+        assert direccion, "dbus-daemon gave no address"
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = direccion
+
+    def enElBus(self, pid):
+        """Whether process `pid` holds a connection to the test's session bus."""
+        def llamar(metodo, *args):
+            return self.x("dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                          "/org/freedesktop/DBus", "org.freedesktop.DBus." + metodo, *args)
+        nombres = [l.split('"')[1] for l in llamar("ListNames").splitlines() if '":' in l]
+        for n in nombres:
+            r = llamar("GetConnectionUnixProcessID", "string:" + n).split()
+            if r and r[-1] == str(pid):
+                return True
+        return False
+
     def arrancarBandeja(self):
         # trayer (GTK) now and then fails to open a display that has just come
         # up on a loaded machine; it is started again rather than waited for.
@@ -207,14 +228,17 @@ class Escritorio:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-def principal(tessary):
-    faltan = [p for p in NECESARIOS if shutil.which(p) is None]
+def principal(tessary, conBus):
+    faltan = [p for p in NECESARIOS + (["dbus-daemon", "dbus-send"] if conBus else [])
+              if shutil.which(p) is None]
     if faltan:
         print("skipped: %s not installed (scripts/install-deps installs them)" % ", ".join(faltan))
         return 77
     e = Escritorio(tessary)
     try:
         e.arrancarX()
+        if conBus:
+            e.arrancarBus()
         app = e.lanzar([tessary], stderr=subprocess.PIPE)
 
         # The very first launch opens the panel by itself, with the focus.
@@ -223,6 +247,9 @@ def principal(tessary):
         assert (ancho, alto) == (440, 560), (ancho, alto)
         esperar(lambda: e.foco() == str(int(w, 0)) or e.foco() == w, "the panel's focus")
         print("ok: first-launch panel, 440x560, focused")
+        if conBus:
+            esperar(lambda: e.enElBus(app.pid), "tessary on the session bus")
+            print("ok: tessary is connected to the session bus")
 
         e.x("xdotool", "key", "Escape")
         esperar(lambda: e.panel() is None, "Escape to hide the panel")
@@ -289,6 +316,8 @@ def principal(tessary):
         with open(os.path.join(e.env["XDG_CONFIG_HOME"], "tessary/preferencias.json"), "w") as f:
             json.dump({"lumbrack.panelMostradoEnPrimerArranque": True}, f)
         e.arrancarX(bandeja=False)
+        if conBus:
+            e.arrancarBus()
         app = e.lanzar([tessary])
         w = esperar(e.panel, "the panel without a tray (not a first launch)")
         esperar(lambda: e.foco() in (w, str(int(w, 0))), "the panel's focus without a tray")
@@ -311,4 +340,4 @@ def principal(tessary):
 
 
 if __name__ == "__main__":
-    sys.exit(principal(sys.argv[1]))
+    sys.exit(principal(sys.argv[1], sys.argv[2:] == ["--bus"]))

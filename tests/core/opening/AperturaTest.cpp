@@ -1,5 +1,8 @@
 #include "core/opening/Apertura.hpp"
 #include "core/processes/EjecutorDeProcesos.hpp"
+#ifdef __linux__
+#include "core/processes/EjecutorDesprendido.hpp"
+#endif
 #include "core/terminals/macos/AplicacionesInstaladas.hpp"
 #include "core/terminals/macos/TerminalApple.hpp"
 #include "core/terminals/macos/TerminalGhostty.hpp"
@@ -35,12 +38,10 @@ Session sesion(LiveState estado = LiveState::dead) {
 // An osascript stand-in that writes its arguments, NUL-terminated, to `args`
 // and then runs `luego`.
 std::string osascriptFalso(const DirectorioTemporal& dir, const std::string& luego) {
-    return dir
-        .escribir("osascript",
-                  "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + (dir.ruta() / "args").string() + "'\n" +
-                      luego + "\n",
-                  true)
-        .string();
+    return dir.escribir("osascript",
+                        "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + (dir.ruta() / "args").string() +
+                            "'\n" + luego + "\n",
+                        std::filesystem::perms::owner_all);
 }
 
 // Terminal, installed and the only one, as on a Mac with nothing else.
@@ -129,6 +130,21 @@ TEST(Apertura, CommandsRunInOrderAndStopAtTheFirstFailure) {
     EXPECT_EQ(ejecutarComandos({{"/bin/sleep", {"600"}}},
                                EjecutorDeProcesos(std::chrono::milliseconds(200)), espanol),
               "/bin/sleep did not answer within 200 ms and was stopped");
+}
+
+// A terminal that crashes is named as killed, by its signal; not as an exit code.
+TEST(Apertura, AProgramKilledByASignalIsReportedAsKilled) {
+    const std::vector<std::string> guion = {"-c", "echo crashing; kill -SEGV $$"};
+    const std::vector<ComandoDeApertura> helper{{"/bin/sh", guion}};
+    EXPECT_EQ(ejecutarComandos(helper, EjecutorDeProcesos{}, ingles),
+              "/bin/sh was killed by signal 11 (SIGSEGV): crashing");
+    EXPECT_EQ(ejecutarComandos(helper, EjecutorDeProcesos{}, espanol),
+              "/bin/sh fue terminado por la se\u00F1al 11 (SIGSEGV): crashing");
+#ifdef __linux__
+    const std::vector<ComandoDeApertura> ventana{{"/bin/sh", guion, true}};
+    EXPECT_EQ(ejecutarComandos(ventana, EjecutorDesprendido(std::chrono::seconds(5)), ingles),
+              "/bin/sh was killed by signal 11 (SIGSEGV): crashing");
+#endif
 }
 
 TEST(Apertura, RunningSessionsThatCannotBeFocusedGiveANotice) {

@@ -23,7 +23,7 @@ std::string contenido(const std::string& ruta) {
 }
 
 // A pipe end without close-on-exec leaks into programs other threads start.
-TEST(Posix, bothEndsOfThePipeAreCloseOnExec) {
+TEST(Posix, BothEndsOfThePipeAreCloseOnExec) {
     int extremos[2];
     ASSERT_EQ(posix::tuberiaSinHerencia(extremos), 0);
     for (int fd : extremos) {
@@ -32,7 +32,7 @@ TEST(Posix, bothEndsOfThePipeAreCloseOnExec) {
     }
 }
 
-TEST(Posix, renameWithoutReplacingMovesOnlyOntoAFreeName) {
+TEST(Posix, RenameWithoutReplacingMovesOnlyOntoAFreeName) {
     DirectorioTemporal dir;
     const auto origen = dir.escribir("origen", "nuevo");
     const auto ocupado = dir.escribir("ocupado", "anterior");

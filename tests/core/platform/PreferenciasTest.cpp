@@ -2,6 +2,8 @@
 
 #include "core/json/Json.hpp"
 
+#include "support/Temporal.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,24 +42,7 @@ namespace {
 namespace fs = std::filesystem;
 using Miembros = std::vector<std::pair<std::string, json::ValorLibre>>;
 
-class DirectorioTemporal {
-public:
-    DirectorioTemporal() {
-        std::string plantilla = (fs::temp_directory_path() / "tessary-prefs-XXXXXX").string();
-        if (::mkdtemp(plantilla.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
-        }
-        ruta_ = plantilla;
-    }
-    ~DirectorioTemporal() {
-        std::error_code ec;
-        fs::remove_all(ruta_, ec);
-    }
-    const fs::path& ruta() const { return ruta_; }
-
-private:
-    fs::path ruta_;
-};
+using prueba::DirectorioTemporal;
 
 void guardar(const fs::path& ruta, std::string_view texto) {
     std::ofstream(ruta, std::ios::binary) << texto;
@@ -103,7 +88,7 @@ protected:
     DirectorioTemporal tmp;
 };
 
-TEST_P(ContratoDelAlmacen, conservaLosTiposYBorra) {
+TEST_P(ContratoDelAlmacen, KeepsTypesAndDeletes) {
     auto almacen = crear();
     EXPECT_EQ(almacen->leer(claveIdioma), std::nullopt);
     EXPECT_EQ(almacen->texto(claveIdioma), std::nullopt);
@@ -140,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Almacenes, ContratoDelAlmacen,
                          testing::Values(Tipo::enMemoria, Tipo::enArchivo),
                          [](const auto& info) { return testing::PrintToString(info.param); });
 
-TEST(PreferenciasEnArchivo, otraInstanciaVeCadaCambioSinCache) {
+TEST(PreferenciasEnArchivo, AnotherInstanceSeesEveryChangeWithoutACache) {
     DirectorioTemporal tmp;
     const fs::path archivo = tmp.ruta() / "preferencias.json";
     PreferenciasEnArchivo cli(archivo);
@@ -155,7 +140,7 @@ TEST(PreferenciasEnArchivo, otraInstanciaVeCadaCambioSinCache) {
     EXPECT_EQ(gui.texto(claveIdioma), std::nullopt);
 }
 
-TEST(PreferenciasEnArchivo, sinArchivoNiDirectorioEstaVacioYLeerNoCreaNada) {
+TEST(PreferenciasEnArchivo, WithoutFileOrDirectoryIsEmptyAndReadingCreatesNothing) {
     DirectorioTemporal tmp;
     const fs::path dir = tmp.ruta() / "config" / "tessary";
     PreferenciasEnArchivo almacen(dir / "preferencias.json");
@@ -167,7 +152,7 @@ TEST(PreferenciasEnArchivo, sinArchivoNiDirectorioEstaVacioYLeerNoCreaNada) {
     EXPECT_FALSE(fs::exists(dir / "preferencias.json"));
 }
 
-TEST(PreferenciasEnArchivo, creaLosDirectoriosYElArchivoSoloParaSuUsuario) {
+TEST(PreferenciasEnArchivo, CreatesTheDirectoriesAndTheFileForItsUserOnly) {
     DirectorioTemporal tmp;
     const fs::path archivo = tmp.ruta() / "a" / "b" / "preferencias.json";
     PreferenciasEnArchivo almacen(archivo);
@@ -182,7 +167,7 @@ TEST(PreferenciasEnArchivo, creaLosDirectoriosYElArchivoSoloParaSuUsuario) {
     EXPECT_EQ(*miembros, (Miembros{{"tessary.idioma", std::string("es")}}));
 }
 
-TEST(PreferenciasEnArchivo, unArchivoCorruptoSeApartaIntactoYLaEscrituraEmpiezaDeNuevo) {
+TEST(PreferenciasEnArchivo, ACorruptFileIsMovedAsideIntactAndWritingStartsAfresh) {
     const std::vector<std::string> corruptos = {
         "{not json",
         "[1, 2]",
@@ -229,7 +214,7 @@ TEST(PreferenciasEnArchivo, unArchivoCorruptoSeApartaIntactoYLaEscrituraEmpiezaD
     }
 }
 
-TEST(PreferenciasEnArchivo, elNombreApartadoLlevaLaHoraUtcYNoPisaUnoAnterior) {
+TEST(PreferenciasEnArchivo, TheNameSetAsideCarriesTheUtcTimeAndSparesAnEarlierOne) {
     DirectorioTemporal tmp;
     const fs::path archivo = tmp.ruta() / "preferencias.json";
     PreferenciasEnArchivo almacen(archivo);
@@ -253,7 +238,7 @@ TEST(PreferenciasEnArchivo, elNombreApartadoLlevaLaHoraUtcYNoPisaUnoAnterior) {
     EXPECT_EQ(textos, (std::vector<std::string>{"dos", "tres", "uno"}));
 }
 
-TEST(PreferenciasEnArchivo, losMiembrosQueNoEntiendeSobrevivenAUnaEscritura) {
+TEST(PreferenciasEnArchivo, MembersItDoesNotUnderstandSurviveAWrite) {
     DirectorioTemporal tmp;
     const fs::path archivo = tmp.ruta() / "preferencias.json";
     guardar(archivo, R"({
@@ -281,7 +266,7 @@ TEST(PreferenciasEnArchivo, losMiembrosQueNoEntiendeSobrevivenAUnaEscritura) {
 
 // Numbers the decoder cannot hold are valid JSON all the same: the file is
 // read, not taken for corrupt, and a write keeps every value as written.
-TEST(PreferenciasEnArchivo, losNumerosDeCualquierTamanoSeQuedanComoEstan) {
+TEST(PreferenciasEnArchivo, NumbersOfAnySizeStayAsWritten) {
     DirectorioTemporal tmp;
     const fs::path archivo = tmp.ruta() / "preferencias.json";
     const std::string texto = R"({
@@ -313,7 +298,7 @@ TEST(PreferenciasEnArchivo, losNumerosDeCualquierTamanoSeQuedanComoEstan) {
 // A preferences file kept elsewhere behind a link (a dotfiles manager's) is
 // written where it lives: the link stays a link, the file keeps its mode, and
 // nothing is left behind in either directory.
-TEST(PreferenciasEnArchivo, escribeAtravesDeUnEnlaceYConservaElModo) {
+TEST(PreferenciasEnArchivo, WritesThroughALinkAndKeepsTheMode) {
     struct Caso {
         std::string nombre;
         std::vector<std::pair<std::string, std::string>> enlaces; // link (in config) → its text
@@ -414,7 +399,7 @@ TEST(PreferenciasEnArchivo, escribeAtravesDeUnEnlaceYConservaElModo) {
     }
 }
 
-TEST(PreferenciasEnArchivo, conClavesRepetidasCuentaLaUltimaYUnaEscrituraDejaUna) {
+TEST(PreferenciasEnArchivo, WithRepeatedKeysTheLastCountsAndAWriteLeavesOne) {
     DirectorioTemporal tmp;
     const fs::path archivo = tmp.ruta() / "preferencias.json";
     guardar(archivo, R"({"k": "primera", "otra": 1, "k": "segunda"})");
@@ -426,7 +411,7 @@ TEST(PreferenciasEnArchivo, conClavesRepetidasCuentaLaUltimaYUnaEscrituraDejaUna
 }
 
 // A reader never sees a partial or invalid file while another thread rewrites it.
-TEST(PreferenciasEnArchivo, elReemplazoEsAtomico) {
+TEST(PreferenciasEnArchivo, TheReplacementIsAtomic) {
     DirectorioTemporal tmp;
     const fs::path archivo = tmp.ruta() / "preferencias.json";
     PreferenciasEnArchivo escritor(archivo);
@@ -471,7 +456,7 @@ TEST(PreferenciasEnArchivo, elReemplazoEsAtomico) {
 }
 
 // Two processes writing at once keep each other's keys.
-TEST(PreferenciasEnArchivo, dosProcesosQueEscribenALaVezNoPierdenClaves) {
+TEST(PreferenciasEnArchivo, TwoProcessesWritingAtOnceLoseNoKeys) {
     DirectorioTemporal tmp;
     const fs::path archivo = tmp.ruta() / "tessary" / "preferencias.json";
     constexpr int porProceso = 60;
@@ -508,7 +493,7 @@ TEST(PreferenciasEnArchivo, dosProcesosQueEscribenALaVezNoPierdenClaves) {
     EXPECT_EQ(faltan, 0);
 }
 
-TEST(PreferenciasEnArchivo, unDirectorioImposibleDaUnErrorQueNombraLaRuta) {
+TEST(PreferenciasEnArchivo, AnImpossibleDirectoryGivesAnErrorNamingThePath) {
     DirectorioTemporal tmp;
     // A regular file where a directory should be: fails for root too.
     const fs::path bloqueo = tmp.ruta() / "bloqueo";
@@ -541,7 +526,7 @@ void crearSocket(const fs::path& ruta) {
 // to overwrite nor a corrupt file to move: a write fails and leaves it. A socket
 // cannot be opened even by root, yet a rename would replace it; a FIFO would
 // block a plain open and then read as empty.
-TEST(PreferenciasEnArchivo, loQueNoSePuedeLeerNoSeReemplazaNiSeAparta) {
+TEST(PreferenciasEnArchivo, WhatCannotBeReadIsNeitherReplacedNorMovedAside) {
     struct Caso {
         const char* nombre;
         std::function<void(const fs::path&)> crear;
@@ -583,7 +568,7 @@ private:
     std::optional<std::string> antes_;
 };
 
-TEST(PreferenciasEnArchivo, rutaPorDefecto) {
+TEST(PreferenciasEnArchivo, DefaultPath) {
     const passwd* pw = ::getpwuid(::getuid());
     ASSERT_NE(pw, nullptr);
     const std::string deLaBase = std::string(pw->pw_dir) + "/.config/tessary/preferencias.json";

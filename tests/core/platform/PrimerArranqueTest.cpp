@@ -1,5 +1,7 @@
 #include "core/PrimerArranque.hpp"
 
+#include "support/Temporal.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,26 +33,9 @@ public:
     std::vector<std::string> marcadas;
 };
 
-class DirectorioTemporal {
-public:
-    DirectorioTemporal() {
-        std::string plantilla = (fs::temp_directory_path() / "tessary-arranque-XXXXXX").string();
-        if (::mkdtemp(plantilla.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
-        }
-        ruta_ = plantilla;
-    }
-    ~DirectorioTemporal() {
-        std::error_code ec;
-        fs::remove_all(ruta_, ec);
-    }
-    const fs::path& ruta() const { return ruta_; }
+using prueba::DirectorioTemporal;
 
-private:
-    fs::path ruta_;
-};
-
-TEST(PrimerArranque, muestraElPanelUnaSolaVez) {
+TEST(PrimerArranque, ShowsThePanelOnlyOnce) {
     BanderasGrabadas banderas;
     PrimerArranque arranque(banderas);
     EXPECT_TRUE(arranque.debeMostrarElPanel());
@@ -60,7 +45,7 @@ TEST(PrimerArranque, muestraElPanelUnaSolaVez) {
               std::vector<std::string>{"lumbrack.panelMostradoEnPrimerArranque"});
 }
 
-TEST(PrimerArranque, conLaBanderaPuestaNoEscribeNada) {
+TEST(PrimerArranque, WithTheFlagSetWritesNothing) {
     BanderasGrabadas banderas;
     banderas.puestas.emplace(PrimerArranque::clave);
     EXPECT_FALSE(PrimerArranque(banderas).debeMostrarElPanel());
@@ -69,7 +54,7 @@ TEST(PrimerArranque, conLaBanderaPuestaNoEscribeNada) {
 
 // Only a stored boolean true counts as set; anything else is a first launch
 // that leaves the boolean true behind.
-TEST(PrimerArranque, sobreLasPreferenciasSoloCuentaElBooleanoVerdadero) {
+TEST(PrimerArranque, OverThePreferencesOnlyTheBooleanTrueCounts) {
     struct Caso {
         const char* nombre;
         std::optional<ValorDePreferencia> inicial;
@@ -97,7 +82,7 @@ TEST(PrimerArranque, sobreLasPreferenciasSoloCuentaElBooleanoVerdadero) {
     }
 }
 
-TEST(PrimerArranque, sobreElArchivoRecuerdaEntreArranques) {
+TEST(PrimerArranque, OverTheFileRemembersAcrossLaunches) {
     DirectorioTemporal tmp;
     const fs::path archivo = tmp.ruta() / "tessary" / "preferencias.json";
     for (bool esperado : {true, false, false}) {
@@ -112,7 +97,7 @@ TEST(PrimerArranque, sobreElArchivoRecuerdaEntreArranques) {
 }
 
 // A flag that cannot be stored is not reported; the panel then shows again.
-TEST(PrimerArranque, sinPoderGuardarLaBanderaMuestraElPanelCadaVez) {
+TEST(PrimerArranque, WithoutSavingTheFlagShowsThePanelEveryTime) {
     DirectorioTemporal tmp;
     const fs::path bloqueo = tmp.ruta() / "bloqueo";
     std::ofstream(bloqueo) << "x";

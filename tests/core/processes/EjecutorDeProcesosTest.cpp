@@ -1,5 +1,7 @@
 #include "core/processes/EjecutorDeProcesos.hpp"
 
+#include "support/Temporal.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -27,31 +29,7 @@ std::expected<ResultadoDeEjecucion, ErrorDeLanzamiento> correrSh(const std::stri
     return EjecutorDeProcesos{}.correr(sh, {"-c", guion});
 }
 
-class DirectorioTemporal {
-public:
-    DirectorioTemporal() {
-        std::string plantilla =
-            (std::filesystem::temp_directory_path() / "tessary-XXXXXX").string();
-        if (::mkdtemp(plantilla.data()) == nullptr) {
-            throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
-        }
-        ruta_ = plantilla;
-    }
-    ~DirectorioTemporal() { std::filesystem::remove_all(ruta_); }
-
-    const std::filesystem::path& ruta() const { return ruta_; }
-
-    std::filesystem::path escribir(const std::string& nombre, const std::string& contenido,
-                                   std::filesystem::perms permisos) const {
-        const auto ruta = ruta_ / nombre;
-        std::ofstream(ruta) << contenido;
-        std::filesystem::permissions(ruta, permisos);
-        return ruta;
-    }
-
-private:
-    std::filesystem::path ruta_;
-};
+using prueba::DirectorioTemporal;
 
 TEST(EjecutorDeProcesos, CollectsOutputAndStatus) {
     struct Caso {
@@ -70,7 +48,9 @@ TEST(EjecutorDeProcesos, CollectsOutputAndStatus) {
          {3, "abc"}},
         {"invalid UTF-8", "printf 'x\\377y'", {0, "x\xEF\xBF\xBDy"}},
         {"valid UTF-8 kept", "printf '\\303\\261'", {0, "\xC3\xB1"}},
-        {"killed by a signal", "printf before; kill -TERM $$; printf after", {15, "before"}},
+        {"killed by a signal",
+         "printf before; kill -TERM $$; printf after",
+         {15, "before", SIGTERM}},
         {"exit status above 127", "exit 200", {200, ""}},
     };
     for (const auto& c : casos) {
@@ -78,6 +58,7 @@ TEST(EjecutorDeProcesos, CollectsOutputAndStatus) {
         ASSERT_TRUE(r.has_value()) << c.nombre << ": " << r.error().descripcion;
         EXPECT_EQ(r->codigo, c.esperado.codigo) << c.nombre;
         EXPECT_EQ(r->salida, c.esperado.salida) << c.nombre;
+        EXPECT_EQ(r->senal, c.esperado.senal) << c.nombre;
     }
 }
 
@@ -101,7 +82,7 @@ TEST(EjecutorDeProcesos, LaunchFailuresAreErrorsWithTheirErrno) {
     };
     const Caso casos[] = {
         {"missing file", (dir.ruta() / "missing").string(), ENOENT},
-        {"not executable", noEjecutable.string(), EACCES},
+        {"not executable", noEjecutable, EACCES},
         {"a directory", dir.ruta().string(), EACCES},
         // The name is used as given, never looked up in PATH.
         {"bare name", "sh", ENOENT},
@@ -122,15 +103,33 @@ TEST(EjecutorDeProcesos, WaitsUntilEveryHolderOfTheOutputHasClosedIt) {
 }
 
 // A stopped tmux server or a hung osascript must not hang the caller: the
-// program is ended at its deadline and named.
+// program is ended at its deadline, with what it started, and named.
 TEST(EjecutorDeProcesos, AProgramThatDoesNotAnswerIsEndedAtItsDeadline) {
+    const DirectorioTemporal dir;
+    const std::string registro = (dir.ruta() / "pid").string();
     const EjecutorDeProcesos ejecutor(std::chrono::milliseconds(300));
-    for (const char* guion : {"printf started; exec sleep 600", "(sleep 600) & printf early"}) {
+    for (const std::string& guion : {"echo $$ > '" + registro + "'; printf started; exec sleep 600",
+                                     "sleep 600 & echo $! > '" + registro + "'; printf early"}) {
+        std::filesystem::remove(registro);
         const auto r = ejecutor.correr("/bin/sh", {"-c", guion});
         ASSERT_FALSE(r.has_value()) << guion;
         EXPECT_TRUE(r.error().sinRespuesta) << guion;
         EXPECT_EQ(r.error().numero, ETIMEDOUT);
         EXPECT_EQ(r.error().descripcion, "/bin/sh did not answer within 300 ms and was stopped");
+        pid_t pid = 0;
+        std::ifstream(registro) >> pid;
+        ASSERT_GT(pid, 0) << guion;
+        // Gone, or a zombie until whoever inherited it reaps it.
+        const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        bool terminado = false;
+        while (!terminado && std::chrono::steady_clock::now() < fin) {
+            std::string stat;
+            std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
+            const auto cierre = stat.rfind(')');
+            terminado = cierre == std::string::npos || stat.substr(cierre + 2, 1) == "Z";
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(terminado) << "left running: " << guion;
     }
 }
 

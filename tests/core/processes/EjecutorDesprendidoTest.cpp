@@ -1,5 +1,7 @@
 #include "core/processes/EjecutorDesprendido.hpp"
 
+#include "core/platform/EntornoPropio.hpp"
+#include "core/processes/EjecutorDeProcesos.hpp"
 #include "support/ApoyoDeApertura.hpp"
 
 #include <gtest/gtest.h>
@@ -53,7 +55,7 @@ TEST(EjecutorDesprendido, ShortProgramsReportTheirStatusAndOutput) {
          {4, "no D-Bus session\n"}},
         {"both streams in the order written", "printf a; printf b >&2; printf c", {0, "abc"}},
         {"invalid UTF-8", "printf 'x\\377'", {0, "x\xEF\xBF\xBD"}},
-        {"killed by a signal", "kill -TERM $$", {15, ""}},
+        {"killed by a signal", "kill -TERM $$", {15, "", SIGTERM}},
     };
     // One runner from several threads at once.
     const EjecutorDesprendido ejecutor(10s);
@@ -204,6 +206,35 @@ TEST(EjecutorDesprendido, TheWindowDoesNotInheritWhatNamesAnotherTerminal) {
             << nombre;
     }
     EXPECT_NE(r->salida.find("PATH="), std::string::npos);
+}
+
+// What Tessary sets for itself (QT_QPA_PLATFORM=xcb on XWayland) reaches no
+// program it starts: each gets the user's value back, or no variable at all.
+TEST(EjecutorDesprendido, WhatTessarySetsForItselfIsGivenBackToEveryChild) {
+    ::setenv("TESSARY_PRUEBA_DEL_USUARIO", "wayland", 1);
+    ::unsetenv("TESSARY_PRUEBA_SIN_VALOR");
+    entorno::fijarSoloParaTessary("TESSARY_PRUEBA_DEL_USUARIO", "xcb");
+    entorno::fijarSoloParaTessary("TESSARY_PRUEBA_SIN_VALOR", "xcb");
+    // Set twice: the user's value is still the first one's.
+    entorno::fijarSoloParaTessary("TESSARY_PRUEBA_DEL_USUARIO", "otra");
+    ASSERT_STREQ(std::getenv("TESSARY_PRUEBA_DEL_USUARIO"), "otra");
+
+    const EjecutorDesprendido desprendido(5s);
+    const EjecutorDeProcesos deProcesos;
+    const std::pair<const char*, std::expected<ResultadoDeEjecucion, ErrorDeLanzamiento>>
+        corridas[] = {
+            {"a window", desprendido.lanzarVentana("/usr/bin/env", {})},
+            {"a detached helper", desprendido.correr("/usr/bin/env", {})},
+            {"a helper", deProcesos.correr("/usr/bin/env", {})},
+        };
+    for (const auto& [que, r] : corridas) {
+        ASSERT_TRUE(r.has_value()) << que;
+        const std::string salida = "\n" + r->salida;
+        EXPECT_NE(salida.find("\nTESSARY_PRUEBA_DEL_USUARIO=wayland\n"), std::string::npos) << que;
+        EXPECT_EQ(salida.find("TESSARY_PRUEBA_DEL_USUARIO=otra"), std::string::npos) << que;
+        EXPECT_EQ(salida.find("TESSARY_PRUEBA_SIN_VALOR"), std::string::npos) << que;
+        EXPECT_NE(salida.find("\nPATH="), std::string::npos) << que;
+    }
 }
 
 TEST(EjecutorDesprendido, SignalsWeIgnoreAreNotIgnoredByTheChild) {

@@ -215,7 +215,7 @@ protected:
                           comillasDeShell(registro.string() + ".tmp") + " " +
                           comillasDeShell(registro.string()) + "\n" +
                           (seQueda ? "exec sleep 600\n" : ""),
-                      true);
+                      fs::perms::owner_all);
         return registro;
     }
 

@@ -84,7 +84,7 @@ TEST(TerminalesLinux, OpeningArgumentLists) {
     // The values are arguments of their own after a fixed script; what that
     // script does with them is run for real below.
     const auto sh = palabrasDeArranque(cwdDificil, idDeSesion, "/bin/zsh", "claude -r \"$i\"");
-    ASSERT_EQ(sh.size(), 10u);
+    ASSERT_EQ(sh.size(), 11u);
     EXPECT_EQ((std::vector<std::string>(sh.begin(), sh.begin() + 2)),
               (std::vector<std::string>{"/bin/sh", "-c"}));
     EXPECT_EQ((std::vector<std::string>(sh.begin() + 3, sh.begin() + 7)),
@@ -179,21 +179,41 @@ TEST(TerminalesLinux, WindowsCarryTheSessionsTitle) {
     }
 }
 
+// A $SHELL that cannot start a window's shell is passed over, and the window says so.
 TEST(TerminalesLinux, LoginShellComesFromShellThenAccountThenBinSh) {
     MaquinaLinux m;
     m.programa("xterm");
+    const std::string fish = m.archivo("shells/fish", "#!/bin/sh\n", true).string();
+    const std::string bash = m.archivo("shells/bash", "#!/bin/sh\n", true).string();
+    const std::string nologin = m.archivo("sbin/nologin", "#!/bin/sh\nexit 1\n", true).string();
+    const std::string falso = m.archivo("bin/false", "#!/bin/sh\nexit 1\n", true).string();
+    const std::string noEjecutable = m.archivo("shells/zsh", "").string();
+    const std::string falta = (m.raiz() / "shells/missing").string();
     struct Caso {
         std::optional<std::string> shell;
         std::optional<std::string> cuenta;
         std::string esperado;
+        std::string aviso;
     };
+    const auto pasado = [](const std::string& s, const std::string& usado) {
+        return "tessary: the login shell " + s + " ($SHELL) cannot be used, so " + usado +
+               " is used instead";
+    };
+    const std::string deLaCuenta = bash + " (the account's shell)";
     const Caso casos[] = {
-        {"/usr/bin/fish", "/bin/bash", "/usr/bin/fish"},
-        {std::nullopt, "/bin/bash", "/bin/bash"},
+        {fish, bash, fish, ""},
+        {std::nullopt, bash, bash, ""},
+        {std::nullopt, std::nullopt, "/bin/sh", ""},
+        {"", "", "/bin/sh", ""},
         // A relative $SHELL would be looked up in whatever PATH the terminal has.
-        {"zsh", "/bin/bash", "/bin/bash"},
-        {std::nullopt, std::nullopt, "/bin/sh"},
-        {"", "", "/bin/sh"},
+        {"zsh", bash, bash, pasado("zsh", deLaCuenta)},
+        {falta, bash, bash, pasado(falta, deLaCuenta)},
+        {noEjecutable, bash, bash, pasado(noEjecutable, deLaCuenta)},
+        {falso, bash, bash, pasado(falso, deLaCuenta)},
+        {nologin, bash, bash, pasado(nologin, deLaCuenta)},
+        {nologin, nologin, "/bin/sh", pasado(nologin, "/bin/sh")},
+        {falta, falta, "/bin/sh", pasado(falta, "/bin/sh")},
+        {std::nullopt, nologin, "/bin/sh", ""},
     };
     for (const auto& c : casos) {
         if (c.shell) {
@@ -205,8 +225,45 @@ TEST(TerminalesLinux, LoginShellComesFromShellThenAccountThenBinSh) {
         const auto plan = adaptador(m.sistema(), "debian-xterm")->planParaReanudar(sesionEn("/w"));
         ASSERT_NE(plan.comandos(), nullptr);
         const auto& args = plan.comandos()->front().args;
-        ASSERT_EQ(args.size(), 11u);
-        EXPECT_EQ(args[7], c.esperado);
+        ASSERT_EQ(args.size(), 12u);
+        EXPECT_EQ(args[7], c.esperado) << c.shell.value_or("(unset)");
+        EXPECT_EQ(args[11], c.aviso) << c.shell.value_or("(unset)");
+    }
+}
+
+// The window says why it is not the user's shell; a login shell that ends at
+// once leaves the window open, with what it said, until Return is pressed.
+TEST(TerminalesLinux, AWindowWhoseShellEndsAtOnceStaysOpenWithItsMessage) {
+    MaquinaLinux m;
+    m.programa("xterm");
+    std::filesystem::create_directories(m.raiz() / "proyecto");
+    const std::string roto =
+        m.archivo("shells/roto",
+                  "#!/bin/sh\necho 'This account is currently not available.'\nexit 1\n", true)
+            .string();
+    m.entorno["SHELL"] = (m.raiz() / "shells/missing").string();
+    m.shellDeLaCuenta = roto;
+    const auto plan = adaptador(m.sistema(), "debian-xterm")
+                          ->planParaReanudar(sesionEn((m.raiz() / "proyecto").string()));
+    const auto& args = plan.comandos()->front().args;
+    // The window's program reads the terminal through a FIFO; it must still
+    // be running a second later, and end once a line arrives.
+    std::vector<std::string> ejecutar = {
+        "-c",
+        "f=$0/ventana; mkfifo \"$f\"; \"$@\" < \"$f\" & p=$!; exec 3> \"$f\"; sleep 1; "
+        "kill -0 $p && echo STILL-OPEN; echo >&3; wait $p; echo \"status $?\"",
+        m.raiz().string()};
+    ejecutar.insert(ejecutar.end(), args.begin() + 1, args.end());
+    const auto r = EjecutorDeProcesos{}.correr("/bin/sh", ejecutar);
+    ASSERT_TRUE(r.has_value());
+    for (const std::string& visto :
+         {"tessary: the login shell " + m.entorno["SHELL"] + " ($SHELL) cannot be used, so " +
+              roto + " (the account's shell) is used instead\n",
+          std::string("This account is currently not available.\n"),
+          "tessary: the login shell " + roto +
+              " ended at once (status 1); press Return to close this window\n",
+          std::string("STILL-OPEN\nstatus 1\n")}) {
+        EXPECT_NE(r->salida.find(visto), std::string::npos) << visto << "\nin:\n" << r->salida;
     }
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 using ::testing::ElementsAreArray;
 
-TEST(Blancos, EsBlancoEsExactamenteWhiteSpace) {
+TEST(Blancos, EsBlancoIsExactlyWhiteSpace) {
     const std::vector<char32_t> blancos = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,
                                            0xA0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004,
                                            0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028,
@@ -37,7 +37,7 @@ struct CasoDivision {
     std::string unido;
 };
 
-TEST(Blancos, DividirRecortarUnir) {
+TEST(Blancos, SplitTrimAndJoin) {
     const std::vector<CasoDivision> casos = {
         {"", {}, "", ""},
         {" \t\r\n ", {}, "", ""},
@@ -68,13 +68,27 @@ TEST(Blancos, DividirRecortarUnir) {
     }
 }
 
-TEST(Blancos, LasPiezasApuntanAlTexto) {
+TEST(Blancos, ThePiecesPointIntoTheText) {
     const std::string texto = " uno dos ";
     const auto piezas = dividirEnBlancos(texto);
     ASSERT_EQ(piezas.size(), 2u);
     EXPECT_EQ(piezas[0].data(), texto.data() + 1);
     EXPECT_EQ(piezas[1].data(), texto.data() + 5);
     EXPECT_EQ(recortarBlancos(texto).data(), texto.data() + 1);
+}
+
+TEST(Blancos, WhereTheFirstWhiteSpaceBegins) {
+    const std::pair<std::string_view, std::size_t> casos[] = {
+        {"", std::string_view::npos},
+        {"plain", std::string_view::npos},
+        {"two words", 3},
+        {"caf\u00E9\u00A0x", 5},
+        {"\xE2\x80 \u3000", 2}, // a cut sequence is no white space; the space after it is
+        {"\u3000", 0},
+    };
+    for (const auto& [texto, donde] : casos) {
+        EXPECT_EQ(primerBlanco(texto), donde) << texto;
+    }
 }
 
 } // namespace

@@ -111,7 +111,7 @@ void comprobarBytes(const std::vector<unsigned char>& bytes, Plegador& plegador,
     comprobarInvariantes(texto, plegador, turco);
 }
 
-TEST(BytesArbitrarios, TodosLosParesDeBytes) {
+TEST(BytesArbitrarios, EveryPairOfBytes) {
     Plegador plegador(false);
     Plegador turco(true);
     for (unsigned a = 0; a < 256; ++a) {
@@ -127,7 +127,7 @@ TEST(BytesArbitrarios, TodosLosParesDeBytes) {
 }
 
 // Four-byte mixes of the bytes that begin, continue or break sequences.
-TEST(BytesArbitrarios, MezclasDeCuatroBytes) {
+TEST(BytesArbitrarios, MixesOfFourBytes) {
     const unsigned char interesantes[] = {0x0A, 0x0D, 0x20, 0x49, 0x80, 0x85, 0xA0, 0xA8,
                                           0xC2, 0xCC, 0xE2, 0xED, 0xF0, 0xF4, 0x9F, 0xFF};
     Plegador plegador(false);

@@ -10,7 +10,7 @@ namespace tessary::texto {
 namespace {
 
 // The shapes the stateless break call gets wrong, and the ordinary ones.
-TEST(Graficos, Contar) {
+TEST(Graficos, Counting) {
     const std::vector<std::pair<std::string, std::size_t>> casos = {
         {"", 0},
         {"abc", 3},
@@ -49,12 +49,12 @@ TEST(Graficos, Contar) {
 
 // The library's state is skipped around an invalid byte; if it went stale
 // there, a later letter would join the emoji or indicator after it.
-TEST(Graficos, ElEstadoNoCruzaUnByteInvalido) {
+TEST(Graficos, TheStateDoesNotCrossAnInvalidByte) {
     EXPECT_EQ(contarGraficos("\U0001F468\u200D\xFFx\U0001F469"), 4u);
     EXPECT_EQ(contarGraficos("x\U0001F1EA\xFFx\U0001F1F8"), 5u);
 }
 
-TEST(Graficos, FinDeGraficos) {
+TEST(Graficos, EndOfGraphemes) {
     const std::string familia = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
     const std::string texto = "e\u0301" + familia + "x"; // three clusters
     EXPECT_EQ(finDeGraficos(texto, 0), std::optional<std::size_t>(0));
@@ -75,7 +75,7 @@ std::string repetir(const std::string& pieza, std::size_t veces) {
     return texto;
 }
 
-TEST(Graficos, TruncarA80) {
+TEST(Graficos, TruncatingTo80) {
     for (const std::string& pieza : {std::string("a"), std::string("e\u0301"),
                                      std::string("\U0001F1EA\U0001F1F8"), std::string("\r\n")}) {
         SCOPED_TRACE(pieza);
@@ -90,7 +90,7 @@ TEST(Graficos, TruncarA80) {
 }
 
 // One cluster can join any number of marks: what it carries into a cut text is capped.
-TEST(Graficos, TruncarAcotaLoQueLlevaUnGrafico) {
+TEST(Graficos, TruncatingBoundsWhatOneGraphemeCarries) {
     const std::string marcas = repetir("\u0301", 200000);
     const std::string cortado = truncarGraficos("a" + marcas + "b", 80);
     EXPECT_EQ(cortado, "a" + repetir("\u0301", puntosPorGrafico - 1) + "b");
@@ -99,6 +99,38 @@ TEST(Graficos, TruncarAcotaLoQueLlevaUnGrafico) {
     // A cluster within the cap is kept whole: a family of seven code points.
     const std::string familia = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
     EXPECT_EQ(truncarGraficos(familia + "x", 1), familia + "\u2026");
+}
+
+// A tower of marks keeps its first eight; what real scripts stack, emoji
+// sequences and bytes that are not UTF-8 are kept as they are.
+TEST(Graficos, LimitarMarcas) {
+    std::string torre = "e";
+    for (int i = 0; i < 5000; ++i) {
+        torre += "\u0301";
+    }
+    std::string ocho = "e";
+    for (int i = 0; i < 8; ++i) {
+        ocho += "\u0301";
+    }
+    const std::vector<std::pair<std::string, std::string>> casos = {
+        {"", ""},
+        {"plain caf\u00E9", "plain caf\u00E9"},
+        {torre, ocho},
+        {torre + "x" + torre, ocho + "x" + ocho},
+        {"\u0301\u0301\u0301\u0301\u0301\u0301\u0301\u0301\u0301\u0301",
+         "\u0301\u0301\u0301\u0301\u0301\u0301\u0301\u0301"}, // marks with no base
+        {"Vie\u0323\u0302t", "Vie\u0323\u0302t"},             // Vietnamese, decomposed
+        {"\u05E9\u05C1\u05B8\u0591",
+         "\u05E9\u05C1\u05B8\u0591"}, // Hebrew points, a cantillation mark
+        {"\u0F66\u0F92\u0FB2\u0F7C\u0F7E", "\u0F66\u0F92\u0FB2\u0F7C\u0F7E"}, // a Tibetan stack
+        {"\U0001F468\U0001F3FD\u200D\U0001F469\u200D\U0001F467",
+         "\U0001F468\U0001F3FD\u200D\U0001F469\u200D\U0001F467"},
+        {"a\xFF\u0301b", "a\xFF\u0301b"},
+    };
+    for (const auto& [entrada, esperado] : casos) {
+        EXPECT_EQ(limitarMarcas(entrada), esperado) << entrada.substr(0, 40);
+    }
+    EXPECT_EQ(limitarMarcas(torre, 2), "e\u0301\u0301");
 }
 
 } // namespace

@@ -20,7 +20,7 @@ void comprobar(Plegador& plegador, const Casos& casos) {
     }
 }
 
-TEST(Plegado, MayusculasYDiacriticos) {
+TEST(Plegado, CaseAndDiacritics) {
     Plegador plegador(false);
     comprobar(plegador, {
                             {"", ""},
@@ -44,7 +44,7 @@ TEST(Plegado, MayusculasYDiacriticos) {
                         });
 }
 
-TEST(Plegado, ReglaTurca) {
+TEST(Plegado, TurkishRule) {
     Plegador turco(true);
     EXPECT_TRUE(turco.reglaTurca());
     comprobar(turco, {
@@ -76,7 +76,7 @@ TEST(Plegado, ReglaTurca) {
                     });
 }
 
-TEST(Plegado, BytesInvalidosSonReemplazo) {
+TEST(Plegado, InvalidBytesAreReplacement) {
     for (const bool turco : {false, true}) {
         Plegador plegador(turco);
         comprobar(plegador, {
@@ -95,7 +95,7 @@ TEST(Plegado, BytesInvalidosSonReemplazo) {
 
 // One Plegador serves many calls: its buffer grows (ß doubles in length), and
 // salida is replaced, not appended to, also when entrada views it.
-TEST(Plegado, ReusoDelBuffer) {
+TEST(Plegado, TheBufferIsReused) {
     Plegador plegador(false);
     std::string salida = "previo";
     const std::string largo(3000, 'x');
@@ -139,7 +139,7 @@ protected:
     std::vector<std::optional<std::string>> previos_;
 };
 
-TEST_F(EntornoDeLocale, ReglaTurcaDelEntorno) {
+TEST_F(EntornoDeLocale, TurkishRuleFromTheEnvironment) {
     struct Caso {
         const char* lcAll;
         const char* lcCtype;

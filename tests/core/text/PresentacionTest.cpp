@@ -12,7 +12,7 @@ namespace {
 using namespace std::chrono;
 using namespace std::chrono_literals;
 
-TEST(Presentacion, RelativoEnSusBordes) {
+TEST(Presentacion, RelativeAtItsBoundaries) {
     const system_clock::time_point ahora = sys_days{2025y / March / 30} + 2h;
     struct Caso {
         system_clock::duration hace;
@@ -49,7 +49,7 @@ std::string diasEntre(system_clock::time_point a, system_clock::time_point b) {
     return std::to_string(static_cast<unsigned long long>(segundos / 86400)) + "d";
 }
 
-TEST(Presentacion, RelativoEnLosExtremosNoDesborda) {
+TEST(Presentacion, RelativeAtTheExtremesDoesNotOverflow) {
     const auto min = system_clock::time_point::min();
     const auto max = system_clock::time_point::max();
     const system_clock::time_point epoca{};
@@ -62,7 +62,7 @@ TEST(Presentacion, RelativoEnLosExtremosNoDesborda) {
     EXPECT_EQ(relativo(min, min + 60s, "ahora"), "1m");
 }
 
-TEST(Presentacion, Abreviar) {
+TEST(Presentacion, Abbreviating) {
     struct Caso {
         std::string ruta;
         std::string home;

@@ -9,7 +9,7 @@
 namespace tessary::texto {
 namespace {
 
-TEST(UnaLinea, Casos) {
+TEST(UnaLinea, Cases) {
     const std::vector<std::pair<std::string, std::string>> casos = {
         {"", ""},
         {"una", "una"},

@@ -4,6 +4,9 @@
 #include "app/platform/linux/EntradaDeEscritorio.hpp"
 #include "core/platform/Archivos.hpp"
 #include "core/platform/Hogar.hpp"
+#include "core/platform/Reemplazo.hpp"
+#include "core/platform/linux/SistemaLinux.hpp"
+#include "core/text/Utf8.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,33 +28,13 @@ std::string fallo(const fs::path& ruta, int numero) {
     return ruta.string() + ": " + archivos::descripcion(numero);
 }
 
-bool esEjecutable(const fs::path& ruta) {
-    struct stat st {};
-    return ::stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           ::access(ruta.c_str(), X_OK) == 0;
-}
-
 // A bare name is looked for on PATH, as the session starting the entry would.
 bool existePrograma(const std::string& programa) {
-    if (programa.empty()) {
-        return false;
-    }
     if (programa.find('/') != std::string::npos) {
         return esEjecutable(programa);
     }
     const char* path = std::getenv("PATH");
-    std::string_view resto = path != nullptr ? path : "";
-    while (true) {
-        const std::size_t dos = resto.find(':');
-        const std::string_view dir = resto.substr(0, dos);
-        if (!dir.empty() && esEjecutable(fs::path(dir) / programa)) {
-            return true;
-        }
-        if (dos == std::string_view::npos) {
-            return false;
-        }
-        resto.remove_prefix(dos + 1);
-    }
+    return ejecutableEn(path != nullptr ? path : "", programa).has_value();
 }
 
 std::expected<std::string, int> leerTodo(const fs::path& ruta) {
@@ -89,42 +72,18 @@ std::expected<void, std::string> crearDirectorios(const fs::path& dir) {
     return {};
 }
 
-// Temporary file in the same directory, written, flushed to disk, renamed over.
+// Readable by everyone, as autostart entries are. A directory that cannot
+// sync is no failure: the entry itself was written.
 std::expected<void, std::string> reemplazar(const fs::path& archivo, std::string_view texto) {
-    std::string plantilla =
-        (archivo.parent_path() / ("." + archivo.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(plantilla.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return std::unexpected(fallo(archivo.parent_path(), errno));
+    const auto r = archivos::reemplazarArchivo(archivo.string(), texto, 0644);
+    if (r || r.error().paso == archivos::FalloDeReemplazo::Paso::abrirDirectorio ||
+        r.error().paso == archivos::FalloDeReemplazo::Paso::sincronizarDirectorio) {
+        return {};
     }
-    archivos::Descriptor d(fd);
-    auto abandonar = [&](int numero, const fs::path& donde) {
-        ::unlink(plantilla.c_str());
-        return std::unexpected(fallo(donde, numero));
-    };
-    while (!texto.empty()) {
-        const ssize_t n = ::write(fd, texto.data(), texto.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return abandonar(errno, plantilla);
-        }
-        texto.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) {
-        return abandonar(errno, plantilla);
-    }
-    if (::rename(plantilla.c_str(), archivo.c_str()) != 0) {
-        return abandonar(errno, archivo);
-    }
-    // The new name itself made durable; a file system that cannot is no failure.
-    if (const int dir = ::open(archivo.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return {};
+    // The directory itself when no temporary file could be made in it.
+    const bool enElDirectorio = r.error().paso == archivos::FalloDeReemplazo::Paso::crearTemporal;
+    return std::unexpected(
+        fallo(enElDirectorio ? archivo.parent_path() : fs::path(r.error().ruta), r.error().numero));
 }
 
 // No home directory: nothing can be registered, and nothing is.
@@ -190,13 +149,34 @@ std::string ArranqueXdg::contenido(const fs::path& ejecutable) {
     return t;
 }
 
+std::optional<std::string> ArranqueXdg::motivoParaNoRegistrar(const fs::path& ejecutable) {
+    const std::string& ruta = ejecutable.native();
+    if (!texto::esUtf8Valido(ruta)) {
+        return texto::reemplazarInvalidos(ruta) +
+               ": the path is not valid UTF-8, and desktops ignore an autostart entry that is "
+               "not; move Tessary to a path that is";
+    }
+    // Written as the format asks, GLib and systemd's autostart generator
+    // still look for the program with %% doubled, and the generator unescapes
+    // a backslash twice.
+    for (const auto& [caracter, nombre] :
+         {std::pair{'%', "a '%'"}, std::pair{'\\', "a backslash"}}) {
+        if (ruta.find(caracter) != std::string::npos) {
+            return ruta + ": desktops cannot start a program whose path holds " + nombre +
+                   " at login; move Tessary to a path without one";
+        }
+    }
+    return std::nullopt;
+}
+
 EstadoDeArranque ArranqueXdg::estado() const {
     auto texto = leerTodo(archivo_);
     if (!texto) {
         return texto.error() == ENOENT || texto.error() == ENOTDIR ? EstadoDeArranque::noRegistrado
                                                                    : EstadoDeArranque::ilegible;
     }
-    const auto entrada = escritorio::leerEntrada(*texto);
+    const auto entrada =
+        texto::esUtf8Valido(*texto) ? escritorio::leerEntrada(*texto) : std::nullopt;
     if (!entrada) {
         return EstadoDeArranque::ilegible;
     }
@@ -216,11 +196,16 @@ EstadoDeArranque ArranqueXdg::estado() const {
     if (const auto tryExec = valor("TryExec"); tryExec && !existePrograma(*tryExec)) {
         return EstadoDeArranque::ejecutableAusente;
     }
-    return existePrograma(args->front()) ? EstadoDeArranque::activado
-                                         : EstadoDeArranque::ejecutableAusente;
+    // A '%' or a backslash in the path: the desktops look for another program.
+    return existePrograma(args->front()) && args->front().find_first_of("%\\") == std::string::npos
+               ? EstadoDeArranque::activado
+               : EstadoDeArranque::ejecutableAusente;
 }
 
 std::expected<void, std::string> ArranqueXdg::registrar() {
+    if (auto motivo = motivoParaNoRegistrar(ejecutable_)) {
+        return std::unexpected(std::move(*motivo));
+    }
     if (auto r = crearDirectorios(archivo_.parent_path()); !r) {
         return r;
     }

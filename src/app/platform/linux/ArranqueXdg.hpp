@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace tessary::app {
@@ -30,14 +31,20 @@ public:
 
     // The entry written for `ejecutable`.
     static std::string contenido(const std::filesystem::path& ejecutable);
+    // Why no entry for `ejecutable` would be started by the desktops, or none:
+    // a '%' or a backslash in its path, or a path that is not UTF-8.
+    static std::optional<std::string>
+    motivoParaNoRegistrar(const std::filesystem::path& ejecutable);
 
     const std::filesystem::path& archivo() const { return archivo_; }
 
-    // On: the file exists, is a desktop entry, is not Hidden=true nor
-    // X-GNOME-Autostart-enabled=false, and the program it starts exists.
+    // On: the file exists, is a UTF-8 desktop entry, is not Hidden=true nor
+    // X-GNOME-Autostart-enabled=false, and the program it starts exists and
+    // has neither '%' nor a backslash in its path (see motivoParaNoRegistrar).
     EstadoDeArranque estado() const override;
     // Writes the entry atomically, creating the directory; replaces whatever
-    // entry was there (a hidden one, one for a program that is gone).
+    // entry was there (a hidden one, one for a program that is gone). Refuses,
+    // writing nothing, an executable the desktops would not start.
     std::expected<void, std::string> registrar() override;
     // Removes the entry; a missing one is already off.
     std::expected<void, std::string> desregistrar() override;

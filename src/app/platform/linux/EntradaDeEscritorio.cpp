@@ -188,6 +188,10 @@ std::optional<std::vector<std::string>> argumentosDeExec(std::string_view exec) 
                     if (d == '\\' && i < exec.size() &&
                         escapadosEntreComillas.find(exec[i]) != std::string_view::npos) {
                         arg += exec[i++];
+                    } else if (d == '%' && i < exec.size() && exec[i] == '%') {
+                        // %% stands for % inside quotes too.
+                        arg += '%';
+                        ++i;
                     } else {
                         arg += d;
                     }

@@ -90,8 +90,8 @@ const EstadoDeTranscript* CacheDelIndice::previo(std::string_view slug,
     clave.assign(slug);
     clave += '/';
     clave += sessionId;
-    const auto it = previo_->transcripts.find(clave);
-    return it == previo_->transcripts.end() ? nullptr : &it->second;
+    const auto it = previo_->transcripts->find(clave);
+    return it == previo_->transcripts->end() ? nullptr : &it->second;
 }
 
 std::expected<HistoryResult, IndexError> CacheDelIndice::cargarHistory() {
@@ -146,13 +146,22 @@ std::expected<HistoryResult, IndexError> CacheDelIndice::cargarHistory() {
 }
 
 void CacheDelIndice::guardar(ResultadoDeEscaneo& escaneo) {
-    nuevo_.transcripts.reserve(escaneo.estados.size());
-    for (std::size_t i = 0; i < escaneo.estados.size() && i < escaneo.transcripciones.size(); ++i) {
-        if (escaneo.estados[i].leido) {
-            const Transcript& t = escaneo.transcripciones[i];
-            nuevo_.transcripts.insert_or_assign(EstadoDelIndice::clave(t.slug, t.sessionId),
-                                                std::move(escaneo.estados[i]));
+    // Every transcript as the last build left it, and no other: the same map.
+    if (previo_ && escaneo.sinCambios == escaneo.estados.size() &&
+        previo_->transcripts->size() == escaneo.estados.size()) {
+        nuevo_.transcripts = previo_->transcripts;
+    } else {
+        EstadoDelIndice::Transcripts ts;
+        ts.reserve(escaneo.estados.size());
+        for (std::size_t i = 0; i < escaneo.estados.size() && i < escaneo.transcripciones.size();
+             ++i) {
+            if (escaneo.estados[i].leido) {
+                const Transcript& t = escaneo.transcripciones[i];
+                ts.insert_or_assign(EstadoDelIndice::clave(t.slug, t.sessionId),
+                                    std::move(escaneo.estados[i]));
+            }
         }
+        nuevo_.transcripts = std::make_shared<const EstadoDelIndice::Transcripts>(std::move(ts));
     }
     const bool cambio = !previo_ || *previo_ != nuevo_;
     auto estado = std::make_shared<const EstadoDelIndice>(std::move(nuevo_));

@@ -32,13 +32,14 @@ struct EstadoDelIndice {
     std::string transcripciones;
     // Shared, unchanged, from one build to the next: the fold can be large.
     std::shared_ptr<const EstadoDeHistory> historia;
-    // By clave(slug, sessionId).
-    std::unordered_map<std::string, EstadoDeTranscript> transcripts;
+    // By clave(slug, sessionId); shared, when none changed, like the fold.
+    using Transcripts = std::unordered_map<std::string, EstadoDeTranscript>;
+    std::shared_ptr<const Transcripts> transcripts = std::make_shared<const Transcripts>();
 
     bool operator==(const EstadoDelIndice& o) const {
         return history == o.history && transcripciones == o.transcripciones &&
                (historia == o.historia || (historia && o.historia && *historia == *o.historia)) &&
-               transcripts == o.transcripts;
+               (transcripts == o.transcripts || *transcripts == *o.transcripts);
     }
 
     static std::string clave(std::string_view slug, std::string_view sessionId) {

@@ -163,7 +163,7 @@ void codificarCuerpo(const EstadoDelIndice& e, std::string& s) {
     // in a fixed order so that the same state gives the same bytes.
     std::map<std::string_view, std::vector<std::pair<std::string_view, const EstadoDeTranscript*>>>
         porProyecto;
-    for (const auto& [clave, t] : e.transcripts) {
+    for (const auto& [clave, t] : *e.transcripts) {
         const auto barra = clave.rfind('/');
         const std::string_view c = clave;
         porProyecto[c.substr(0, barra)].emplace_back(c.substr(barra + 1), &t);
@@ -238,6 +238,7 @@ bool decodificarCuerpo(std::string_view b, EstadoDelIndice& e) {
         }
         e.historia = std::make_shared<const EstadoDeHistory>(std::move(h));
     }
+    EstadoDelIndice::Transcripts transcripts;
     const std::size_t proyectos = r.cuenta();
     for (std::size_t i = 0; i < proyectos && r.bien(); ++i) {
         const std::string slug = r.texto();
@@ -262,9 +263,10 @@ bool decodificarCuerpo(std::string_view b, EstadoDelIndice& e) {
             if (t.lectura.hasta < 0 || t.lectura.hasta > t.tamanoBytes) {
                 return false;
             }
-            e.transcripts.insert_or_assign(EstadoDelIndice::clave(slug, id), std::move(t));
+            transcripts.insert_or_assign(EstadoDelIndice::clave(slug, id), std::move(t));
         }
     }
+    e.transcripts = std::make_shared<const EstadoDelIndice::Transcripts>(std::move(transcripts));
     return r.bien() && r.alFinal();
 }
 

@@ -7,6 +7,7 @@
 #include "core/json/Json.hpp"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -32,6 +33,9 @@ inline bool esBlanca(std::string_view linea) {
 // Folds lines; one per thread, its decoder and folds reused for every run.
 class Lector {
 public:
+    // `conPrompts`: every prompt's display is kept, for search.
+    explicit Lector(bool conPrompts = false) : conPrompts_(conPrompts) {}
+
     // A fold to fold into, taken from those of this thread that were joined.
     Parcial& tomar() {
         for (auto& p : propios_) {
@@ -48,26 +52,31 @@ public:
 
     // The lines of [p, p + n), each ended by a line feed; when `conFinal`, the
     // bytes after the last line feed are the file's last line. `relleno` bytes
-    // are readable after p + n.
-    void plegar(const char* p, std::size_t n, bool conFinal, Parcial& r) {
+    // are readable after p + n, which lies at `desplazamiento` in the file.
+    void plegar(const char* p, std::size_t n, bool conFinal, std::uint64_t desplazamiento,
+                Parcial& r) {
+        const char* const inicio = p;
         const char* fin = p + n;
+        const auto donde = [&](const char* q) {
+            return desplazamiento + static_cast<std::uint64_t>(q - inicio);
+        };
         while (p < fin) {
             const auto* lf = static_cast<const char*>(std::memchr(p, '\n', fin - p));
             if (lf == nullptr) {
                 break;
             }
             ++r.lineas;
-            procesar(std::string_view(p, lf - p), r);
+            procesar(std::string_view(p, lf - p), donde(p), r);
             p = lf + 1;
         }
         if (conFinal && p < fin) {
             ++r.lineas;
-            procesar(std::string_view(p, fin - p), r);
+            procesar(std::string_view(p, fin - p), donde(p), r);
         }
     }
 
 private:
-    void procesar(std::string_view linea, Parcial& r) {
+    void procesar(std::string_view linea, std::uint64_t desde, Parcial& r) {
         // The reader drops the bytes of a longer line that has not ended yet;
         // one that ended within the block that took it past the limit is here.
         if (linea.size() > lineaMaxima) {
@@ -77,7 +86,7 @@ private:
         if (esBlanca(linea)) {
             return;
         }
-        plegarLinea(linea, r);
+        plegarLinea(linea, desde, r);
         // The decoder keeps the memory its longest line needed, some 14 times
         // that line's size: after a long line, a fresh one, so that no thread
         // keeps its share of the longest lines for the rest of the file.
@@ -86,7 +95,7 @@ private:
         }
     }
 
-    void plegarLinea(std::string_view linea, Parcial& r) {
+    void plegarLinea(std::string_view linea, std::uint64_t desde, Parcial& r) {
         // Lines that older versions wrote carry no sessionId: they belong to no session.
         static constexpr std::array<json::Pedido, 4> pedidos{{
             {"display", json::Clase::texto, false, false, true},
@@ -119,6 +128,9 @@ private:
         const auto [i, nueva] = r.tabla.buscar(hash, r.entradas.size(), [&](std::size_t k) {
             return r.texto(r.entradas[k].clave) == sessionId;
         });
+        if (conPrompts_) {
+            r.prompts.anadir(i, display.bytes, display.escapado, t, desde);
+        }
         if (nueva) {
             EntradaParcial e;
             e.hash = hash;
@@ -158,6 +170,7 @@ private:
     }
 
     std::optional<json::Decodificador> decodificador_{std::in_place};
+    bool conPrompts_;
     std::vector<std::unique_ptr<Parcial>> propios_;
 };
 

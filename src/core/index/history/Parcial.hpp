@@ -2,6 +2,7 @@
 // Internal to the history reader: what one run of lines folds into.
 
 #include "core/index/HistoryStore.hpp"
+#include "core/index/PromptsPlegados.hpp"
 #include "core/index/history/Tabla.hpp"
 
 #include <atomic>
@@ -58,6 +59,7 @@ struct Parcial {
     std::int64_t ilegibles = 0;
     // The first unreadable lines: number within the run, and why.
     std::vector<std::pair<std::int64_t, std::string>> ejemplos;
+    PromptsDeTrozo prompts;
     // Joined, so its owner may fold into it again.
     std::atomic<bool> libre{true};
 
@@ -105,6 +107,7 @@ struct Parcial {
         lineas = 0;
         ilegibles = 0;
         ejemplos.clear();
+        prompts = PromptsDeTrozo{};
     }
 };
 

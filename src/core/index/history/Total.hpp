@@ -2,6 +2,7 @@
 // Internal to the history reader: the fold of the whole file.
 
 #include "core/index/HistoryStore.hpp"
+#include "core/index/PromptsPlegados.hpp"
 #include "core/index/history/Limites.hpp"
 #include "core/index/history/Parcial.hpp"
 #include "core/index/history/Tabla.hpp"
@@ -32,6 +33,8 @@ struct Total {
     std::vector<std::string> ejemplos;
     std::int64_t ilegibles = 0;
     std::int64_t lineas = 0;
+    RecolectorDePrompts prompts;
+    PromptsCrudos* destino = nullptr; // where the prompts go, when they are kept
 
     // Goes on from an earlier fold.
     void desde(const PlegadoDeHistory& p) {
@@ -51,11 +54,14 @@ struct Total {
     // Adds the next run: the earlier prompt wins ties for the first prompt,
     // the later one for the last prompt and the cwd, as line by line.
     void unir(Parcial& p) {
+        std::vector<std::uint32_t> suyas;
+        suyas.reserve(p.entradas.size());
         for (const EntradaParcial& e : p.entradas) {
             const std::string_view clave = p.texto(e.clave);
             const auto [i, nueva] = tabla.buscar(e.hash, entradas.size(), [&](std::size_t k) {
                 return entradas[k].sessionId == clave;
             });
+            suyas.push_back(static_cast<std::uint32_t>(i));
             if (nueva) {
                 HistoryEntry h;
                 h.sessionId = clave;
@@ -88,6 +94,7 @@ struct Total {
         }
         ilegibles += p.ilegibles;
         lineas += p.lineas;
+        prompts.unir(std::move(p.prompts), std::move(suyas));
     }
 
     // One line too long to be decoded, the next after those joined.
@@ -99,6 +106,14 @@ struct Total {
 
     HistoryResult terminar(const std::string& ruta) && {
         HistoryResult r;
+        if (destino != nullptr) {
+            std::vector<std::string_view> ids;
+            ids.reserve(entradas.size());
+            for (const HistoryEntry& e : entradas) {
+                ids.push_back(e.sessionId);
+            }
+            *destino = std::move(prompts).terminar(ids);
+        }
         r.entradas.reserve(entradas.size());
         for (HistoryEntry& e : entradas) {
             std::string clave = e.sessionId;

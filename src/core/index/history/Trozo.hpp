@@ -7,6 +7,7 @@
 #include "core/index/history/Parcial.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 
@@ -15,13 +16,14 @@ namespace tessary::history {
 // A run of bytes read: whole lines once it is cut, with the decoder's padding after them.
 struct Trozo {
     Mapa datos;
-    std::size_t inicio = 0;     // the first line starts here
-    std::size_t fin = 0;        // the end of the bytes read
-    std::size_t sinLF = 0;      // [inicio, sinLF) is known to hold no line feed
-    bool conFinal = false;      // after the last line feed comes the file's last line
-    bool ultimo = false;        // no run is dispatched after this one
-    Parcial* parcial = nullptr; // what it folded into, owned by the thread that folded it
-    bool listo = false;         // folded; guarded by the pipeline's mutex
+    std::size_t inicio = 0;           // the first line starts here
+    std::size_t fin = 0;              // the end of the bytes read
+    std::size_t sinLF = 0;            // [inicio, sinLF) is known to hold no line feed
+    std::uint64_t desplazamiento = 0; // where inicio lies in the file
+    bool conFinal = false;            // after the last line feed comes the file's last line
+    bool ultimo = false;              // no run is dispatched after this one
+    Parcial* parcial = nullptr;       // what it folded into, owned by the thread that folded it
+    bool listo = false;               // folded; guarded by the pipeline's mutex
     std::exception_ptr error;
 
     // Room for `n` more bytes after `fin`. Blocks land page-aligned as they
@@ -52,6 +54,7 @@ struct Trozo {
         std::memcpy(resto.datos.datos() + destino, p + i, largo);
         resto.inicio = destino;
         resto.fin = resto.sinLF = destino + largo; // what follows the last line feed has none
+        resto.desplazamiento = desplazamiento + (i - inicio);
         fin = i;
         return true;
     }

@@ -29,8 +29,10 @@ inline constexpr std::size_t trozoSolo = std::size_t{4} << 20;
 // allocated on one thread and freed on another (but large texts, moved whole).
 class Tuberia {
 public:
-    Tuberia(unsigned hilos, std::size_t trozoBytes)
-        : hilos_(std::max(1u, hilos)), trozoBytes_(trozoBytes), limite_(hilos_ + 2) {}
+    // `conPrompts`: the folds keep every prompt's display, for search.
+    Tuberia(unsigned hilos, std::size_t trozoBytes, bool conPrompts = false)
+        : hilos_(std::max(1u, hilos)), trozoBytes_(trozoBytes), limite_(hilos_ + 2),
+          conPrompts_(conPrompts), propio_(conPrompts) {}
     ~Tuberia() {
         {
             std::lock_guard g(m_);
@@ -107,6 +109,7 @@ public:
             return;
         }
         t->inicio = t->fin = t->sinLF = 0;
+        t->desplazamiento = 0;
         t->conFinal = false;
         t->ultimo = false;
         t->listo = false;
@@ -118,7 +121,8 @@ private:
     static void plegarEn(Lector& lector, Trozo& t) {
         try {
             t.parcial = &lector.tomar();
-            lector.plegar(t.datos.datos() + t.inicio, t.fin - t.inicio, t.conFinal, *t.parcial);
+            lector.plegar(t.datos.datos() + t.inicio, t.fin - t.inicio, t.conFinal,
+                          t.desplazamiento, *t.parcial);
         } catch (...) {
             t.error = std::current_exception();
         }
@@ -134,7 +138,7 @@ private:
     }
 
     void trabajar() {
-        Lector lector;
+        Lector lector(conPrompts_);
         std::unique_lock lk(m_);
         for (;;) {
             hayTrabajo_.wait(lk, [&] { return cerrando_ || !pendientes_.empty(); });
@@ -183,6 +187,7 @@ private:
     const unsigned hilos_;
     const std::size_t trozoBytes_;
     const std::size_t limite_;
+    const bool conPrompts_;
     Lector propio_;
     std::vector<std::unique_ptr<Trozo>> libres_;
     std::mutex m_;

@@ -77,6 +77,13 @@ bool esEjecutable(const std::string& ruta) {
            ::access(ruta.c_str(), X_OK) == 0;
 }
 
+std::optional<std::string> ejecutableEn(std::string_view lista, std::string_view nombre) {
+    if (nombre.empty() || nombre.find('/') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return buscarEn(partir(lista, ':'), nombre);
+}
+
 SistemaLinux SistemaLinux::delProceso() {
     SistemaLinux s;
     s.variable = [](std::string_view nombre) -> std::optional<std::string> {
@@ -122,7 +129,7 @@ std::optional<std::string> SistemaLinux::programa(std::string_view nombre) const
         return std::nullopt;
     }
     if (auto path = valor("PATH")) {
-        if (auto r = buscarEn(partir(*path, ':'), nombre)) {
+        if (auto r = ejecutableEn(*path, nombre)) {
             return r;
         }
     }
@@ -136,16 +143,33 @@ std::optional<std::string> SistemaLinux::servicio(std::string_view nombre) const
     return buscarEn(directoriosDeServicios, nombre);
 }
 
-std::string SistemaLinux::shell() const {
-    if (auto s = valor("SHELL"); s && s->front() == '/') {
-        return *s;
+namespace {
+
+// A shell a window can start: a relative path would be looked up in whatever
+// PATH the terminal has; nologin and false end the window at once.
+bool esShellUsable(const std::optional<std::string>& ruta) {
+    if (!ruta || ruta->empty() || ruta->front() != '/' || !esEjecutable(*ruta)) {
+        return false;
     }
-    if (shellDeLaCuenta) {
-        if (auto s = shellDeLaCuenta(); s && !s->empty() && s->front() == '/') {
-            return *s;
-        }
+    const std::string_view nombre = std::string_view(*ruta).substr(ruta->rfind('/') + 1);
+    return nombre != "nologin" && nombre != "false";
+}
+
+} // namespace
+
+SistemaLinux::ShellDeInicio SistemaLinux::shellDeInicio() const {
+    const auto deSesion = valor("SHELL");
+    if (esShellUsable(deSesion)) {
+        return {*deSesion, ""};
     }
-    return "/bin/sh";
+    const auto deCuenta = shellDeLaCuenta ? shellDeLaCuenta() : std::nullopt;
+    ShellDeInicio r{esShellUsable(deCuenta) ? *deCuenta : "/bin/sh", ""};
+    if (deSesion) {
+        r.aviso = "tessary: the login shell " + *deSesion + " ($SHELL) cannot be used, so " +
+                  r.ruta + (r.ruta == deCuenta ? " (the account's shell)" : "") +
+                  " is used instead";
+    }
+    return r;
 }
 
 std::vector<std::string> SistemaLinux::directoriosDeConfiguracion() const {

@@ -37,8 +37,16 @@ struct SistemaLinux {
     std::optional<std::string> programa(std::string_view nombre) const;
     std::optional<std::string> servicio(std::string_view nombre) const;
 
-    // $SHELL when it is an absolute path, else the account's shell, else /bin/sh.
-    std::string shell() const;
+    // The login shell a new window starts: $SHELL when it is usable (an
+    // absolute path to an executable that is not nologin or false), else the
+    // account's shell when usable, else /bin/sh.
+    struct ShellDeInicio {
+        std::string ruta;
+        // Why a set $SHELL was passed over, for the window to say; empty otherwise.
+        std::string aviso;
+    };
+    ShellDeInicio shellDeInicio() const;
+    std::string shell() const { return shellDeInicio().ruta; }
 
     // $XDG_CONFIG_HOME (or ~/.config), then $XDG_CONFIG_DIRS (or /etc/xdg).
     std::vector<std::string> directoriosDeConfiguracion() const;
@@ -48,5 +56,10 @@ struct SistemaLinux {
 
 // True for a regular file that may be executed.
 bool esEjecutable(const std::string& ruta);
+
+// The absolute path of an executable file called `nombre` in the first entry
+// of `lista` (directories separated by ':', as in PATH) that has one.
+// Relative entries are skipped: they would depend on our working directory.
+std::optional<std::string> ejecutableEn(std::string_view lista, std::string_view nombre);
 
 } // namespace tessary

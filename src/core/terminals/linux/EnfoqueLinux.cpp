@@ -79,6 +79,112 @@ std::optional<std::string> ttyDesnudo(const std::string& tty) {
     }
     return b;
 }
+
+// kitty remote control: the window by its id, through the socket it listens on.
+std::optional<ComandoDeApertura> porKitty(const Entorno& entorno, const SistemaLinux& s) {
+    const auto direccion = de(entorno, "KITTY_LISTEN_ON");
+    const auto ventana = de(entorno, "KITTY_WINDOW_ID");
+    const auto kitty = s.programa("kitty");
+    if (!direccion || !ventana || !soloDigitos(*ventana) || !escuchaKitty(*direccion) || !kitty) {
+        return std::nullopt;
+    }
+    return ComandoDeApertura{
+        *kitty, {"@", "--to", *direccion, "focus-window", "--match", "id:" + *ventana}};
+}
+
+// wezterm's command line: the pane by its id.
+std::optional<ComandoDeApertura> porWezterm(const Entorno& entorno, const SistemaLinux& s) {
+    const auto panel = de(entorno, "WEZTERM_PANE");
+    const auto wezterm = s.programa("wezterm");
+    if (!panel || !soloDigitos(*panel) || !wezterm) {
+        return std::nullopt;
+    }
+    std::vector<std::string> cli = {"cli", "--no-auto-start", "activate-pane", "--pane-id", *panel};
+    // wezterm cli takes the instance's socket from its environment only.
+    const auto socket = de(entorno, "WEZTERM_UNIX_SOCKET");
+    const auto env = s.programa("env");
+    if (socket && socket->front() == '/' && env) {
+        std::vector<std::string> args = {"WEZTERM_UNIX_SOCKET=" + *socket, *wezterm};
+        args.insert(args.end(), cli.begin(), cli.end());
+        return ComandoDeApertura{*env, std::move(args)};
+    }
+    return ComandoDeApertura{*wezterm, std::move(cli)};
+}
+
+// Konsole's D-Bus: the window's current session (tab); the window itself stays where it is.
+std::optional<ComandoDeApertura> porKonsole(const Entorno& entorno, const SistemaLinux& s) {
+    const auto servicio = de(entorno, "KONSOLE_DBUS_SERVICE");
+    const auto ventana = de(entorno, "KONSOLE_DBUS_WINDOW");
+    const auto sesion = de(entorno, "KONSOLE_DBUS_SESSION");
+    if (!servicio || !ventana || !sesion || !esNombreDBus(*servicio) ||
+        !numeroTras(*ventana, "/Windows/")) {
+        return std::nullopt;
+    }
+    const auto numero = numeroTras(*sesion, "/Sessions/");
+    if (!numero) {
+        return std::nullopt;
+    }
+    if (const auto gdbus = s.programa("gdbus")) {
+        return ComandoDeApertura{*gdbus,
+                                 {"call", "--session", "--dest", *servicio, "--object-path",
+                                  *ventana, "--method", "org.kde.konsole.Window.setCurrentSession",
+                                  *numero}};
+    }
+    for (const char* nombre : {"qdbus", "qdbus6", "qdbus-qt6", "qdbus-qt5"}) {
+        if (const auto qdbus = s.programa(nombre)) {
+            return ComandoDeApertura{*qdbus, {*servicio, *ventana, "setCurrentSession", *numero}};
+        }
+    }
+    return std::nullopt;
+}
+
+// Tilix's D-Bus action that activates a terminal by its id.
+std::optional<ComandoDeApertura> porTilix(const Entorno& entorno, const SistemaLinux& s) {
+    const auto id = de(entorno, "TILIX_ID");
+    const auto gdbus = s.programa("gdbus");
+    if (!id || !esUuid(*id) || !gdbus) {
+        return std::nullopt;
+    }
+    return ComandoDeApertura{*gdbus,
+                             {"call", "--session", "--dest", "com.gexperts.Tilix", "--object-path",
+                              "/com/gexperts/Tilix", "--method", "org.gtk.Actions.Activate",
+                              "activate-terminal", "[<'" + *id + "'>]", "{}"}};
+}
+
+// GNOME Terminal's search provider, which activates a screen (tab) by its id.
+std::optional<ComandoDeApertura> porGnomeTerminal(const Entorno& entorno, const SistemaLinux& s) {
+    // "/org/gnome/Terminal/screen/<uuid with _ for ->".
+    const auto pantalla = de(entorno, "GNOME_TERMINAL_SCREEN");
+    const auto gdbus = s.programa("gdbus");
+    constexpr std::string_view prefijo = "/org/gnome/Terminal/screen/";
+    if (!pantalla || !pantalla->starts_with(prefijo) || !gdbus) {
+        return std::nullopt;
+    }
+    std::string uuid = pantalla->substr(prefijo.size());
+    std::replace(uuid.begin(), uuid.end(), '_', '-');
+    if (!esUuid(uuid)) {
+        return std::nullopt;
+    }
+    bool hayProveedor = false;
+    for (const auto& d : s.directoriosDeDatos()) {
+        struct stat st {};
+        const std::string ini = d + "/gnome-shell/search-providers/"
+                                    "gnome-terminal-search-provider.ini";
+        if (::stat(ini.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            hayProveedor = true;
+            break;
+        }
+    }
+    if (!hayProveedor) {
+        return std::nullopt;
+    }
+    return ComandoDeApertura{*gdbus,
+                             {"call", "--session", "--dest", "org.gnome.Terminal", "--object-path",
+                              "/org/gnome/Terminal/SearchProvider", "--method",
+                              "org.gnome.Shell.SearchProvider2.ActivateResult", "'" + uuid + "'",
+                              "[]", "0"}};
+}
+
 } // namespace
 
 std::expected<PlanDeApertura, FalloDeApertura>
@@ -137,105 +243,16 @@ std::optional<ComandoDeApertura> TerminalLinux::comandoDelTerminal(const Entorno
     switch (perfil_->enfoque) {
     case EnfoqueLinux::ninguno:
         return std::nullopt;
-    case EnfoqueLinux::kitty: {
-        const auto direccion = de(entorno, "KITTY_LISTEN_ON");
-        const auto ventana = de(entorno, "KITTY_WINDOW_ID");
-        const auto kitty = s.programa("kitty");
-        if (!direccion || !ventana || !soloDigitos(*ventana) || !escuchaKitty(*direccion) ||
-            !kitty) {
-            return std::nullopt;
-        }
-        return ComandoDeApertura{
-            *kitty, {"@", "--to", *direccion, "focus-window", "--match", "id:" + *ventana}};
-    }
-    case EnfoqueLinux::wezterm: {
-        const auto panel = de(entorno, "WEZTERM_PANE");
-        const auto wezterm = s.programa("wezterm");
-        if (!panel || !soloDigitos(*panel) || !wezterm) {
-            return std::nullopt;
-        }
-        std::vector<std::string> cli = {"cli", "--no-auto-start", "activate-pane", "--pane-id",
-                                        *panel};
-        // wezterm cli takes the instance's socket from its environment only.
-        const auto socket = de(entorno, "WEZTERM_UNIX_SOCKET");
-        const auto env = s.programa("env");
-        if (socket && socket->front() == '/' && env) {
-            std::vector<std::string> args = {"WEZTERM_UNIX_SOCKET=" + *socket, *wezterm};
-            args.insert(args.end(), cli.begin(), cli.end());
-            return ComandoDeApertura{*env, std::move(args)};
-        }
-        return ComandoDeApertura{*wezterm, std::move(cli)};
-    }
-    case EnfoqueLinux::konsole: {
-        const auto servicio = de(entorno, "KONSOLE_DBUS_SERVICE");
-        const auto ventana = de(entorno, "KONSOLE_DBUS_WINDOW");
-        const auto sesion = de(entorno, "KONSOLE_DBUS_SESSION");
-        if (!servicio || !ventana || !sesion || !esNombreDBus(*servicio) ||
-            !numeroTras(*ventana, "/Windows/")) {
-            return std::nullopt;
-        }
-        const auto numero = numeroTras(*sesion, "/Sessions/");
-        if (!numero) {
-            return std::nullopt;
-        }
-        if (const auto gdbus = s.programa("gdbus")) {
-            return ComandoDeApertura{*gdbus,
-                                     {"call", "--session", "--dest", *servicio, "--object-path",
-                                      *ventana, "--method",
-                                      "org.kde.konsole.Window.setCurrentSession", *numero}};
-        }
-        for (const char* nombre : {"qdbus", "qdbus6", "qdbus-qt6", "qdbus-qt5"}) {
-            if (const auto qdbus = s.programa(nombre)) {
-                return ComandoDeApertura{*qdbus,
-                                         {*servicio, *ventana, "setCurrentSession", *numero}};
-            }
-        }
-        return std::nullopt;
-    }
-    case EnfoqueLinux::tilix: {
-        const auto id = de(entorno, "TILIX_ID");
-        const auto gdbus = s.programa("gdbus");
-        if (!id || !esUuid(*id) || !gdbus) {
-            return std::nullopt;
-        }
-        return ComandoDeApertura{*gdbus,
-                                 {"call", "--session", "--dest", "com.gexperts.Tilix",
-                                  "--object-path", "/com/gexperts/Tilix", "--method",
-                                  "org.gtk.Actions.Activate", "activate-terminal",
-                                  "[<'" + *id + "'>]", "{}"}};
-    }
-    case EnfoqueLinux::gnomeTerminal: {
-        // "/org/gnome/Terminal/screen/<uuid with _ for ->".
-        const auto pantalla = de(entorno, "GNOME_TERMINAL_SCREEN");
-        const auto gdbus = s.programa("gdbus");
-        constexpr std::string_view prefijo = "/org/gnome/Terminal/screen/";
-        if (!pantalla || !pantalla->starts_with(prefijo) || !gdbus) {
-            return std::nullopt;
-        }
-        std::string uuid = pantalla->substr(prefijo.size());
-        std::replace(uuid.begin(), uuid.end(), '_', '-');
-        if (!esUuid(uuid)) {
-            return std::nullopt;
-        }
-        bool hayProveedor = false;
-        for (const auto& d : s.directoriosDeDatos()) {
-            struct stat st {};
-            const std::string ini = d + "/gnome-shell/search-providers/"
-                                        "gnome-terminal-search-provider.ini";
-            if (::stat(ini.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-                hayProveedor = true;
-                break;
-            }
-        }
-        if (!hayProveedor) {
-            return std::nullopt;
-        }
-        return ComandoDeApertura{*gdbus,
-                                 {"call", "--session", "--dest", "org.gnome.Terminal",
-                                  "--object-path", "/org/gnome/Terminal/SearchProvider", "--method",
-                                  "org.gnome.Shell.SearchProvider2.ActivateResult",
-                                  "'" + uuid + "'", "[]", "0"}};
-    }
+    case EnfoqueLinux::kitty:
+        return porKitty(entorno, s);
+    case EnfoqueLinux::wezterm:
+        return porWezterm(entorno, s);
+    case EnfoqueLinux::konsole:
+        return porKonsole(entorno, s);
+    case EnfoqueLinux::tilix:
+        return porTilix(entorno, s);
+    case EnfoqueLinux::gnomeTerminal:
+        return porGnomeTerminal(entorno, s);
     }
     return std::nullopt;
 }

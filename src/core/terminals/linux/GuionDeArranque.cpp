@@ -10,16 +10,26 @@ namespace arranque {
 // is one of its arguments, so no other parser ever reads one:
 // $1 the directory, $2 the session id, $3 the login shell (empty: $SHELL),
 // $4 what the second sh runs, $5 the login shell's command, $6 the same for
-// the csh family, which refuses -l together with -c. After the cd, the login
+// the csh family, which refuses -l together with -c, $7 a notice to show
+// first (why $SHELL was passed over), or nothing. After the cd, the login
 // shell is started (its profile sets PATH) with a command of fixed text that
 // runs $4 in /bin/sh again. The id and the shell travel in the environment;
 // the directory does not (fish re-encodes what is not ASCII in a C locale),
 // only its inode, to tell whether a profile has moved elsewhere.
+// A login shell that ends at once (a broken profile, an account without a
+// shell) would close the window before anyone could read why: then the
+// window waits for Return. The trap keeps this sh waiting through Ctrl+C,
+// which the shell and claude still get with its default action.
 constexpr std::string_view entrada =
-    "l=${3:-${SHELL:-/bin/sh}}; cd -- \"$1\" || exec \"$l\" -l; "
+    "l=${3:-${SHELL:-/bin/sh}}; [ -z \"$7\" ] || echo \"$7\" >&2; "
+    "cd -- \"$1\" || exec \"$l\" -l; "
     "TESSARY_DIR=$(ls -di .) TESSARY_SESSION_ID=$2 TESSARY_LOGIN_SHELL=$l TESSARY_RESUME=$4; "
     "export TESSARY_DIR TESSARY_SESSION_ID TESSARY_LOGIN_SHELL TESSARY_RESUME; "
-    "case ${l##*/} in *csh) exec \"$l\" -c \"$6\";; *) exec \"$l\" -l -c \"$5\";; esac";
+    "trap : INT QUIT; t=$(date +%s); "
+    "case ${l##*/} in *csh) \"$l\" -c \"$6\";; *) \"$l\" -l -c \"$5\";; esac; s=$?; "
+    "if [ $(($(date +%s) - t)) -lt 2 ]; then echo >&2; "
+    "echo \"tessary: the login shell $l ended at once (status $s); "
+    "press Return to close this window\" >&2; read -r t; fi; exit $s";
 constexpr std::string_view login = "exec /bin/sh -c \"$TESSARY_RESUME\"";
 // What a login csh would read before its command: the system's and the user's .login.
 constexpr std::string_view loginCsh =
@@ -40,8 +50,25 @@ std::string segunda(std::string_view codigo) {
 
 } // namespace arranque
 
+namespace {
+
+// The notice is shown as it is; in the one-string form it is single-quoted
+// fixed text, so what single quotes would not keep is replaced.
+std::string avisoLlano(std::string aviso) {
+    for (char& c : aviso) {
+        if (c == '\'' || c == '\\' || c == '!' || static_cast<unsigned char>(c) < 0x20 ||
+            c == 0x7f) {
+            c = '?';
+        }
+    }
+    return aviso;
+}
+
+} // namespace
+
 std::vector<std::string> palabrasDeArranque(const std::string& cwd, const std::string& sessionId,
-                                            const std::string& shell, std::string_view codigo) {
+                                            const std::string& shell, std::string_view codigo,
+                                            const std::string& aviso) {
     return {"/bin/sh",
             "-c",
             std::string(arranque::entrada),
@@ -51,11 +78,12 @@ std::vector<std::string> palabrasDeArranque(const std::string& cwd, const std::s
             shell,
             arranque::segunda(codigo),
             std::string(arranque::login),
-            std::string(arranque::loginCsh)};
+            std::string(arranque::loginCsh),
+            aviso};
 }
 
 std::string cadenaDeArranque(const std::string& sessionId, const std::string& shell,
-                             std::string_view codigo) {
+                             std::string_view codigo, const std::string& aviso) {
     // Single quotes read alike in every shell (fish and csh included) around
     // text without a single quote, backslash, '!' or line end, as the fixed
     // texts are. The directory is the terminal's own option here; "." keeps the cd harmless.
@@ -63,7 +91,8 @@ std::string cadenaDeArranque(const std::string& sessionId, const std::string& sh
     return "/bin/sh -c " + entreComillas(arranque::entrada) + " sh . " +
            (esPalabraLlana(sessionId) ? sessionId : entreComillas(sessionId)) + " " +
            (esPalabraLlana(shell) ? shell : "''") + " " + entreComillas(arranque::segunda(codigo)) +
-           " " + entreComillas(arranque::login) + " " + entreComillas(arranque::loginCsh);
+           " " + entreComillas(arranque::login) + " " + entreComillas(arranque::loginCsh) + " " +
+           entreComillas(avisoLlano(aviso));
 }
 
 } // namespace tessary

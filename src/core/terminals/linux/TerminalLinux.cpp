@@ -64,14 +64,14 @@ PlanDeApertura TerminalLinux::planDeVentana(const std::string& cwd, const std::s
         }
     }
     // The login shell's profile is what puts claude on PATH.
-    const std::string shell = sistema_->shell();
+    const auto [shell, aviso] = sistema_->shellDeInicio();
     if (!p.antesDelComando.empty()) {
         args.push_back(p.antesDelComando);
     }
     if (p.comandoEnUnaCadena) {
-        args.push_back(cadenaDeArranque(sessionId, shell, codigo));
+        args.push_back(cadenaDeArranque(sessionId, shell, codigo, aviso));
     } else {
-        for (auto& palabra : palabrasDeArranque(cwd, sessionId, shell, codigo)) {
+        for (auto& palabra : palabrasDeArranque(cwd, sessionId, shell, codigo, aviso)) {
             args.push_back(std::move(palabra));
         }
     }

@@ -1,0 +1,483 @@
+#include "core/index/PromptsPlegados.hpp"
+
+#include "core/index/Aguja.hpp"
+#include "core/index/Paralelo.hpp"
+#include "core/json/Json.hpp"
+#include "core/platform/Archivos.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <functional>
+#include <numeric>
+#include <optional>
+
+namespace tessary {
+
+namespace {
+
+// A line read back longer than this is not the prompt's (the fold never decodes one).
+constexpr std::size_t lineaMaxima = std::size_t{64} << 20;
+constexpr std::size_t bloque = 65536;
+// About the bytes of one run of history lines.
+constexpr std::size_t bloqueDeTexto = 512 * 1024;
+
+// The length of the White_Space character at p (before fin), or 0. Besides
+// ASCII's, only U+0085, U+00A0, U+1680, U+2000-200A, U+2028, U+2029, U+202F,
+// U+205F and U+3000.
+std::size_t blanco(const unsigned char* p, const unsigned char* fin) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+        return c == ' ' || (c >= '\t' && c <= '\r') ? 1 : 0;
+    }
+    const auto quedan = fin - p;
+    if (c == 0xC2) {
+        return quedan >= 2 && (p[1] == 0x85 || p[1] == 0xA0) ? 2 : 0;
+    }
+    if (quedan < 3) {
+        return 0;
+    }
+    if (c == 0xE1) {
+        return p[1] == 0x9A && p[2] == 0x80 ? 3 : 0;
+    }
+    if (c == 0xE2) {
+        if (p[1] == 0x80) {
+            return p[2] <= 0x8A || p[2] == 0xA8 || p[2] == 0xA9 || p[2] == 0xAF ? 3 : 0;
+        }
+        return p[1] == 0x81 && p[2] == 0x9F ? 3 : 0;
+    }
+    if (c == 0xE3) {
+        return p[1] == 0x80 && p[2] == 0x80 ? 3 : 0;
+    }
+    return 0;
+}
+
+// Calls f(word) for each piece of `texto` between White_Space characters.
+template <typename F>
+void porPalabra(std::string_view texto, F&& f) {
+    const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
+    const auto* fin = p + texto.size();
+    const unsigned char* desde = p;
+    while (p < fin) {
+        // Most bytes are letters, skipped eight at a time: the lowest byte
+        // of the mask is the first below '!' or above 0x7F (a borrow can only
+        // mark bytes above a true one).
+        if (fin - p >= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, p, 8);
+            const std::uint64_t m = ((v - 0x2121212121212121ull) | v) & 0x8080808080808080ull;
+            if (m == 0) {
+                p += 8;
+                continue;
+            }
+            p += std::countr_zero(m) / 8;
+        }
+        if (*p > ' ' && *p < 0x80) {
+            ++p;
+            continue;
+        }
+        const std::size_t n = blanco(p, fin);
+        if (n == 0) {
+            ++p;
+            continue;
+        }
+        if (p > desde) {
+            f(std::string_view(reinterpret_cast<const char*>(desde),
+                               static_cast<std::size_t>(p - desde)));
+        }
+        p += n;
+        desde = p;
+    }
+    if (p > desde) {
+        f(std::string_view(reinterpret_cast<const char*>(desde),
+                           static_cast<std::size_t>(p - desde)));
+    }
+}
+
+// Loads without a copy of a variable size: a word's bytes in at most two
+// overlapping reads, all within the word.
+std::uint64_t cargar8(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+std::uint64_t cargar4(const char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+std::uint64_t mezclar(std::uint64_t a, std::uint64_t b) {
+    // GCC's 128-bit product, under a name -Wpedantic accepts.
+    __extension__ using U128 = unsigned __int128;
+    const U128 r = static_cast<U128>(a ^ 0xA0761D6478BD642Full) * (b ^ 0xE7037ED1A0B428DBull);
+    return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
+}
+
+std::uint64_t hashDe(std::string_view w) {
+    const char* p = w.data();
+    const std::size_t n = w.size();
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    if (n >= 8) {
+        std::uint64_t h = n;
+        std::size_t i = 0;
+        for (; i + 8 < n; i += 8) {
+            h = mezclar(h, cargar8(p + i));
+        }
+        a = h;
+        b = cargar8(p + n - 8);
+    } else if (n >= 4) {
+        a = cargar4(p);
+        b = cargar4(p + n - 4);
+    } else if (n > 0) {
+        a = (std::uint64_t{static_cast<unsigned char>(p[0])} << 16) |
+            (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
+            static_cast<unsigned char>(p[n - 1]);
+    }
+    return mezclar(a ^ (n << 56), b ^ 0x8EBC6AF09C88C6E3ull);
+}
+
+// Distinct words with the latest prompt of each, by open addressing over
+// views that stay valid while the table is used; reused session after session.
+// Words are told apart by a 64-bit hash alone: comparing the bytes would
+// reach back into the whole history at random, and two of one session's
+// words share a hash about once in 10^13 sessions.
+class Distintas {
+public:
+    void empezar(std::size_t esperadas) {
+        palabras_.clear();
+        ultimo_.clear();
+        std::size_t n = 64;
+        while (n < 2 * esperadas) {
+            n *= 2;
+        }
+        // Most sessions are small: only the slots the last one took are
+        // cleared, and the table never shrinks.
+        if (ranuras_.size() < n) {
+            ranuras_.assign(n, Ranura{});
+        } else {
+            for (const std::uint32_t i : ocupadas_) {
+                ranuras_[i] = Ranura{};
+            }
+        }
+        ocupadas_.clear();
+    }
+
+    void anadir(std::string_view w, std::uint32_t prompt) {
+        if ((palabras_.size() + 1) * 2 > ranuras_.size()) {
+            crecer();
+        }
+        const std::uint64_t h = hashDe(w);
+        const std::size_t mascara = ranuras_.size() - 1;
+        for (std::size_t i = h & mascara;; i = (i + 1) & mascara) {
+            Ranura& r = ranuras_[i];
+            if (r.indice == 0) {
+                r = Ranura{h, static_cast<std::uint32_t>(palabras_.size() + 1)};
+                ocupadas_.push_back(static_cast<std::uint32_t>(i));
+                palabras_.push_back(w);
+                ultimo_.push_back(prompt);
+                return;
+            }
+            if (r.hash == h) {
+                ultimo_[r.indice - 1] = std::max(ultimo_[r.indice - 1], prompt);
+                return;
+            }
+        }
+    }
+
+    const std::vector<std::string_view>& palabras() const { return palabras_; }
+    const std::vector<std::uint32_t>& ultimos() const { return ultimo_; }
+
+private:
+    struct Ranura {
+        std::uint64_t hash = 0;
+        std::uint32_t indice = 0; // the word's index + 1; 0 is free
+    };
+
+    void crecer() {
+        std::vector<Ranura> viejas(ranuras_.size() * 2);
+        viejas.swap(ranuras_);
+        ocupadas_.clear();
+        const std::size_t mascara = ranuras_.size() - 1;
+        for (const Ranura& r : viejas) {
+            if (r.indice != 0) {
+                std::size_t i = r.hash & mascara;
+                while (ranuras_[i].indice != 0) {
+                    i = (i + 1) & mascara;
+                }
+                ranuras_[i] = r;
+                ocupadas_.push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+    }
+
+    std::vector<std::string_view> palabras_;
+    std::vector<std::uint32_t> ultimo_;
+    std::vector<Ranura> ranuras_;
+    std::vector<std::uint32_t> ocupadas_;
+};
+
+// Appends the folded `palabra` to `salida`: ASCII here, the rest by the folder.
+void plegarPalabra(std::string_view palabra, texto::Plegador& plegador, std::string& uno,
+                   std::string& salida) {
+    const bool turca = plegador.reglaTurca();
+    bool simple = true;
+    for (const char c : palabra) {
+        if (static_cast<unsigned char>(c) >= 0x80 || (turca && c == 'I')) {
+            simple = false;
+            break;
+        }
+    }
+    if (!simple) {
+        plegador.plegar(palabra, uno);
+        salida += uno;
+        return;
+    }
+    for (const char c : palabra) {
+        salida += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+}
+
+// What one thread reuses from session to session.
+struct Taller {
+    Distintas crudas;
+    Distintas plegadas;
+    std::string plegado;              // the folded words end to end
+    std::vector<std::size_t> finales; // where each ends in `plegado`
+    std::string uno;
+    std::vector<std::uint32_t> porTiempo;
+    std::vector<std::uint32_t> rango;
+    std::optional<texto::Plegador> plegador;
+};
+
+} // namespace
+
+void PromptsDeTrozo::anadir(std::size_t entrada, std::string_view display, bool escapado,
+                            std::chrono::system_clock::time_point t, std::uint64_t linea) {
+    if (prompts_.empty()) {
+        // Room for a whole run's bytes at once: a buffer that doubles copies
+        // what it holds again and again, and pages never written cost nothing.
+        texto_.reserve(bloqueDeTexto);
+        prompts_.reserve(1024);
+    }
+    const std::size_t desde = texto_.size();
+    if (escapado) {
+        json::desescapar(json::TextoJson{display}, texto_);
+    } else {
+        texto_.append(display);
+    }
+    prompts_.push_back(Prompt{static_cast<std::uint32_t>(entrada),
+                              static_cast<std::uint32_t>(texto_.size() - desde), desde,
+                              t.time_since_epoch().count(), linea});
+}
+
+void RecolectorDePrompts::unir(PromptsDeTrozo&& trozo, std::vector<std::uint32_t> entradas) {
+    if (trozo.vacio()) {
+        return;
+    }
+    trozos_.push_back(std::move(trozo));
+    entradas_.push_back(std::move(entradas));
+}
+
+PromptsCrudos RecolectorDePrompts::terminar(const std::vector<std::string_view>& sessionIds) && {
+    // Each session's prompts in file order: (run, prompt) pairs bucketed by session.
+    const std::size_t sesiones = sessionIds.size();
+    std::vector<std::size_t> inicio(sesiones + 1, 0);
+    for (std::size_t k = 0; k < trozos_.size(); ++k) {
+        for (const auto& p : trozos_[k].prompts_) {
+            ++inicio[entradas_[k][p.entrada] + 1];
+        }
+    }
+    std::partial_sum(inicio.begin(), inicio.end(), inicio.begin());
+    PromptsCrudos r;
+    r.orden_.resize(inicio.back());
+    std::vector<std::size_t> siguiente(inicio.begin(), inicio.end() - 1);
+    for (std::size_t k = 0; k < trozos_.size(); ++k) {
+        const auto& ps = trozos_[k].prompts_;
+        for (std::size_t j = 0; j < ps.size(); ++j) {
+            r.orden_[siguiente[entradas_[k][ps[j].entrada]]++] =
+                PromptsCrudos::Donde{static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(j)};
+        }
+    }
+    r.porSesion_.reserve(sesiones);
+    for (std::size_t s = 0; s < sesiones; ++s) {
+        if (inicio[s + 1] > inicio[s]) {
+            r.porSesion_.emplace(std::string(sessionIds[s]), std::pair(inicio[s], inicio[s + 1]));
+        }
+    }
+    r.trozos_ = std::move(trozos_);
+    return r;
+}
+
+PromptsDelIndice PromptsCrudos::plegarPara(const std::vector<std::string_view>& sessionIds,
+                                           std::string history, unsigned hilos) const {
+    PromptsDelIndice r;
+    r.history = std::move(history);
+    if (porSesion_.empty()) {
+        return r;
+    }
+    std::vector<PromptsDeSesion> hechos(sessionIds.size());
+    std::vector<bool> tiene(sessionIds.size(), false);
+    std::vector<Taller> talleres(std::max(1u, hilos));
+    const bool turca = texto::Plegador::reglaTurcaDelEntorno();
+    // Sessions in pieces, so that threads do not take turns at every one.
+    constexpr std::size_t porPieza = 64;
+    const std::size_t piezas = (sessionIds.size() + porPieza - 1) / porPieza;
+    detalle::enParalelo(
+        piezas, static_cast<unsigned>(talleres.size()), [&](std::size_t pieza, unsigned hilo) {
+            Taller& w = talleres[hilo];
+            if (!w.plegador) {
+                w.plegador.emplace(turca);
+            }
+            const std::size_t fin = std::min(sessionIds.size(), (pieza + 1) * porPieza);
+            for (std::size_t s = pieza * porPieza; s < fin; ++s) {
+                const auto it = porSesion_.find(std::string(sessionIds[s]));
+                if (it == porSesion_.end()) {
+                    continue;
+                }
+                const Donde* d = orden_.data() + it->second.first;
+                const std::size_t n = it->second.second - it->second.first;
+                const auto prompt = [&](std::size_t i) -> const PromptsDeTrozo::Prompt& {
+                    return trozos_[d[i].trozo].prompts_[d[i].prompt];
+                };
+                // Ranked by time; among equal times in file order, as the fold
+                // ranks the first and last prompt.
+                w.porTiempo.resize(n);
+                std::iota(w.porTiempo.begin(), w.porTiempo.end(), 0u);
+                std::stable_sort(
+                    w.porTiempo.begin(), w.porTiempo.end(),
+                    [&](std::uint32_t a, std::uint32_t b) { return prompt(a).t < prompt(b).t; });
+                w.rango.resize(n);
+                tiene[s] = true;
+                PromptsDeSesion& salida = hechos[s];
+                salida.lineas.resize(n);
+                for (std::size_t k = 0; k < n; ++k) {
+                    w.rango[w.porTiempo[k]] = static_cast<std::uint32_t>(k);
+                    salida.lineas[k] = prompt(w.porTiempo[k]).linea;
+                }
+                // The distinct words as typed, then each folded once: a word is
+                // typed again and again, and folding is the costly part.
+                // Sized for the words a session tends to have, so that the table stays
+                // in the cache; it grows when a session has more.
+                w.crudas.empezar(std::min<std::size_t>(n * 50, 1024));
+                for (std::size_t i = 0; i < n; ++i) {
+                    const auto& p = prompt(i);
+                    const std::string_view texto =
+                        std::string_view(trozos_[d[i].trozo].texto_).substr(p.desde, p.largo);
+                    porPalabra(texto, [&](std::string_view palabra) {
+                        w.crudas.anadir(palabra, w.rango[i]);
+                    });
+                }
+                const auto& crudas = w.crudas.palabras();
+                w.plegado.clear();
+                w.finales.clear();
+                for (std::string_view c : crudas) {
+                    plegarPalabra(c, *w.plegador, w.uno, w.plegado);
+                    w.finales.push_back(w.plegado.size());
+                }
+                // Views into `plegado` only once it has stopped growing.
+                w.plegadas.empezar(crudas.size());
+                for (std::size_t k = 0, desde = 0; k < crudas.size(); desde = w.finales[k++]) {
+                    if (w.finales[k] > desde) {
+                        w.plegadas.anadir(
+                            std::string_view(w.plegado).substr(desde, w.finales[k] - desde),
+                            w.crudas.ultimos()[k]);
+                    }
+                }
+                std::size_t bytes = 0;
+                for (std::string_view p : w.plegadas.palabras()) {
+                    bytes += p.size() + 1;
+                }
+                salida.palabras.reserve(bytes);
+                for (std::string_view p : w.plegadas.palabras()) {
+                    salida.palabras.append(p);
+                    salida.palabras += '\n';
+                }
+                salida.ultimoUso = w.plegadas.ultimos();
+            }
+        });
+    r.porSesion.reserve(sessionIds.size());
+    for (std::size_t s = 0; s < sessionIds.size(); ++s) {
+        if (tiene[s]) {
+            r.porSesion.insert_or_assign(std::string(sessionIds[s]), std::move(hechos[s]));
+        }
+    }
+    return r;
+}
+
+std::optional<std::string> leerPromptCoincidente(std::string_view enPalabras,
+                                                 const PromptsDeSesion& prompts,
+                                                 const std::string& history,
+                                                 std::string_view idPlegado,
+                                                 const std::vector<std::string>& palabras) {
+    // The latest prompt among those of every word that holds a query word.
+    std::optional<std::uint32_t> ultimo;
+    const char* base = enPalabras.data();
+    const char* fin = base + enPalabras.size();
+    for (const std::string& p : palabras) {
+        if (p.empty()) {
+            continue;
+        }
+        const detalle::Aguja aguja{p};
+        const char* q = base;
+        const char* anterior = base;
+        std::size_t indice = 0;
+        while (const char* h = detalle::buscarAguja(q, fin, aguja)) {
+            indice += static_cast<std::size_t>(std::count(anterior, h, '\n'));
+            const char* finDePalabra =
+                static_cast<const char*>(std::memchr(h, '\n', static_cast<std::size_t>(fin - h)));
+            if (indice < prompts.ultimoUso.size()) {
+                ultimo = std::max(ultimo.value_or(0), prompts.ultimoUso[indice]);
+            }
+            if (finDePalabra == nullptr) {
+                break;
+            }
+            anterior = h;
+            q = finDePalabra + 1;
+        }
+    }
+    if (!ultimo || *ultimo >= prompts.lineas.size()) {
+        return std::nullopt;
+    }
+    auto archivo = archivos::abrirRegular(history);
+    if (!archivo) {
+        return std::nullopt;
+    }
+    std::string linea;
+    auto posicion = static_cast<off_t>(prompts.lineas[*ultimo]);
+    for (;;) {
+        const std::size_t antes = linea.size();
+        linea.resize(antes + bloque);
+        auto n = archivos::leerCompletoEn(archivo->get(), linea.data() + antes, bloque, posicion);
+        if (!n) {
+            return std::nullopt;
+        }
+        linea.resize(antes + *n);
+        if (const auto lf = linea.find('\n', antes); lf != std::string::npos) {
+            linea.resize(lf);
+            break;
+        }
+        if (*n < bloque) {
+            break;
+        }
+        if (linea.size() > lineaMaxima) {
+            return std::nullopt;
+        }
+        posicion += static_cast<off_t>(*n);
+    }
+    static constexpr std::array<json::Pedido, 2> pedidos{{
+        {"display", json::Clase::texto},
+        {"sessionId", json::Clase::texto},
+    }};
+    json::Decodificador decodificador;
+    auto valores = decodificador.leer(linea, false, pedidos);
+    if (!valores ||
+        texto::Plegador().plegar(std::get<std::string_view>((*valores)[1])) != idPlegado) {
+        return std::nullopt;
+    }
+    return std::string(std::get<std::string_view>((*valores)[0]));
+}
+
+} // namespace tessary

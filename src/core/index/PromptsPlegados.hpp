@@ -1,0 +1,114 @@
+#pragma once
+// Every prompt of every session, folded for search and kept small: per session
+// only the distinct words its prompts use, and where each prompt's line lies in
+// the history file, so that the one prompt shown for a match is read back from
+// there instead of being held twice.
+
+#include "core/text/Plegado.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tessary {
+
+struct PromptsDeSesion {
+    // The distinct folded words of all the session's prompts, each followed by
+    // '\n'. A query word holds no white space, so it occurs in a prompt exactly
+    // when it occurs in one of that prompt's words.
+    std::string palabras;
+    // Per word, in the order of `palabras`: the latest prompt that uses it (an
+    // index into `lineas`).
+    std::vector<std::uint32_t> ultimoUso;
+    // Where each prompt's line starts in the history file, earliest prompt
+    // first (by time; among equal times, in file order).
+    std::vector<std::uint64_t> lineas;
+
+    bool operator==(const PromptsDeSesion&) const = default;
+};
+
+// The prompts of a list's sessions, by sessionId (a session without prompts
+// has none here), and the history file they were read from.
+struct PromptsDelIndice {
+    std::string history;
+    std::unordered_map<std::string, PromptsDeSesion> porSesion;
+
+    bool operator==(const PromptsDelIndice&) const = default;
+};
+
+// The prompts of one run of history lines, as the fold meets them: their
+// displays end to end, as read (folding waits until they are searched).
+class PromptsDeTrozo {
+public:
+    // One prompt of the run's entry `entrada`: its display (its JSON text,
+    // escapes not decoded, when `escapado`), time and the file offset of its line.
+    void anadir(std::size_t entrada, std::string_view display, bool escapado,
+                std::chrono::system_clock::time_point t, std::uint64_t linea);
+    bool vacio() const { return prompts_.empty(); }
+
+private:
+    friend class RecolectorDePrompts;
+    friend class PromptsCrudos;
+    struct Prompt {
+        std::uint32_t entrada;
+        std::uint32_t largo;
+        std::size_t desde; // in texto_
+        std::int64_t t;
+        std::uint64_t linea;
+    };
+    std::string texto_;
+    std::vector<Prompt> prompts_;
+};
+
+// Every prompt of every session of a history file, as read: made searchable
+// only for the sessions that are listed, and only when a search needs them.
+class PromptsCrudos {
+public:
+    // The listed sessions' prompts, on up to `hilos` threads; `history` is
+    // the file they were read from.
+    PromptsDelIndice plegarPara(const std::vector<std::string_view>& sessionIds,
+                                std::string history, unsigned hilos) const;
+
+private:
+    friend class RecolectorDePrompts;
+    struct Donde {
+        std::uint32_t trozo;
+        std::uint32_t prompt;
+    };
+    std::vector<PromptsDeTrozo> trozos_;
+    // Each session's prompts in file order: orden_[desde, hasta).
+    std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> porSesion_;
+    std::vector<Donde> orden_;
+};
+
+// The runs' prompts, gathered in file order.
+class RecolectorDePrompts {
+public:
+    // The next run, whose entry e belongs to the session of index entradas[e].
+    void unir(PromptsDeTrozo&& trozo, std::vector<std::uint32_t> entradas);
+    // `sessionIds`: the sessions' ids by index.
+    PromptsCrudos terminar(const std::vector<std::string_view>& sessionIds) &&;
+
+private:
+    std::vector<PromptsDeTrozo> trozos_;
+    std::vector<std::vector<std::uint32_t>> entradas_;
+};
+
+// The display of the session's latest prompt that holds one of `palabras`
+// (folded query words), read back from the history file at `history`; none
+// when no prompt holds one, or the file no longer holds that line for the
+// session (it changed since it was read). `enPalabras`: the session's words,
+// where `prompts.palabras` was (it may have moved); `idPlegado`: its
+// sessionId, folded.
+std::optional<std::string> leerPromptCoincidente(std::string_view enPalabras,
+                                                 const PromptsDeSesion& prompts,
+                                                 const std::string& history,
+                                                 std::string_view idPlegado,
+                                                 const std::vector<std::string>& palabras);
+
+} // namespace tessary

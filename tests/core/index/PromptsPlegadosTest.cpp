@@ -1,0 +1,183 @@
+// Searching every prompt typed in a session, over real history files.
+
+#include "core/index/Filtro.hpp"
+#include "core/index/HistoryStore.hpp"
+#include "core/index/SessionIndex.hpp"
+
+#include "support/Temporal.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace tessary {
+namespace {
+
+using prueba::DirectorioTemporal;
+
+const std::string idA = "aaaa1111-0000-4000-8000-000000000001";
+const std::string idB = "bbbb2222-0000-4000-8000-000000000002";
+const std::string idC = "cccc3333-0000-4000-8000-000000000003";
+
+std::string linea(const std::string& id, std::int64_t ms, std::string_view display,
+                  std::string_view cwd, std::string_view pegado = "") {
+    std::string l = R"({"display":")" + std::string(display) + R"(","pastedContents":{)";
+    if (!pegado.empty()) {
+        l += R"("1":{"id":1,"type":"text","content":")" + std::string(pegado) + R"("})";
+    }
+    return l + R"(},"timestamp":)" + std::to_string(ms) + R"(,"project":")" + std::string(cwd) +
+           R"(","sessionId":")" + id + "\"}\n";
+}
+
+// Three sessions: A titled by an AI, with a paste and accented prompts; B
+// titled by its first prompt; C whose prompts are out of time order in the
+// file.
+class PromptsPlegados : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string h;
+        h += linea(idA, 1000, "A\\u00f1ade la cach\\u00e9 de sesiones", "/home/dev/api");
+        h += linea(idB, 1500, "deploy the web", "/home/dev/web");
+        h += linea(idA, 2000, "look at this [Pasted text #1 +3 lines]", "/home/dev/api",
+                   "zebra stripes");
+        h += linea(idC, 3000, "kiwi one", "/srv/c");
+        h += linea(idA, 4000, "the parser crashes on emoji", "/home/dev/api");
+        h += linea(idC, 1000, "kiwi two", "/srv/c");
+        h += linea(idB, 5000, "fix the parser", "/home/dev/web");
+        h += linea(idA, 6000, "now add a test", "/home/dev/api");
+        h += linea(idB, 7000, "ship it", "/home/dev/web");
+        h += linea(idC, 8000, "done", "/srv/c");
+        dir.escribir("history.jsonl", h);
+        dir.escribir("projects/-home-dev-api/" + idA + ".jsonl",
+                     R"({"type":"ai-title","aiTitle":"Login fix"})"
+                     "\n");
+        dir.escribir("projects/-home-dev-web/" + idB + ".jsonl", R"({"type":"user"})"
+                                                                 "\n");
+        dir.escribir("projects/-srv-c/" + idC + ".jsonl", R"({"type":"ai-title","aiTitle":"Fruit"})"
+                                                          "\n");
+        dir.escribir("sessions/.keep", "");
+        r = SessionIndex::construir(dir / "history.jsonl", dir / "projects", dir / "sessions",
+                                    dir.ruta(), UsoDeCache::ninguno, {}, true);
+        SessionIndex::plegarPrompts(r);
+        ASSERT_EQ(r.sesiones.size(), 3u);
+    }
+
+    DirectorioTemporal dir;
+    IndexResult r;
+};
+
+TEST_F(PromptsPlegados, FindsSessionsByAnyPromptTheUserTyped) {
+    const BuscadorDeSesiones buscador(
+        r.sesiones, std::make_shared<const PromptsDelIndice>(r.prompts), "/home/dev");
+    // The list: C (8000), B (7000), A (6000).
+    struct Caso {
+        const char* consulta;
+        std::vector<std::string> halladas;
+        // Found only through an older prompt, and the prompt shown.
+        std::vector<std::pair<std::string, std::string>> porPrompt;
+    };
+    const Caso casos[] = {
+        {"crashes", {idA}, {{idA, "the parser crashes on emoji"}}},
+        // Pasted contents are not what was typed.
+        {"zebra", {}, {}},
+        {"stripes look", {}, {}},
+        // A word in the title, another in an older prompt.
+        {"login emoji", {idA}, {{idA, "the parser crashes on emoji"}}},
+        // Accents and case both ways.
+        {"cache", {idA}, {{idA, "A\u00f1ade la cach\u00e9 de sesiones"}}},
+        {"CACH\u00c9 ANADE", {idA}, {{idA, "A\u00f1ade la cach\u00e9 de sesiones"}}},
+        // Ids from their start only; the last prompt and the title as before.
+        {"aaaa11", {idA}, {}},
+        {"1111", {}, {}},
+        {"test", {idA}, {}},
+        {"deploy", {idB}, {}},
+        // One word in two sessions' older prompts, latest activity first.
+        {"parser", {idB, idA}, {{idB, "fix the parser"}, {idA, "the parser crashes on emoji"}}},
+        // The last prompt holds one word; the older prompt shown holds the other.
+        {"parser ship", {idB}, {{idB, "fix the parser"}}},
+        // The latest by time, not by place in the file.
+        {"kiwi", {idC}, {{idC, "kiwi one"}}},
+        {"~/api crashes", {idA}, {{idA, "the parser crashes on emoji"}}},
+        // Words never run from one prompt into the next.
+        {"emojinow", {}, {}},
+    };
+    for (const Caso& c : casos) {
+        const Coincidencias m = buscador.buscar(c.consulta);
+        std::vector<std::string> halladas;
+        for (std::size_t i : m.posiciones) {
+            halladas.push_back(*r.sesiones[i].sessionId);
+        }
+        EXPECT_EQ(halladas, c.halladas) << c.consulta;
+        std::vector<std::pair<std::string, std::string>> porPrompt;
+        for (std::size_t i : m.porPromptAnterior) {
+            porPrompt.emplace_back(*r.sesiones[i].sessionId,
+                                   buscador.promptCoincidente(i, m.palabras).value_or("(none)"));
+        }
+        EXPECT_EQ(porPrompt, c.porPrompt) << c.consulta;
+    }
+}
+
+TEST_F(PromptsPlegados, ShowsNoPromptOnceTheHistoryChanged) {
+    const BuscadorDeSesiones buscador(
+        r.sesiones, std::make_shared<const PromptsDelIndice>(r.prompts), "/home/dev");
+    const Coincidencias m = buscador.buscar("crashes");
+    ASSERT_EQ(m.porPromptAnterior.size(), 1u);
+    // Rewritten with other sessions' lines where A's were.
+    std::string otra;
+    for (int i = 0; i < 20; ++i) {
+        otra += linea(idB, 100 + i, "something else entirely", "/home/dev/web");
+    }
+    dir.escribir("history.jsonl", otra);
+    EXPECT_EQ(buscador.promptCoincidente(m.porPromptAnterior[0], m.palabras), std::nullopt);
+    std::filesystem::remove(dir / "history.jsonl");
+    EXPECT_EQ(buscador.promptCoincidente(m.porPromptAnterior[0], m.palabras), std::nullopt);
+}
+
+// Where each prompt's line is, whatever the runs the file was cut into and
+// however many threads folded them: every place is the start of one of the
+// session's lines, earliest prompt first.
+TEST(PromptsDeSesion, EveryLineIsFoundWhereverTheRunsWereCut) {
+    DirectorioTemporal dir;
+    std::string h;
+    for (int i = 0; i < 600; ++i) {
+        const std::string id(1, "xyz"[i % 3]);
+        const std::string display = i % 50 == 7 ? std::string(70000, 'w') : "p" + std::to_string(i);
+        h += linea(id, (i * 7919) % 400, display, "/d");
+        if (i % 41 == 0) {
+            h += "{broken\n\n";
+        }
+    }
+    const std::string ruta = dir.escribir("history.jsonl", h);
+    const std::vector<std::string_view> ids{"x", "y", "z", "absent"};
+    const auto plegar = [&](unsigned hilos, std::size_t trozo) {
+        PromptsCrudos crudos;
+        EXPECT_TRUE(HistoryStore::cargar(ruta, hilos, trozo, &crudos));
+        return crudos.plegarPara(ids, ruta, hilos);
+    };
+    const PromptsDelIndice uno = plegar(1, std::size_t{1} << 30);
+    for (const auto& [hilos, trozo] :
+         {std::pair{3u, std::size_t{1}}, std::pair{4u, std::size_t{5000}}}) {
+        EXPECT_EQ(plegar(hilos, trozo), uno) << hilos << " threads, runs of " << trozo;
+    }
+    // A session without prompts has none.
+    ASSERT_EQ(uno.porSesion.size(), 3u);
+    for (std::size_t s = 0; s < 3; ++s) {
+        const std::string id(ids[s]);
+        const PromptsDeSesion& p = uno.porSesion.at(id);
+        ASSERT_EQ(p.lineas.size(), 200u);
+        std::int64_t anterior = -1;
+        for (std::uint64_t desde : p.lineas) {
+            ASSERT_LT(desde, h.size());
+            ASSERT_TRUE(desde == 0 || h[desde - 1] == '\n') << desde;
+            const std::string l = h.substr(desde, h.find('\n', desde) - desde);
+            EXPECT_NE(l.find("\"sessionId\":\"" + id + "\""), std::string::npos);
+            const auto t = std::stoll(l.substr(l.find("\"timestamp\":") + 12));
+            EXPECT_LE(anterior, t);
+            anterior = t;
+        }
+    }
+}
+
+} // namespace
+} // namespace tessary
