@@ -152,13 +152,17 @@ int principal(int argc, char** argv) {
             e.idioma = &idioma;
             e.directorioDeSesiones.clear();
             e.maquinas = [] { return std::vector<std::string>{"uno", "muerta", "dos"}; };
-            // The model's own ssh, timed where it runs.
-            std::mutex cerrojoPropio;
-            std::map<std::string, double> propio;
-            e.consultarMaquina = [&](const std::string& d) {
+            // The model's own ssh, timed where it runs. Shared: the dead
+            // machine's query outlives the round that started it.
+            struct Propios {
+                std::mutex cerrojo;
+                std::map<std::string, double> ms;
+            };
+            const auto propios = std::make_shared<Propios>();
+            e.consultarMaquina = [propios](const std::string& d) {
                 auto c = remoto::consultarMaquina(d);
-                const std::lock_guard l(cerrojoPropio);
-                propio[d] = std::chrono::duration<double, std::milli>(c.duracion).count();
+                const std::lock_guard l(propios->cerrojo);
+                propios->ms[d] = std::chrono::duration<double, std::milli>(c.duracion).count();
                 return c;
             };
             app::ModeloDeVista m(e);
@@ -193,8 +197,8 @@ int principal(int argc, char** argv) {
             locales.push_back(local);
             peorLocal = std::max(peorLocal, local);
             for (const auto& [alias, n] : tamanos) {
-                const std::lock_guard l(cerrojoPropio);
-                trasLaPropia[alias].push_back(llegada[alias] - propio[alias]);
+                const std::lock_guard l(propios->cerrojo);
+                trasLaPropia[alias].push_back(llegada[alias] - propios->ms[alias]);
                 despues[alias].push_back(llegada[alias] - rt[alias]);
                 idaYVuelta[alias].push_back(rt[alias]);
             }
