@@ -5,6 +5,7 @@
 // machines listed over ssh; About: the version and
 // the product's web address). Every text follows the language preference at once.
 
+#include "app/settings/ModeloDeAjustes.hpp"
 #include "core/platform/Preferencias.hpp"
 
 #include <QUrl>
@@ -25,7 +26,6 @@ namespace tessary::app {
 
 class BotonPequeno;
 class FilaDeSeccion;
-class ModeloDeAjustes;
 class OpcionDeAjuste;
 class PreferenciaDeIdioma;
 
@@ -85,9 +85,14 @@ private:
     AbridorDeEnlaces abrirEnlace_;
     GuardarEleccion guardarEleccion_;
     // A failure of the window's own doing (storing the terminal choice, opening
-    // the web address): the model knows nothing of it, so the band shows it
-    // until the next load or choice.
-    std::optional<std::string> falloAlGuardar_;
+    // the web address): the model knows nothing of it, so the band shows it, in
+    // the language of the moment, on its section until the next load, choice or
+    // change of section.
+    struct FalloDeLaVentana {
+        SeccionDeAjustes seccion;
+        std::function<std::string(const Textos&)> texto;
+    };
+    std::optional<FalloDeLaVentana> falloAlGuardar_;
 
     std::vector<FilaDeSeccion*> filas_;
     QWidget* banda_ = nullptr;
