@@ -401,7 +401,9 @@ Corrida correrCli(const Estado& e) {
     std::string programa = cli;
     char lista[] = "list";
     char json[] = "--json";
-    char* args[] = {programa.data(), lista, json, nullptr};
+    // A full build each time: with its cache the CLI would only read what changed.
+    char sinCache[] = "--no-cache";
+    char* args[] = {programa.data(), lista, json, sinCache, nullptr};
     const auto t0 = Reloj::now();
     pid_t pid = 0;
     const int r = ::posix_spawn(&pid, programa.c_str(), &acciones, nullptr, args, env.data());
