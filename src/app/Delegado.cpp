@@ -7,6 +7,8 @@
 #include "app/bus/EjecutorDeKRunner.hpp"
 #include "app/bus/Notificaciones.hpp"
 #include "app/bus/ProveedorDeBusqueda.hpp"
+#include "app/look/Estilo.hpp"
+#include "app/look/Fuentes.hpp"
 #include "app/look/MarcaDeBarra.hpp"
 #include "app/look/Mostrable.hpp"
 #include "app/panel/VentanaDelPanel.hpp"
@@ -43,6 +45,28 @@ QScreen* pantallaEn(QPoint punto) {
     return s != nullptr ? s : QGuiApplication::primaryScreen();
 }
 
+// The menu in the card's dark look (a StatusNotifierItem host draws its own).
+void vestirMenu(QMenu& menu) {
+    const auto rgba = [](QColor c) {
+        return QStringLiteral("rgba(%1,%2,%3,%4)")
+            .arg(c.red())
+            .arg(c.green())
+            .arg(c.blue())
+            .arg(c.alpha());
+    };
+    QColor fondo = Estilo::tinteBase();
+    fondo.setAlpha(255);
+    menu.setFont(fuenteFija(12));
+    menu.setStyleSheet(
+        QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; padding: 4px; }"
+                       "QMenu::item { padding: 5px 16px 5px 12px; border-radius: 5px; }"
+                       "QMenu::item:selected { background: %4; color: %5; }"
+                       "QMenu::separator { height: 1px; background: %6; margin: 4px 8px; }")
+            .arg(rgba(fondo), rgba(Estilo::texto()), rgba(Estilo::bordeSuperior()),
+                 rgba(Estilo::filaSeleccionada()), rgba(Estilo::textoAlto()),
+                 rgba(Estilo::linea())));
+}
+
 } // namespace
 
 Delegado::Delegado(AccionesDeAjustes ajustes, AlmacenDeBanderas& banderas, EntornoDelPanel entorno,
@@ -55,6 +79,7 @@ Delegado::Delegado(AccionesDeAjustes ajustes, AlmacenDeBanderas& banderas, Entor
     ventana_ = std::make_unique<VentanaDelPanel>(estado_, std::move(entorno));
     menu_ = std::make_unique<QMenu>();
     menu_->setAccessibleName(QStringLiteral("Tessary"));
+    vestirMenu(*menu_);
     connect(menu_.get(), &QMenu::aboutToShow, this, &Delegado::rehacerMenu);
     connect(&ventana_->panel().modelo().idioma(), &PreferenciaDeIdioma::idiomaCambiado, this,
             &Delegado::rehacerMenu);
@@ -111,9 +136,13 @@ bool Delegado::hayBandeja() const {
 void Delegado::alActivarIcono(QSystemTrayIcon::ActivationReason razon) {
     if (razon == QSystemTrayIcon::Trigger) {
         clickEnLaBarra(QGuiApplication::queryKeyboardModifiers());
+    } else if (razon == QSystemTrayIcon::Context && menu_->isVisible()) {
+        // An XEmbed tray: Qt has just popped the menu up at the pointer, over
+        // the icon; it goes beside the icon, as the panel does. (A
+        // StatusNotifierItem host shows the menu itself, never this widget.)
+        menu_->move(dondeVaElMenu(QCursor::pos()));
     }
-    // Context: the tray shows the context menu itself; a double click has
-    // already toggled once through its first Trigger.
+    // A double click has already toggled once through its first Trigger.
 }
 
 void Delegado::clickEnLaBarra(Qt::KeyboardModifiers modificadores) {
@@ -227,16 +256,30 @@ void Delegado::rehacerMenu() {
     menu_->clear();
     QAction* ajustes = menu_->addAction(desdeUtf8(t.menuAjustes));
     ajustes->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    // Shown beside the item in the menu drawn here, whatever the desktop's
+    // setting for shortcuts in context menus.
+    ajustes->setShortcutVisibleInContextMenu(true);
     connect(ajustes, &QAction::triggered, this, &Delegado::abrirAjustes);
     menu_->addSeparator();
     QAction* salir = menu_->addAction(desdeUtf8(t.menuSalirDeTessary));
     salir->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    salir->setShortcutVisibleInContextMenu(true);
     connect(salir, &QAction::triggered, this, &Delegado::salir);
 }
 
 void Delegado::mostrarMenu(QPoint donde) {
     rehacerMenu();
-    menu_->popup(donde);
+    menu_->popup(dondeVaElMenu(donde));
+}
+
+QPoint Delegado::dondeVaElMenu(QPoint puntero) const {
+    const QRect icono = icono_ != nullptr ? icono_->geometry() : QRect();
+    const QPoint referencia = icono.isValid() && !icono.isEmpty() ? icono.center() : puntero;
+    const QScreen* pantalla = pantallaEn(referencia);
+    const QSize tamano = menu_->sizeHint();
+    const QRect disponible =
+        pantalla != nullptr ? pantalla->availableGeometry() : QRect(QPoint(0, 0), tamano);
+    return colocarPanel(tamano, icono, puntero, disponible);
 }
 
 void Delegado::abrirAjustes() {

@@ -54,7 +54,7 @@ public:
     void ocultarElPanel();
     // The panel and the settings window (Escape, a successful opening).
     void ocultarLaAplicacion();
-    // Pops the menu up at `donde`.
+    // Pops the menu up beside the tray icon, else at `donde`.
     void mostrarMenu(QPoint donde);
     void abrirAjustes();
     void salir();
@@ -86,6 +86,9 @@ public:
 
 private:
     void rehacerMenu();
+    // The menu's top-left corner: beside the tray icon where the tray tells
+    // where it is, else by `puntero`; inside the screen.
+    QPoint dondeVaElMenu(QPoint puntero) const;
     // The icon's badge and tooltip, from the sessions that wait now.
     void actualizarIcono();
     void alActivarIcono(QSystemTrayIcon::ActivationReason razon);

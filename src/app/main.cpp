@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QStringList>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -81,6 +83,52 @@ void decir(const QString& mensaje) {
     std::fprintf(stderr, "tessary: %s\n", mensaje.toLocal8Bit().constData());
 }
 
+// Qt without a display to connect to ends the program with abort() and a
+// paragraph that suggests reinstalling it. While the application object is
+// made, its messages are held back: a fatal one becomes one line saying what
+// is missing and exit status 1; otherwise they are let through once it stands.
+QStringList retenidos;
+
+QString sinSesionGrafica() {
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    const QByteArray plataforma = qgetenv("QT_QPA_PLATFORM");
+    if (!plataforma.isEmpty() && plataforma != "xcb" && !plataforma.startsWith("wayland")) {
+        return QStringLiteral("cannot start Qt's platform \"%1\" (QT_QPA_PLATFORM)")
+            .arg(QString::fromLocal8Bit(plataforma));
+    }
+    QString donde;
+    if (display.isEmpty() && wayland.isEmpty()) {
+        donde = QStringLiteral("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    } else if (!display.isEmpty()) {
+        donde =
+            QStringLiteral("cannot connect to the display %1").arg(QString::fromLocal8Bit(display));
+    } else {
+        donde = QStringLiteral("cannot connect to the Wayland display %1")
+                    .arg(QString::fromLocal8Bit(wayland));
+    }
+    return QStringLiteral("needs a graphical session (%1); start it from your desktop, "
+                          "or use tessary-cli in a terminal")
+        .arg(donde);
+}
+
+void retener(QtMsgType tipo, const QMessageLogContext& contexto, const QString& mensaje) {
+    if (tipo == QtFatalMsg) {
+        decir(sinSesionGrafica());
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+    retenidos << qFormatLogMessage(tipo, contexto, mensaje);
+}
+
+void soltarRetenidos() {
+    qInstallMessageHandler(nullptr);
+    for (const QString& m : std::as_const(retenidos)) {
+        std::fprintf(stderr, "%s\n", m.toLocal8Bit().constData());
+    }
+    retenidos.clear();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -100,7 +148,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(versionDeAplicacion());
     QApplication::setDesktopFileName(idDeAplicacion());
     QApplication::setQuitOnLastWindowClosed(false);
+    qInstallMessageHandler(retener);
     QApplication aplicacion(argc, argv);
+    soltarRetenidos();
     {
         // An unknown option is an error, not a launch (Qt's own options are
         // gone from the arguments by now).

@@ -16,7 +16,7 @@
 namespace tessary::cli {
 
 const std::string_view ayudaDeOpen =
-    "usage: tessary-cli open SESSION [--terminal TERMINAL]\n"
+    "usage: tessary-cli open SESSION... [--terminal TERMINAL]\n"
     "\n"
     "Opens SESSION as the panel would: a session that is not running is resumed with\n"
     "`claude -r` in a new terminal window; a running one is brought to the front in\n"

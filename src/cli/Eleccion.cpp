@@ -3,6 +3,7 @@
 #include "SalidaJson.hpp"
 #include "Terminal.hpp"
 
+#include "core/index/Filtro.hpp"
 #include "core/index/SessionIndex.hpp"
 #include "core/opening/CatalogoDeTerminales.hpp"
 #include "core/platform/Hogar.hpp"
@@ -11,6 +12,7 @@
 #include "core/terminals/macos/TerminalGhostty.hpp"
 #include "core/terminals/macos/TerminalITerm.hpp"
 #include "core/text/Ascii.hpp"
+#include "core/text/Blancos.hpp"
 #include "core/text/Presentacion.hpp"
 #include "core/text/UnaLinea.hpp"
 
@@ -41,18 +43,23 @@ std::expected<Pedido, FalloDeUso> leerPedido(std::string_view comando, Argumento
     if (leidas->palabras.empty()) {
         return std::unexpected(FalloDeUso{2, prefijo + "which session?"});
     }
-    if (leidas->palabras.size() > 1) {
-        return std::unexpected(FalloDeUso{2, prefijo + "give one session"});
+    std::string sesion;
+    for (std::string_view w : leidas->palabras) {
+        if (!sesion.empty()) {
+            sesion += ' ';
+        }
+        sesion += w;
     }
-    return Pedido{leidas->palabras.front(), leidas->valor("--terminal"), leidas->tiene("--json")};
+    return Pedido{std::move(sesion), leidas->valor("--terminal"), leidas->tiene("--json")};
 }
 
-std::expected<Session, SesionNoHallada> buscarSesion(const std::vector<Session>& sesiones,
-                                                     std::string_view dado) {
-    if (dado.empty()) {
-        return std::unexpected(SesionNoHallada{
-            "the session is empty; give a sessionId, a claude: id or the start of a sessionId",
-            {}});
+std::expected<Session, SesionNoHallada>
+buscarSesion(const std::vector<Session>& sesiones, std::string_view dado, std::string_view home,
+             std::shared_ptr<const PromptsDelIndice> prompts) {
+    if (texto::recortarBlancos(dado).empty()) {
+        return std::unexpected(SesionNoHallada{"the session is empty; give a sessionId, a claude: "
+                                               "id, the start of a sessionId or words",
+                                               {}});
     }
     for (const Session& s : sesiones) {
         if (s.id() == dado || (s.sessionId && *s.sessionId == dado)) {
@@ -77,19 +84,41 @@ std::expected<Session, SesionNoHallada> buscarSesion(const std::vector<Session>&
     if (encontradas.size() == 1) {
         return std::move(encontradas.front());
     }
-    if (encontradas.empty()) {
-        return std::unexpected(SesionNoHallada{"no session matches " + citado(dado), {}});
+    if (!encontradas.empty()) {
+        return std::unexpected(SesionNoHallada{citado(dado) + " matches " +
+                                                   std::to_string(encontradas.size()) +
+                                                   " sessions; give more of the id",
+                                               std::move(encontradas)});
+    }
+    // Words, as `list` takes them.
+    std::vector<Session> porPalabras;
+    for (std::size_t i : BuscadorDeSesiones(sesiones, std::move(prompts), home).filtrar(dado)) {
+        porPalabras.push_back(sesiones[i]);
+    }
+    if (porPalabras.size() == 1) {
+        return std::move(porPalabras.front());
+    }
+    if (porPalabras.empty()) {
+        return std::unexpected(
+            SesionNoHallada{"no session matches " + citado(dado) +
+                                "; tessary-cli list WORDS shows which sessions words find",
+                            {}});
     }
     return std::unexpected(SesionNoHallada{citado(dado) + " matches " +
-                                               std::to_string(encontradas.size()) +
-                                               " sessions; give more of the id",
-                                           std::move(encontradas)});
+                                               std::to_string(porPalabras.size()) +
+                                               " sessions; add words or give the start of an id",
+                                           std::move(porPalabras)});
 }
 
 std::expected<Session, int> sesionPedida(std::string_view comando, std::string_view dado,
                                          bool enJson) {
-    const IndexResult indice = SessionIndex::construirPorDefecto();
-    auto encontrada = buscarSesion(indice.sesiones, dado);
+    // With the prompts, so that words find what `list WORDS` finds.
+    IndexResult indice = SessionIndex::construirPorDefecto({}, true);
+    SessionIndex::plegarPrompts(indice);
+    const std::string home = directorioPersonal();
+    auto encontrada =
+        buscarSesion(indice.sesiones, dado, home,
+                     std::make_shared<const PromptsDelIndice>(std::move(indice.prompts)));
     if (encontrada) {
         return std::move(*encontrada);
     }
@@ -103,7 +132,6 @@ std::expected<Session, int> sesionPedida(std::string_view comando, std::string_v
     m += ": ";
     m += no.mensaje;
     m += no.candidatos.empty() ? "\n" : ":\n";
-    const std::string home = directorioPersonal();
     for (const Session& s : no.candidatos) {
         m += "  ";
         m += paraTerminal(*s.sessionId);

@@ -9,6 +9,7 @@
 #include "core/opening/Terminal.hpp"
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,12 +19,12 @@ namespace tessary::cli {
 
 // What `plan` and `open` are asked.
 struct Pedido {
-    std::string_view sesion;
+    std::string sesion;                       // the words that name it, joined by spaces
     std::optional<std::string_view> terminal; // --terminal
     bool enJson = false;                      // --json, where the command takes it
 };
 
-// Reads the arguments of `comando` (SESSION [--terminal TERMINAL] [--json]).
+// Reads the arguments of `comando` (SESSION... [--terminal TERMINAL] [--json]).
 std::expected<Pedido, FalloDeUso> leerPedido(std::string_view comando, Argumentos args,
                                              bool aceptaJson);
 
@@ -34,9 +35,12 @@ struct SesionNoHallada {
 };
 
 // A session's `id` ("claude:..."), its sessionId, or a prefix of exactly one
-// sessionId ("claude:" before a sessionId or prefix is allowed too).
-std::expected<Session, SesionNoHallada> buscarSesion(const std::vector<Session>& sesiones,
-                                                     std::string_view dado);
+// sessionId ("claude:" before a sessionId or prefix is allowed too); else the
+// words of `dado` as `list` takes them (`home` abbreviates the directories),
+// when they find exactly one session (`prompts`: those searched with them).
+std::expected<Session, SesionNoHallada>
+buscarSesion(const std::vector<Session>& sesiones, std::string_view dado, std::string_view home,
+             std::shared_ptr<const PromptsDelIndice> prompts = nullptr);
 
 // The session named on the command line, from a fresh index; when it cannot
 // be told, the report is made (as JSON on stdout with `enJson`, else on

@@ -23,7 +23,7 @@
 namespace tessary::cli {
 
 const std::string_view ayudaDePlan =
-    "usage: tessary-cli plan SESSION [--terminal TERMINAL] [--json]\n"
+    "usage: tessary-cli plan SESSION... [--terminal TERMINAL] [--json]\n"
     "\n"
     "Prints what opening SESSION would run, without running it: the program and its\n"
     "arguments as shell words (a word that holds control characters in the $'...' form\n"
@@ -31,7 +31,9 @@ const std::string_view ayudaDePlan =
     "A running session's tty and host terminal are looked up with /bin/ps.\n"
     "\n"
     "SESSION is a sessionId, the short id that `list` shows or any other start of a\n"
-    "sessionId that no other session shares, or a claude: id as `list --json` prints it.\n"
+    "sessionId that no other session shares, or a claude: id as `list --json` prints it;\n"
+    "or words, as `list` takes them, that find exactly one session (several found are\n"
+    "listed).\n"
     "\n"
     "  --terminal TERMINAL  use this terminal instead of resolving one: an identifier\n"
     "                       or a program name from `tessary-cli terminals` (any\n"

@@ -29,7 +29,7 @@ std::string problemaParaLaCli(std::string_view mensaje) {
 std::string resolucionParaLaCli(std::string_view mensaje) {
     std::string r(mensaje);
     if (mensaje.starts_with("The chosen terminal (") &&
-        mensaje.find(") is no longer installed. ") != std::string_view::npos) {
+        mensaje.find(") is not installed. ") != std::string_view::npos) {
         r += " 'tessary-cli defaults write tessary.terminalElegida TERMINAL' chooses another; "
              "'tessary-cli defaults delete tessary.terminalElegida' lets Tessary choose.";
     }

@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {"a::", "g:cannot focus:"},
                          "",
                          false,
-                         "no longer installed"},
+                         "is not installed"},
         CasoDeTerminales{"SeveralAndNothingDecides",
                          {"a", "g"},
                          {},
@@ -393,7 +393,7 @@ TEST(VentanaDeAjustes, AChoiceThatCannotBeStoredSaysSoAndMarksNothingNew) {
     VentanaAjustes& v = e.mostrar();
     v.findChild<VistaAjustes*>()->setGuardarEleccion(
         [](const std::optional<std::string>&) -> std::expected<void, std::string> {
-            return std::unexpected("Could not write /p/preferencias.json: Read-only file system");
+            return std::unexpected("cannot write /p/preferencias.json: Read-only file system");
         });
     QTest::mouseClick(&e.hijo<FilaDeSeccion>("seccion.terminal"), Qt::LeftButton);
     QTest::mouseClick(&e.hijo<OpcionDeAjuste>("terminal.g"), Qt::LeftButton);
@@ -402,7 +402,31 @@ TEST(VentanaDeAjustes, AChoiceThatCannotBeStoredSaysSoAndMarksNothingNew) {
     auto& banda = e.hijo<QWidget>("banda");
     EXPECT_TRUE(seVe(banda));
     EXPECT_EQ(banda.findChild<QLabel*>()->text(),
-              "Could not write /p/preferencias.json: Read-only file system");
+              "Could not save the chosen terminal: cannot write /p/preferencias.json: Read-only "
+              "file system");
+
+    // It follows the language, and goes once the user is elsewhere.
+    e.idioma.setIdioma(Idioma::es);
+    EXPECT_EQ(banda.findChild<QLabel*>()->text(),
+              "No se pudo guardar la terminal elegida: cannot write /p/preferencias.json: "
+              "Read-only file system");
+    QTest::mouseClick(&e.hijo<FilaDeSeccion>("seccion.general"), Qt::LeftButton);
+    EXPECT_FALSE(seVe(banda));
+    QTest::mouseClick(&e.hijo<FilaDeSeccion>("seccion.terminal"), Qt::LeftButton);
+    EXPECT_FALSE(seVe(banda));
+}
+
+TEST(VentanaDeAjustes, AResolutionFailureShowsOnTheTerminalSectionUntilMended) {
+    EntornoDeAjustes e({"a", "g"});
+    ASSERT_TRUE(e.almacen->escribir(CatalogoDeTerminales::clavePreferencia, std::string("b")));
+    e.mostrar();
+    auto& banda = e.hijo<QWidget>("banda");
+    EXPECT_FALSE(seVe(banda)) << "shown on General, which cannot mend it";
+    QTest::mouseClick(&e.hijo<FilaDeSeccion>("seccion.terminal"), Qt::LeftButton);
+    ASSERT_TRUE(seVe(banda));
+    const QString ingles = banda.findChild<QLabel*>()->text();
+    QTest::mouseClick(&e.hijo<OpcionDeAjuste>("terminal.g"), Qt::LeftButton);
+    EXPECT_FALSE(seVe(banda)) << ingles.toStdString();
 }
 
 TEST(VentanaDeAjustes, AboutShowsTheVersionAndOpensTheWebAddress) {

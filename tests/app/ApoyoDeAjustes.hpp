@@ -47,22 +47,27 @@ struct EntornoDeAjustes {
     explicit EntornoDeAjustes(std::set<std::string> instaladas = {"a", "g"},
                               std::optional<std::string> manejador = std::nullopt)
         : instaladas(std::move(instaladas)), manejador(std::move(manejador)) {
-        FuentesDeAjustes f;
-        f.catalogo = CatalogoDeTerminales(
-            {std::make_shared<tessary::prueba::TerminalFalsa>("a", "Alacritty", true,
-                                                              &this->instaladas),
-             std::make_shared<tessary::prueba::TerminalFalsa>("b", "Blackbox", true,
-                                                              &this->instaladas),
-             std::make_shared<tessary::prueba::TerminalFalsa>("g", "Ghostty", false,
-                                                              &this->instaladas)},
-            [this] { return this->manejador; },
-            [this] { return CatalogoDeTerminales::eleccionGuardada(*almacen); });
-        f.leerEleccion = [this] { return CatalogoDeTerminales::eleccionGuardada(*almacen); };
-        f.arranque = arranque;
-        f.idioma = &idioma;
-        f.versionDelPaquete = "1.2.3";
-        modelo = std::make_unique<ModeloDeAjustes>(std::move(f));
-        controlador = std::make_unique<ControladorDeAjustes>(*modelo, idioma);
+        construir({std::make_shared<tessary::prueba::TerminalFalsa>("a", "Alacritty", true,
+                                                                    &this->instaladas),
+                   std::make_shared<tessary::prueba::TerminalFalsa>("b", "Blackbox", true,
+                                                                    &this->instaladas),
+                   std::make_shared<tessary::prueba::TerminalFalsa>("g", "Ghostty", false,
+                                                                    &this->instaladas)},
+                  "1.2.3");
+    }
+
+    // What a user sees: the real catalogue's terminals (identifiers, names and
+    // whether they can focus), installed as `instaladas` says, and the build's version.
+    struct ComoElReal {};
+    EntornoDeAjustes(ComoElReal, std::set<std::string> instaladas,
+                     std::optional<std::string> manejador)
+        : instaladas(std::move(instaladas)), manejador(std::move(manejador)) {
+        ListaDeTerminales conocidas;
+        for (const auto& t : CatalogoDeTerminales::todas()) {
+            conocidas.push_back(std::make_shared<tessary::prueba::TerminalFalsa>(
+                t->identificador(), t->nombre(), t->puedeEnfocar(), &this->instaladas));
+        }
+        construir(std::move(conocidas), FuentesDeAjustes::versionEmpaquetada());
     }
 
     VentanaAjustes& mostrar() {
@@ -78,6 +83,19 @@ struct EntornoDeAjustes {
             throw std::runtime_error(std::string("no widget named ") + nombre);
         }
         return *w;
+    }
+
+    void construir(ListaDeTerminales conocidas, std::optional<std::string> version) {
+        FuentesDeAjustes f;
+        f.catalogo = CatalogoDeTerminales(
+            std::move(conocidas), [this] { return this->manejador; },
+            [this] { return CatalogoDeTerminales::eleccionGuardada(*almacen); });
+        f.leerEleccion = [this] { return CatalogoDeTerminales::eleccionGuardada(*almacen); };
+        f.arranque = arranque;
+        f.idioma = &idioma;
+        f.versionDelPaquete = std::move(version);
+        modelo = std::make_unique<ModeloDeAjustes>(std::move(f));
+        controlador = std::make_unique<ControladorDeAjustes>(*modelo, idioma);
     }
 
     std::set<std::string> instaladas;

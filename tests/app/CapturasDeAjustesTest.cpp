@@ -1,7 +1,8 @@
 // Pictures of the settings window, to be looked at: every section in both
 // languages, the failure band and the case with no terminal. They go to
 // $TESSARY_CAPTURAS when it is set (scripts/settings-screenshots), else to a
-// temporary directory. One more shows where keyboard focus is.
+// temporary directory. One more shows where keyboard focus is. They show the
+// real catalogue's terminals and the build's version.
 
 #include "ApoyoDeAjustes.hpp"
 
@@ -37,22 +38,46 @@ TEST(CapturasDeAjustes, EverySectionInBothLanguages) {
     const QDir destino(pedido.isEmpty() ? temporal.path() : QString::fromLocal8Bit(pedido));
     ASSERT_TRUE(destino.exists()) << destino.path().toStdString();
 
+    // Terminals of the real catalogue, as a user would have them.
+    const std::string kitty = "kitty";
+    const std::string gnome = "org.gnome.Terminal";
+    const std::string ghostty = "com.mitchellh.ghostty";
     const auto nada = [](EntornoDeAjustes&) {};
     const auto conArranque = [](EntornoDeAjustes& e) {
         e.arranque->activo = true;
         e.modelo->cargar();
     };
     const std::vector<Captura> capturas = {
-        {"settings-general-en.png", Idioma::en, "seccion.general", {"a", "g"}, "a", conArranque},
-        {"settings-general-es.png", Idioma::es, "seccion.general", {"a", "g"}, "a", conArranque},
-        {"settings-terminal-en.png", Idioma::en, "seccion.terminal", {"a", "b", "g"}, "b", nada},
-        {"settings-terminal-es.png", Idioma::es, "seccion.terminal", {"a", "b", "g"}, "b", nada},
-        {"settings-about-en.png", Idioma::en, "seccion.about", {"a"}, {}, nada},
-        {"settings-about-es.png", Idioma::es, "seccion.about", {"a"}, {}, nada},
+        {"settings-general-en.png",
+         Idioma::en,
+         "seccion.general",
+         {kitty, ghostty},
+         kitty,
+         conArranque},
+        {"settings-general-es.png",
+         Idioma::es,
+         "seccion.general",
+         {kitty, ghostty},
+         kitty,
+         conArranque},
+        {"settings-terminal-en.png",
+         Idioma::en,
+         "seccion.terminal",
+         {kitty, gnome, ghostty},
+         gnome,
+         nada},
+        {"settings-terminal-es.png",
+         Idioma::es,
+         "seccion.terminal",
+         {kitty, gnome, ghostty},
+         gnome,
+         nada},
+        {"settings-about-en.png", Idioma::en, "seccion.about", {kitty}, {}, nada},
+        {"settings-about-es.png", Idioma::es, "seccion.about", {kitty}, {}, nada},
         {"settings-failure-en.png",
          Idioma::en,
          "seccion.general",
-         {"a"},
+         {kitty},
          {},
          [](EntornoDeAjustes& e) {
              e.arranque->fallo =
@@ -63,28 +88,28 @@ TEST(CapturasDeAjustes, EverySectionInBothLanguages) {
         {"settings-failure-es.png",
          Idioma::es,
          "seccion.terminal",
-         {"a", "g"},
+         {kitty, ghostty},
          {},
          [](EntornoDeAjustes& e) {
-             (void)CatalogoDeTerminales::elegir(*e.almacen, std::string("b"));
+             (void)CatalogoDeTerminales::elegir(*e.almacen, std::string("org.kde.konsole"));
              e.controlador->ocultar();
              e.mostrar();
          }},
         {"settings-keyboard-en.png",
          Idioma::en,
          "seccion.terminal",
-         {"a", "g"},
-         "a",
+         {kitty, ghostty},
+         kitty,
          [](EntornoDeAjustes& e) {
              EXPECT_TRUE(QTest::qWaitForWindowActive(e.controlador->ventana()));
-             e.hijo<OpcionDeAjuste>("terminal.g").setFocus(Qt::TabFocusReason);
+             e.hijo<OpcionDeAjuste>("terminal.com.mitchellh.ghostty").setFocus(Qt::TabFocusReason);
          }},
         {"settings-no-terminal-en.png", Idioma::en, "seccion.terminal", {}, {}, nada},
         {"settings-no-terminal-es.png", Idioma::es, "seccion.terminal", {}, {}, nada},
     };
     for (const Captura& c : capturas) {
         SCOPED_TRACE(c.archivo);
-        EntornoDeAjustes e(c.instaladas, c.manejador);
+        EntornoDeAjustes e(EntornoDeAjustes::ComoElReal{}, c.instaladas, c.manejador);
         e.idioma.setIdioma(c.idioma);
         VentanaAjustes& v = e.mostrar();
         QTest::mouseClick(&e.hijo<FilaDeSeccion>(c.fila), Qt::LeftButton);

@@ -123,7 +123,7 @@ TEST(ModeloDeAjustes, LoadsTheTerminalsAndWhatResolutionPicks) {
          "c.three",
          {"a.one", "b.two"},
          std::nullopt,
-         "The chosen terminal (c.three) is no longer installed. Installed now: One, Two."},
+         "The chosen terminal (c.three) is not installed. Installed: One, Two."},
         {"a choice in other letter case",
          {"a.one", "b.two"},
          std::nullopt,

@@ -73,6 +73,23 @@ TEST(ModeloDeVistaApertura, ADeadSessionRunsItsPlanOffTheMainThreadAndHides) {
     EXPECT_EQ(p.modelo.seleccion(), "claude:abc");
 }
 
+TEST(ModeloDeVistaApertura, APanelShownAgainMeanwhileIsNotHiddenWhenTheOpeningEnds) {
+    Escenario e;
+    Panel p(e, "claude:abc");
+    e.apertura->compuerta.cerrar();
+    p.modelo.abrirSeleccionada();
+    // The terminal takes its time; the user opens the panel again meanwhile.
+    p.modelo.seMostro();
+    e.apertura->compuerta.abrir();
+    esperarEjecuciones(e, 1);
+    EXPECT_EQ(e.aplicacion->ocultada, 0);
+
+    // Not shown again: the next opening hides it as usual.
+    p.modelo.abrirSeleccionada();
+    esperarEjecuciones(e, 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e.aplicacion->ocultada == 1; }, 10000));
+}
+
 TEST(ModeloDeVistaApertura, OutcomesLandInTheRightField) {
     struct Caso {
         const char* nombre;
@@ -131,10 +148,9 @@ TEST(ModeloDeVistaApertura, WithNothingVisibleSelectedNothingChanges) {
     esperarEjecuciones(e, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.modelo.errorDeApertura().has_value(); }, 10000));
     p.modelo.copiarIdentificador();
+    p.modelo.setConsulta("zzz");
     const auto error = p.modelo.errorDeApertura();
     const auto aviso = p.modelo.avisoDeApertura();
-
-    p.modelo.setConsulta("zzz");
     QSignalSpy cambios(&p.modelo, &ModeloDeVista::errorDeAperturaCambiado);
     QSignalSpy terminal(&p.modelo, &ModeloDeVista::terminalCambiada);
     p.modelo.abrirSeleccionada();
@@ -179,17 +195,26 @@ TEST(ModeloDeVistaApertura, ResolvesTheTerminalAgainAtEveryOpening) {
     EXPECT_EQ(e.apertura->llamadas()[0].first, "abrir:b.two");
     EXPECT_EQ(p.modelo.terminalParaElPie(), "Two");
 
-    // A resolution that now fails leaves the terminal and its error as they were.
+    // A resolution that now fails is the terminal's problem, told once, and the
+    // footer no longer names a terminal that would not be used.
     e.eleccion = "gone.terminal";
     QSignalSpy terminal(&p.modelo, &ModeloDeVista::terminalCambiada);
     p.modelo.abrirSeleccionada();
-    EXPECT_EQ(
-        p.modelo.errorDeApertura(),
-        "The chosen terminal (gone.terminal) is no longer installed. Installed now: One, Two.");
-    EXPECT_EQ(p.modelo.terminalParaElPie(), "Two");
-    EXPECT_EQ(p.modelo.errorDeTerminal(), std::nullopt);
-    EXPECT_EQ(terminal.count(), 0);
+    const auto perdida = p.modelo.errorDeTerminal();
+    ASSERT_TRUE(perdida.has_value());
+    EXPECT_NE(perdida->find("gone.terminal"), std::string::npos) << *perdida;
+    EXPECT_EQ(p.modelo.errorDeApertura(), std::nullopt);
+    EXPECT_EQ(p.modelo.mensajesDeError(), std::vector<std::string>{*perdida});
+    EXPECT_EQ(p.modelo.terminalParaElPie(), "no terminal");
+    EXPECT_EQ(terminal.count(), 1);
     EXPECT_EQ(e.apertura->llamadas().size(), 1u);
+
+    // Chosen anew in the settings: the next showing's refresh clears the line.
+    e.eleccion = "a.one";
+    refrescarYEsperar(p.modelo);
+    EXPECT_EQ(p.modelo.mensajesDeError(), std::vector<std::string>{});
+    EXPECT_EQ(p.modelo.terminalParaElPie(), "One");
+    e.eleccion = "gone.terminal";
 
     // After a refresh that could not resolve, a successful opening clears its error.
     refrescarYEsperar(p.modelo);

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace tessary::app {
@@ -202,7 +204,37 @@ TEST(ModeloDeVista, CopiesTheBareIdentifierAndSaysSoInTheCurrentLanguage) {
     m.setConsulta("zzz");
     m.copiarIdentificador();
     EXPECT_EQ(e.portapapeles->textos.size(), 2u) << "nothing selected, nothing copied";
-    EXPECT_EQ(m.avisoDeApertura(), "Copiado: /srv/CAFE");
+    EXPECT_EQ(m.avisoDeApertura(), std::nullopt) << "the new query was the next action";
+}
+
+TEST(ModeloDeVista, TheCopyNoticeGoesWithTheNextActionOrAfterAWhile) {
+    Escenario e;
+    e.indice.poner(cuatro());
+    auto entorno = e.entorno();
+    entorno.duracionDelAvisoDeCopia = std::chrono::milliseconds(50);
+    ModeloDeVista m(std::move(entorno));
+    refrescarYEsperar(m);
+    const std::vector<std::pair<const char*, std::function<void()>>> acciones = {
+        {"a move", [&] { m.mover(1); }},
+        {"a new query", [&] { m.setConsulta("caf"); }},
+        {"a refresh (Ctrl+R, or the panel shown again)", [&] { refrescarYEsperar(m); }},
+        {"a language switch", [&] { e.idioma.setIdioma(Idioma::es); }},
+        {"nothing, for a while", [&] { QTest::qWait(200); }},
+    };
+    for (const auto& [nombre, accion] : acciones) {
+        SCOPED_TRACE(nombre);
+        m.setConsulta("");
+        m.setSeleccion("claude:s1");
+        m.copiarIdentificador();
+        ASSERT_TRUE(m.avisoDeApertura().has_value());
+        accion();
+        EXPECT_EQ(m.avisoDeApertura(), std::nullopt);
+    }
+    // A move that moves nothing (already at the top) is no action.
+    m.setSeleccion("claude:s1");
+    m.copiarIdentificador();
+    m.mover(-1);
+    EXPECT_TRUE(m.avisoDeApertura().has_value());
 }
 
 TEST(ModeloDeVista, TheSystemClipboardGetsThePlainText) {
@@ -234,11 +266,47 @@ TEST(ModeloDeVista, NoticeLinesNameTheirSourceTerminalAndOpeningLast) {
               (std::vector<std::string>{"history: history.jsonl line 3: bad",
                                         "sessions: 9.json: unreadable", sinTerminal}));
 
-    // Opening fails the same way: the band shows it twice.
+    // Opening fails the same way: the band still shows it once.
     m.abrirSeleccionada();
     EXPECT_EQ(m.mensajesDeError(),
               (std::vector<std::string>{"history: history.jsonl line 3: bad",
-                                        "sessions: 9.json: unreadable", sinTerminal, sinTerminal}));
+                                        "sessions: 9.json: unreadable", sinTerminal}));
+
+    // Two sources telling the same thing: one line.
+    r.errores.push_back(r.errores.front());
+    e.indice.poner(r);
+    refrescarYEsperar(m);
+    EXPECT_EQ(m.mensajesDeError(),
+              (std::vector<std::string>{"history: history.jsonl line 3: bad",
+                                        "sessions: 9.json: unreadable", sinTerminal}));
+}
+
+TEST(ModeloDeVista, TheDecodersWordsAreNotShown) {
+    Escenario e;
+    IndexResult r = cuatro();
+    r.errores = {{IndexSource::history, "line 17: keyNotFound \"sessionId\""},
+                 {IndexSource::sessions, "9.json: typeMismatch \"pid\": expected a signed 32-bit "
+                                         "integer, found a string"},
+                 {IndexSource::transcripts, "a string.jsonl line 2: typeMismatch: expected an "
+                                            "object, found an array"}};
+    e.indice.poner(r);
+    ModeloDeVista m(e.entorno());
+    refrescarYEsperar(m);
+    EXPECT_EQ(m.mensajesDeError(),
+              (std::vector<std::string>{
+                  "history: line 17: missing key \"sessionId\"",
+                  "sessions: 9.json: wrong type of \"pid\": expected a signed 32-bit integer, "
+                  "found a string",
+                  "transcripts: a string.jsonl line 2: wrong type: expected an object, found an "
+                  "array"}));
+    e.idioma.setIdioma(Idioma::es);
+    EXPECT_EQ(m.mensajesDeError(),
+              (std::vector<std::string>{
+                  "history: line 17: falta la clave \"sessionId\"",
+                  "sessions: 9.json: tipo equivocado de \"pid\": se esperaba un entero de 32 bits "
+                  "con signo, se encontr\u00F3 un texto",
+                  "transcripts: a string.jsonl line 2: tipo equivocado: se esperaba un objeto, se "
+                  "encontr\u00F3 una lista"}));
 }
 
 TEST(ModeloDeVista, TheFooterNamesTheTerminalAndWhyInTheCurrentLanguage) {
@@ -311,13 +379,11 @@ TEST(ModeloDeVista, ARefreshKeepsTheQueryTheMessagesAndAVisibleSelection) {
     m.setConsulta("home");
     m.mover(1);
     ASSERT_EQ(m.seleccion(), "claude:s2");
-    m.copiarIdentificador();
-    e.instaladas.clear();
+    e.apertura->responder(ResultadoDeEjecucion{1, ""});
     m.abrirSeleccionada(); // leaves an opening error
-    ASSERT_TRUE(m.errorDeApertura().has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.errorDeApertura().has_value(); }, 10000));
     const auto error = m.errorDeApertura();
     m.copiarIdentificador();
-    const auto aviso = m.avisoDeApertura();
 
     IndexResult otro = cuatro();
     std::swap(otro.sesiones[0], otro.sesiones[3]);
@@ -326,7 +392,7 @@ TEST(ModeloDeVista, ARefreshKeepsTheQueryTheMessagesAndAVisibleSelection) {
     EXPECT_EQ(m.consulta(), "home");
     EXPECT_EQ(m.seleccion(), "claude:s2");
     EXPECT_EQ(m.errorDeApertura(), error);
-    EXPECT_EQ(m.avisoDeApertura(), aviso);
+    EXPECT_EQ(m.avisoDeApertura(), std::nullopt) << "the copy notice goes with a refresh";
     EXPECT_EQ(visibles(m), (std::vector<std::string>{"Ñandú", "Resume parser", "Café menu"}));
 
     // The selected session is gone: the first visible one is selected.

@@ -110,7 +110,7 @@ TEST(AbrirCli, UnknownSessionsAndUsage) {
     EXPECT_EQ(r.codigo, 1);
     EXPECT_NE(r.errores.find("'3f2' matches 2 sessions"), std::string::npos) << r.errores;
     EXPECT_EQ(e.correr({"open"}).codigo, 2);
-    EXPECT_EQ(e.correr({"open", "a", "b"}).codigo, 2);
+    EXPECT_EQ(e.correr({"open", "a", "--bogus"}).codigo, 2);
     EXPECT_EQ(e.correr({"open", sesionA, "--json"}).codigo, 2);
 }
 

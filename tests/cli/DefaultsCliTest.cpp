@@ -179,7 +179,7 @@ TEST(DefaultsCli, AStaleChoiceIsToldWithTheCommandsThatChangeIt) {
     const auto plan = e.correr({"plan", prueba::sesionA});
     EXPECT_EQ(plan.codigo, 1);
     EXPECT_TRUE(plan.errores.starts_with(
-        "tessary-cli: plan: The chosen terminal (org.wezfurlong.wezterm) is no longer installed."))
+        "tessary-cli: plan: The chosen terminal (org.wezfurlong.wezterm) is not installed."))
         << plan.errores;
     EXPECT_TRUE(plan.errores.ends_with(consejo + "\n")) << plan.errores;
     const auto abrir = e.correr({"open", prueba::sesionA});

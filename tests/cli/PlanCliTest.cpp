@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace tessary {
@@ -36,6 +37,9 @@ TEST(PlanCli, WaysOfNamingTheSessionAndTheTerminal) {
         {"plan", "3F2A1C9E-8D4B", "--terminal", "macos:com.apple.Terminal", "--json"},
         {"plan", "--json", "--terminal", "MACOS:COM.APPLE.terminal", sesionA},
         {"plan", sesionA, "--json", "--terminal=macos:com.apple.Terminal"},
+        // Words that find exactly one session, as list would (any case, any order).
+        {"plan", "shell", "QUOTING", "--terminal", "macos:com.apple.Terminal", "--json"},
+        {"plan", "shell quoting", "--terminal", "macos:com.apple.Terminal", "--json"},
     };
     for (const auto& args : formas) {
         const auto r = e.correr(args);
@@ -46,6 +50,7 @@ TEST(PlanCli, WaysOfNamingTheSessionAndTheTerminal) {
 
 TEST(PlanCli, SessionsThatCannotBeTold) {
     const EntornoCli e;
+    const std::string sinPalabras = "; tessary-cli list WORDS shows which sessions words find";
     struct Caso {
         std::string dado;
         std::string mensaje;
@@ -54,15 +59,26 @@ TEST(PlanCli, SessionsThatCannotBeTold) {
     const Caso casos[] = {
         {"3f2", "'3f2' matches 2 sessions; give more of the id", {sesionB, sesionA}},
         {"claude:3f2", "'claude:3f2' matches 2 sessions; give more of the id", {sesionB, sesionA}},
-        {"zzz", "no session matches 'zzz'", {}},
-        {"claude:/tmp/two", "no session matches 'claude:/tmp/two'", {}},
+        {"zzz", "no session matches 'zzz'" + sinPalabras, {}},
+        {"claude:/tmp/two", "no session matches 'claude:/tmp/two'" + sinPalabras, {}},
+        // Words, as list takes them.
+        {"Brand new", "no session matches 'Brand new'" + sinPalabras, {}},
+        {"tmp",
+         "'tmp' matches 2 sessions; add words or give the start of an id",
+         {sesionB, sesionA}},
     };
     const std::map<std::string, std::string> lineas = {
         {sesionA, "  " + sesionA + "  Quoting in the shell line  /tmp/it's here\n"},
         {sesionB, "  " + sesionB + "  second project  /tmp/two\n"},
     };
     for (const auto& c : casos) {
-        const auto texto = e.correr({"plan", c.dado, "--terminal", "macos:com.apple.Terminal"});
+        std::vector<std::string> args{"plan"};
+        for (std::size_t i = 0, j; i <= c.dado.size(); i = j + 1) {
+            j = std::min(c.dado.find(' ', i), c.dado.size());
+            args.push_back(c.dado.substr(i, j - i));
+        }
+        args.insert(args.end(), {"--terminal", "macos:com.apple.Terminal"});
+        const auto texto = e.correr(args);
         EXPECT_EQ(texto.codigo, 1) << c.dado;
         EXPECT_EQ(texto.salida, "") << c.dado;
         std::string esperado =
@@ -73,8 +89,8 @@ TEST(PlanCli, SessionsThatCannotBeTold) {
         EXPECT_EQ(texto.errores, esperado) << c.dado;
 
         // The same failure as JSON, on stdout, with the candidates as list --json has them.
-        const auto json =
-            e.correr({"plan", c.dado, "--terminal", "macos:com.apple.Terminal", "--json"});
+        args.push_back("--json");
+        const auto json = e.correr(args);
         EXPECT_EQ(json.codigo, 1) << c.dado;
         EXPECT_EQ(json.errores, "") << c.dado;
         std::string mensaje;
@@ -294,7 +310,7 @@ TEST(PlanCli, AFailedResolutionIsAJsonError) {
     EXPECT_TRUE(
         r.salida.starts_with(R"({"error":{"fuente":"launcher","mensaje":"Tessary found no )") ||
         r.salida.starts_with(
-            R"({"error":{"fuente":"launcher","mensaje":"The chosen terminal (com.example.gone) is no longer installed.)"))
+            R"({"error":{"fuente":"launcher","mensaje":"The chosen terminal (com.example.gone) is not installed.)"))
         << r.salida;
     EXPECT_TRUE(r.salida.ends_with("\"}}\n")) << r.salida;
 }

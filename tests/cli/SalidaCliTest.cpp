@@ -44,12 +44,9 @@ TEST(SalidaCli, EachCommandHasItsHelp) {
 TEST(SalidaCli, AUsageErrorPointsToItsCommandsHelp) {
     const EntornoCli e;
     const std::pair<std::vector<std::string>, std::string> casos[] = {
-        {{"list", "--bogus"}, "list"},
-        {{"plan"}, "plan"},
-        {{"open", "a", "b"}, "open"},
-        {{"terminals", "x"}, "terminals"},
-        {{"defaults", "frob", "k"}, "defaults"},
-        {{"frob"}, ""},
+        {{"list", "--bogus"}, "list"},           {{"plan"}, "plan"},
+        {{"open", "a", "--bogus"}, "open"},      {{"terminals", "x"}, "terminals"},
+        {{"defaults", "frob", "k"}, "defaults"}, {{"frob"}, ""},
         {{"help", "plan", "list"}, ""},
     };
     for (const auto& [args, comando] : casos) {

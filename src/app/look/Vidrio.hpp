@@ -16,9 +16,12 @@ enum class Esquinas { redondeadas, rectas };
 
 struct Vidrio {
     Esquinas esquinas = Esquinas::redondeadas;
-    // Opacity of the tinteBase fill. With square corners there is no
-    // compositor to blend it, so it is painted fully opaque whatever this says.
-    qreal opacidadDeBase = 0.94;
+    // Opacity of the tinteBase fill. No compositor here blurs what is behind a
+    // client's window, and at 0.94 the text of a window behind could be read
+    // through the card (measured under xcompmgr: 11 levels of 255 between a
+    // white and a busy window behind): the base is opaque, and only the rounded
+    // corners' edges blend. With square corners it is opaque whatever this says.
+    qreal opacidadDeBase = 1.0;
     bool conBorde = true;
 };
 

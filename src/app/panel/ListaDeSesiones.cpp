@@ -5,6 +5,7 @@
 #include "app/panel/Fila.hpp"
 #include "app/panel/ModeloDeLista.hpp"
 
+#include <QLabel>
 #include <QPropertyAnimation>
 #include <QScrollBar>
 
@@ -44,6 +45,13 @@ ListaDeSesiones::ListaDeSesiones(ModeloDeLista& lista, QWidget* parent)
     vacia_->setAlignment(Qt::AlignCenter);
     vacia_->setRecorte(Qt::ElideRight);
     vacia_->hide();
+    parrafo_ = new QLabel(viewport());
+    parrafo_->setTextFormat(Qt::RichText);
+    parrafo_->setWordWrap(true);
+    parrafo_->setAlignment(Qt::AlignCenter);
+    parrafo_->setFont(fuenteFija(11.5));
+    parrafo_->setAttribute(Qt::WA_TranslucentBackground);
+    parrafo_->hide();
 
     animacion_ = new QPropertyAnimation(verticalScrollBar(), "value", this);
     animacion_->setDuration(duracionDelDesplazamiento);
@@ -100,6 +108,21 @@ void ListaDeSesiones::setLineaVacia(const QString& texto, const QColor& color) {
     vacia_->setText(texto);
     vacia_->setColor(color);
     vacia_->setVisible(!texto.isEmpty());
+    if (!texto.isEmpty()) {
+        parrafo_->clear();
+        parrafo_->hide();
+    }
+    colocarLineaVacia();
+}
+
+void ListaDeSesiones::setParrafoVacio(const QString& html, const QString& consejo) {
+    parrafo_->setText(html);
+    parrafo_->setToolTip(consejo);
+    parrafo_->setVisible(!html.isEmpty());
+    if (!html.isEmpty()) {
+        vacia_->clear();
+        vacia_->hide();
+    }
     colocarLineaVacia();
 }
 
@@ -111,6 +134,9 @@ void ListaDeSesiones::resizeEvent(QResizeEvent* evento) {
 void ListaDeSesiones::colocarLineaVacia() {
     const int alto = vacia_->sizeHint().height();
     vacia_->setGeometry(12, (viewport()->height() - alto) / 2, viewport()->width() - 24, alto);
+    const int ancho = viewport()->width() - 48;
+    const int altoDelParrafo = parrafo_->heightForWidth(ancho);
+    parrafo_->setGeometry(24, (viewport()->height() - altoDelParrafo) / 2, ancho, altoDelParrafo);
 }
 
 } // namespace tessary::app

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QLabel;
 class QPropertyAnimation;
 
 namespace tessary::app {
@@ -26,6 +27,10 @@ public:
     // The line drawn centred over the list when it has nothing to show (empty: none).
     void setLineaVacia(const QString& texto, const QColor& color);
     const Etiqueta& lineaVacia() const { return *vacia_; }
+    // A paragraph in its place (replacing the line): rich text, with its colours,
+    // that wraps between words, `consejo` as its tooltip; empty: none.
+    void setParrafoVacio(const QString& html, const QString& consejo = {});
+    const QLabel& parrafoVacio() const { return *parrafo_; }
 
     // The scroll position that centres `fila`, within the scroll range.
     int destinoParaCentrar(int fila);
@@ -41,6 +46,7 @@ private:
 
     ModeloDeLista& lista_;
     Etiqueta* vacia_;
+    QLabel* parrafo_;
     QPropertyAnimation* animacion_;
 };
 

@@ -46,7 +46,7 @@ QString conteoDePrompts(const Session& sesion, const Textos& t) {
     if (!sesion.conteoPrompts) {
         return {};
     }
-    return QString::number(*sesion.conteoPrompts) + QLatin1Char(' ') + mostrable(t.prompts);
+    return QString::fromStdString(t.conteoDePrompts(*sesion.conteoPrompts));
 }
 
 ModeloDeLista::ModeloDeLista(ModeloDeVista& modelo, Reloj reloj, QObject* parent)

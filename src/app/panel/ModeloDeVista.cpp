@@ -12,6 +12,7 @@
 #include <QPromise>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -170,6 +171,17 @@ ModeloDeVista::ModeloDeVista(EntornoDelPanel entorno, QObject* parent)
     : QObject(parent), entorno_(completar(std::move(entorno))),
       avances_(std::make_shared<RelevoDeAvances>()) {
     avances_->alLlegar = [this](std::shared_ptr<Preparado> p) { publicarAvance(std::move(*p)); };
+    finDelAviso_ = new QTimer(this);
+    finDelAviso_->setSingleShot(true);
+    finDelAviso_->setInterval(entorno_.duracionDelAvisoDeCopia);
+    connect(finDelAviso_, &QTimer::timeout, this, [this] { setAvisoDeApertura(std::nullopt); });
+    connect(entorno_.idioma, &PreferenciaDeIdioma::idiomaCambiado, this, [this] {
+        olvidarAviso();
+        // The terminal's problem is told again, in the new language.
+        if (errorDeTerminal_) {
+            resolverTerminal();
+        }
+    });
     if (!entorno_.directorioDeSesiones.empty()) {
         vigia_ = new VigiaDeSesiones(entorno_.directorioDeSesiones, this);
         connect(vigia_, &VigiaDeSesiones::cambio, this, &ModeloDeVista::actualizarVivas);
@@ -195,6 +207,7 @@ void ModeloDeVista::setConsulta(std::string consulta) {
     const bool cambia = consulta != consulta_;
     consulta_ = std::move(consulta);
     if (cambia) {
+        olvidarAviso();
         emit consultaCambiada();
         recalcularVisibles(false);
     }
@@ -226,9 +239,14 @@ void ModeloDeVista::setErrorDeApertura(std::optional<std::string> texto) {
 }
 
 void ModeloDeVista::setAvisoDeApertura(std::optional<std::string> texto) {
+    finDelAviso_->stop();
     if (asignar(avisoDeApertura_, std::move(texto))) {
         emit avisoDeAperturaCambiado();
     }
+}
+
+void ModeloDeVista::olvidarAviso() {
+    setAvisoDeApertura(std::nullopt);
 }
 
 void ModeloDeVista::setRefrescando(bool valor) {
@@ -352,19 +370,36 @@ void ModeloDeVista::mover(int paso) {
     const auto actual = static_cast<long long>(filaSeleccionada().value_or(0));
     const auto ultima = static_cast<long long>(visibles_.size() - 1);
     const long long nueva = std::clamp(actual + paso, 0LL, ultima);
+    if (nueva != actual) {
+        olvidarAviso();
+    }
     setSeleccion(visible(static_cast<std::size_t>(nueva)).id());
 }
 
 // The notice band and the footer.
 
+std::optional<std::string> ModeloDeVista::raizSinEstado() const {
+    if (!resultado_.sesiones.empty() || resultado_.errores.size() != 1) {
+        return std::nullopt;
+    }
+    std::string raiz = SessionIndex::raizDeClaude();
+    if (resultado_.errores.front().mensaje != SessionIndex::mensajeSinClaude(raiz)) {
+        return std::nullopt;
+    }
+    return raiz;
+}
+
 std::vector<std::string> ModeloDeVista::mensajesDeError() const {
     std::vector<std::string> lineas;
     lineas.reserve(resultado_.errores.size() + 2);
-    for (const IndexError& e : resultado_.errores) {
-        std::string linea(rawValue(e.fuente));
-        linea += ": ";
-        linea += e.mensaje;
-        lineas.push_back(std::move(linea));
+    if (!raizSinEstado()) {
+        const Textos textos = idioma().textos();
+        for (const IndexError& e : resultado_.errores) {
+            std::string linea(rawValue(e.fuente));
+            linea += ": ";
+            linea += textos.enPalabrasDelUsuario(e.mensaje);
+            lineas.push_back(std::move(linea));
+        }
     }
     if (errorDeTerminal_) {
         lineas.push_back(*errorDeTerminal_);
@@ -372,6 +407,9 @@ std::vector<std::string> ModeloDeVista::mensajesDeError() const {
     if (errorDeApertura_) {
         lineas.push_back(*errorDeApertura_);
     }
+    // Two sources can tell the same thing (one unreadable file named twice).
+    std::set<std::string> vistas;
+    std::erase_if(lineas, [&vistas](const std::string& l) { return !vistas.insert(l).second; });
     return lineas;
 }
 
@@ -404,6 +442,7 @@ void ModeloDeVista::copiarIdentificador() {
     const std::string identificador = sesion->sessionId ? *sesion->sessionId : sesion->cwd;
     entorno_.portapapeles->ponerTexto(identificador);
     setAvisoDeApertura(idioma().textos().copiado(identificador));
+    finDelAviso_->start();
 }
 
 // Refreshing.
@@ -413,6 +452,7 @@ void ModeloDeVista::refrescar() {
         return;
     }
     setRefrescando(true);
+    olvidarAviso();
     // `tessary-cli defaults write` may have changed the language since.
     idioma().releer();
     consultarMaquinas();
@@ -676,7 +716,7 @@ void ModeloDeVista::aplicarVivas(const LiveProbeResult& vivas) {
 }
 
 void ModeloDeVista::resolverTerminal() {
-    auto resuelta = catalogo().resolver();
+    auto resuelta = catalogo().resolver(idioma().textos());
     if (resuelta) {
         setTerminal(std::move(*resuelta));
         setErrorDeTerminal(std::nullopt);
@@ -711,6 +751,11 @@ bool ModeloDeVista::abrirSeleccionada() {
     }
     if (auto* aviso = std::get_if<DecisionDeApertura::Aviso>(&decision.caso)) {
         setAvisoDeApertura(std::move(aviso->texto));
+    } else if (!decision.resuelta) {
+        // No terminal: the terminal's own line says so, and goes once one
+        // resolves again (a choice made in the settings, say).
+        setTerminal(std::nullopt);
+        setErrorDeTerminal(std::move(std::get<DecisionDeApertura::Error>(decision.caso).texto));
     } else {
         setErrorDeApertura(std::move(std::get<DecisionDeApertura::Error>(decision.caso).texto));
     }
@@ -724,11 +769,13 @@ void ModeloDeVista::ejecutar(std::string id, std::vector<ComandoDeApertura> coma
         this,
         [comandos = std::move(comandos), ejecutor = entorno_.ejecutorDeApertura,
          textos = idioma().textos()] { return ejecutarComandos(comandos, *ejecutor, textos); },
-        [this, id = std::move(id)](std::optional<std::string> fallo) {
+        [this, id = std::move(id), mostrado = mostrado_](std::optional<std::string> fallo) {
             enApertura_.erase(id);
             if (fallo) {
                 setErrorDeApertura(std::move(fallo));
-            } else {
+            } else if (mostrado == mostrado_) {
+                // (A terminal can take seconds to start; meanwhile its window
+                // may have taken the focus and the panel been shown again.)
                 entorno_.aplicacion->ocultar();
             }
         },

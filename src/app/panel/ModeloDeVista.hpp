@@ -17,6 +17,8 @@
 
 #include <QObject>
 
+class QTimer;
+
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -53,6 +55,8 @@ struct EntornoDelPanel {
     std::shared_ptr<Portapapeles> portapapeles;      // null: portapapelesDelSistema()
     std::shared_ptr<ControlDeAplicacion> aplicacion; // null: controlDelSistema()
     PreferenciaDeIdioma* idioma = nullptr;           // null: PreferenciaDeIdioma::compartida()
+    // How long the copy notice stays when nothing else happens.
+    std::chrono::milliseconds duracionDelAvisoDeCopia = std::chrono::seconds(4);
     // The live-session files, watched while the model lives: a change there
     // re-reads only them and updates the live states. Empty: nothing watched.
     std::string directorioDeSesiones = LiveProbe::directorioPorOmision();
@@ -110,8 +114,12 @@ public:
     // Derived values, computed on every read.
     // The selected session if it is visible, else none.
     std::optional<Session> seleccionada() const;
+    // Claude Code's state directory when the result says only that it does not
+    // exist yet (a first run, not a fault), else none.
+    std::optional<std::string> raizSinEstado() const;
     // The notice band's lines: the index's problems ("<source>: <message>"), then
-    // errorDeTerminal, then errorDeApertura.
+    // errorDeTerminal, then errorDeApertura; never one line twice. A missing
+    // state directory is not among them.
     std::vector<std::string> mensajesDeError() const;
     // The terminal's name as the footer shows it, in the current language.
     std::string terminalParaElPie() const;
@@ -131,13 +139,19 @@ public:
     void refrescar();
     // Moves the selection by `paso` in the visible list, clamped, no wrapping.
     void mover(int paso);
-    // The selected session's sessionId (else its cwd) to the clipboard, and a notice.
+    // The selected session's sessionId (else its cwd) to the clipboard, and a
+    // notice that goes with the next action (a move, a new query, a refresh, a
+    // language switch) or after duracionDelAvisoDeCopia.
     void copiarIdentificador();
     // Opens the selected session: resolves the terminal again, plans on this
-    // thread, runs the plan's commands on a worker; success hides the application.
+    // thread, runs the plan's commands on a worker; success hides the
+    // application, unless the panel has been shown again since (seMostro).
     // True when the plan's commands were started; false when a notice or an
     // error was set instead, or nothing is selected.
     bool abrirSeleccionada();
+    // The panel came on screen. An opening still running when it did does not
+    // hide it when it ends: the user has moved on to something new.
+    void seMostro() { ++mostrado_; }
     // Reads the live-session files again (on a worker) and updates the live
     // states of the listed sessions. The watcher calls it.
     void actualizarVivas();
@@ -191,6 +205,8 @@ private:
     void setRefrescando(bool valor);
     void setTerminal(std::optional<TerminalResuelta> terminal);
     void setErrorDeTerminal(std::optional<std::string> texto);
+    // What the user did next: a notice is about what came before.
+    void olvidarAviso();
 
     EntornoDelPanel entorno_;
     IndexResult resultado_;
@@ -213,6 +229,9 @@ private:
     std::shared_ptr<RelevoDeAvances> avances_;
     std::optional<TerminalResuelta> terminal_;
     std::optional<std::string> errorDeTerminal_;
+    QTimer* finDelAviso_ = nullptr;
+    // How many times the panel has come on screen (seMostro).
+    unsigned long mostrado_ = 0;
     // The sessions whose opening commands are still running.
     std::set<std::string> enApertura_;
     VigiaDeSesiones* vigia_ = nullptr;

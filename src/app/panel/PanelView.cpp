@@ -8,6 +8,8 @@
 #include "app/panel/Etiqueta.hpp"
 #include "app/panel/ListaDeSesiones.hpp"
 #include "app/panel/ModeloDeLista.hpp"
+#include "core/platform/Hogar.hpp"
+#include "core/text/Presentacion.hpp"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -42,6 +44,31 @@ Etiqueta* etiqueta(QWidget* padre, const QFont& fuente, const QColor& color,
     e->setColor(color);
     e->setRecorte(recorte);
     return e;
+}
+
+// The first run's empty state: the state directory kept whole on its line (cut
+// in its middle only when it is wider than the list), `claude` set as code.
+QString parrafoSinEstado(const Textos& t, const std::string& raiz, const std::string& home,
+                         const QWidget& donde) {
+    const QFontMetrics medidas(fuenteFija(11.5));
+    const QString ruta = medidas.elidedText(QString::fromStdString(texto::abreviar(raiz, home)),
+                                            Qt::ElideMiddle, donde.width() - 56);
+    QColor fondo = Estilo::textoAlto();
+    fondo.setAlphaF(0.10f);
+    const QString codigo = QStringLiteral("<span style=\"color:%1; background-color:%2;\">"
+                                          "&nbsp;claude&nbsp;</span>")
+                               .arg(Estilo::textoAlto().name(), fondo.name(QColor::HexArgb));
+    const QString enteraRuta =
+        QStringLiteral("<span style=\"white-space:nowrap; color:%1;\">%2</span>")
+            .arg(Estilo::textoAlto().name(), ruta.toHtmlEscaped());
+    // The literal parts hold no markup characters; they are escaped all the same.
+    const QString marcaRuta = QStringLiteral("\x01");
+    const QString marcaCodigo = QStringLiteral("\x02");
+    QString html = QString::fromStdString(
+                       t.sinEstadoDeClaude(marcaRuta.toStdString(), marcaCodigo.toStdString()))
+                       .toHtmlEscaped();
+    html.replace(marcaRuta, enteraRuta).replace(marcaCodigo, codigo);
+    return QStringLiteral("<span style=\"color:%1;\">%2</span>").arg(Estilo::texto().name(), html);
 }
 
 // Ctrl among the held modifiers (others may be held too).
@@ -225,7 +252,12 @@ void PanelView::actualizarContador() {
 
 void PanelView::actualizarLineaVacia() {
     const Textos t = modelo_->idioma().textos();
-    if (modelo_->refrescando() && modelo_->resultado().sesiones.empty()) {
+    const auto raiz = modelo_->raizSinEstado();
+    if (raiz) {
+        // (Kept while a refresh runs: every showing refreshes.)
+        lista_->setParrafoVacio(parrafoSinEstado(t, *raiz, directorioPersonal(), *lista_),
+                                QString::fromStdString(*raiz));
+    } else if (modelo_->refrescando() && modelo_->resultado().sesiones.empty()) {
         lista_->setLineaVacia(desdeUtf8(t.buscandoSesiones), Estilo::texto());
     } else if (modelo_->cuantasVisibles() == 0) {
         lista_->setLineaVacia(
@@ -233,6 +265,9 @@ void PanelView::actualizarLineaVacia() {
             Estilo::textoTenue());
     } else {
         lista_->setLineaVacia({}, Estilo::textoTenue());
+    }
+    if (!raiz) {
+        lista_->setParrafoVacio({});
     }
 }
 
@@ -267,6 +302,7 @@ void PanelView::alPulsarFila(const QModelIndex& indice) {
 }
 
 void PanelView::alMostrar() {
+    modelo_->seMostro();
     modelo_->refrescar();
     campo_->setFocus(Qt::OtherFocusReason);
 }

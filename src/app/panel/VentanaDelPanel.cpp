@@ -1,5 +1,6 @@
 #include "app/panel/VentanaDelPanel.hpp"
 
+#include "app/platform/BarraDeTareas.hpp"
 #include "app/platform/Composicion.hpp"
 
 #include <QAccessibleWidget>
@@ -69,6 +70,8 @@ bool VentanaDelPanel::seOcultoHaceUnInstante() const {
 }
 
 void VentanaDelPanel::showEvent(QShowEvent* evento) {
+    // (A top-level widget hears of its showing before the window is mapped.)
+    fueraDeLaBarraDeTareas(*this);
     QWidget::showEvent(evento);
     panel_->setEsquinas(hayCompositor() ? Esquinas::redondeadas : Esquinas::rectas);
     panel_->alMostrar();

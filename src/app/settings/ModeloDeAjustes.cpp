@@ -47,6 +47,11 @@ std::string textoDelFallo(const FalloDeAjustes& fallo, const Textos& textos) {
     return fallo.texto;
 }
 
+SeccionDeAjustes seccionDelFallo(const FalloDeAjustes& fallo) {
+    return fallo.caso == FalloDeAjustes::Caso::arranque ? SeccionDeAjustes::general
+                                                        : SeccionDeAjustes::terminal;
+}
+
 std::optional<std::string> FuentesDeAjustes::versionEmpaquetada() {
 #ifdef __APPLE__
     // The bundle's short version string; none outside a bundle.
@@ -77,7 +82,16 @@ std::optional<std::string> FuentesDeAjustes::versionEmpaquetada() {
 ModeloDeAjustes::ModeloDeAjustes(QObject* parent) : ModeloDeAjustes(FuentesDeAjustes{}, parent) {}
 
 ModeloDeAjustes::ModeloDeAjustes(FuentesDeAjustes fuentes, QObject* parent)
-    : QObject(parent), fuentes_(completar(std::move(fuentes))) {}
+    : QObject(parent), fuentes_(completar(std::move(fuentes))) {
+    // The resolution's failure is told again in the new language.
+    connect(fuentes_.idioma, &PreferenciaDeIdioma::idiomaCambiado, this, [this] {
+        if (fallo_ && fallo_->caso == FalloDeAjustes::Caso::deNucleo) {
+            if (auto r = catalogo().resolver(idioma().textos()); !r) {
+                setFallo(FalloDeAjustes{FalloDeAjustes::Caso::deNucleo, r.error().mensaje});
+            }
+        }
+    });
+}
 
 void ModeloDeAjustes::setSeccion(SeccionDeAjustes seccion) {
     if (asignar(seccion_, seccion)) {
@@ -98,7 +112,7 @@ void ModeloDeAjustes::cargar() {
     setInstaladas(catalogo().instaladas());
     setEleccion(fuentes_.leerEleccion());
     setArranqueActivo(fuentes_.arranque->estado() == EstadoDeArranque::activado);
-    auto resuelta = catalogo().resolver();
+    auto resuelta = catalogo().resolver(idioma().textos());
     if (resuelta) {
         setResuelta(std::move(*resuelta));
         setFallo(std::nullopt);

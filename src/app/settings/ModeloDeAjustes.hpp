@@ -32,6 +32,8 @@ struct FalloDeAjustes {
 
 // The band's text for a failure, in the language of `textos`.
 std::string textoDelFallo(const FalloDeAjustes& fallo, const Textos& textos);
+// The section the failure belongs to: General for the login item, else Terminal.
+SeccionDeAjustes seccionDelFallo(const FalloDeAjustes& fallo);
 
 // What the model reads from the system; the defaults (and null members) are the real ones.
 struct FuentesDeAjustes {

@@ -142,7 +142,11 @@ QWidget* VistaAjustes::construirBarraLateral() {
         auto* f = new FilaDeSeccion(QString::fromLatin1(s.simbolo), s.dibujo, barra);
         f->setObjectName(QStringLiteral("seccion.") + QString::fromLatin1(s.nombre));
         const SeccionDeAjustes seccion = s.seccion;
-        alMarcar(f, [this, seccion] { modelo_.setSeccion(seccion); });
+        alMarcar(f, [this, seccion] {
+            // What failed there is no longer what the user is doing.
+            falloAlGuardar_.reset();
+            modelo_.setSeccion(seccion);
+        });
         l->addWidget(f);
         filas_.push_back(f);
     }
@@ -204,7 +208,10 @@ QWidget* VistaAjustes::construirGeneral() {
             if (guardado) {
                 falloAlGuardar_.reset();
             } else {
-                falloAlGuardar_ = idioma_.textos().idiomaSinGuardar(guardado.error());
+                // Composed in whichever language is shown, like every failure.
+                falloAlGuardar_ = FalloDeLaVentana{
+                    SeccionDeAjustes::general,
+                    [d = guardado.error()](const Textos& t) { return t.idiomaSinGuardar(d); }};
             }
         });
         li->addWidget(o);
@@ -238,7 +245,9 @@ QWidget* VistaAjustes::construirGeneral() {
         if (guardado) {
             falloAlGuardar_.reset();
         } else {
-            falloAlGuardar_ = guardado.error();
+            falloAlGuardar_ = FalloDeLaVentana{
+                SeccionDeAjustes::general,
+                [d = guardado.error()](const Textos& t) { return t.noSePudoGuardarElAjuste(d); }};
         }
         refrescar();
     });
@@ -286,8 +295,11 @@ QWidget* VistaAjustes::construirAcercaDe() {
         if (direccion.scheme() == QLatin1String("https") ||
             direccion.scheme() == QLatin1String("http")) {
             if (!abrirEnlace_(direccion)) {
+                const std::string d = direccion.toString().toStdString();
                 falloAlGuardar_ =
-                    idioma_.textos().noSePudoAbrirEnNavegador(direccion.toString().toStdString());
+                    FalloDeLaVentana{SeccionDeAjustes::acercaDe, [d](const Textos& t) {
+                                         return t.noSePudoAbrirEnNavegador(d);
+                                     }};
                 refrescar();
             }
         }
@@ -313,7 +325,10 @@ void VistaAjustes::elegirTerminal(const std::optional<std::string>& identificado
     if (guardado) {
         falloAlGuardar_.reset();
     } else {
-        falloAlGuardar_ = guardado.error();
+        falloAlGuardar_ =
+            FalloDeLaVentana{SeccionDeAjustes::terminal, [d = guardado.error()](const Textos& t) {
+                                 return t.noSePudoGuardarLaTerminal(d);
+                             }};
     }
 }
 
@@ -333,8 +348,11 @@ void VistaAjustes::refrescar() {
         secciones_[i]->setVisible(s.seccion == actual);
     }
 
-    std::optional<std::string> fallo = falloAlGuardar_;
-    if (!fallo && modelo_.fallo()) {
+    // Each failure shows on the section where its cause is (and can be mended).
+    std::optional<std::string> fallo;
+    if (falloAlGuardar_ && falloAlGuardar_->seccion == actual) {
+        fallo = falloAlGuardar_->texto(t);
+    } else if (modelo_.fallo() && seccionDelFallo(*modelo_.fallo()) == actual) {
         fallo = textoDelFallo(*modelo_.fallo(), t);
     }
     banda_->setVisible(fallo.has_value());

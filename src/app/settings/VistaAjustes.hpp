@@ -4,6 +4,8 @@
 // at login; Terminal: which terminal opens sessions; About: the version and
 // the product's web address). Every text follows the language preference at once.
 
+#include "app/settings/ModeloDeAjustes.hpp"
+
 #include <QUrl>
 #include <QWidget>
 
@@ -21,7 +23,6 @@ namespace tessary::app {
 
 class BotonPequeno;
 class FilaDeSeccion;
-class ModeloDeAjustes;
 class OpcionDeAjuste;
 class PreferenciaDeIdioma;
 
@@ -71,9 +72,14 @@ private:
     AbridorDeEnlaces abrirEnlace_;
     GuardarEleccion guardarEleccion_;
     // A failure of the window's own doing (storing the terminal choice, opening
-    // the web address): the model knows nothing of it, so the band shows it
-    // until the next load or choice.
-    std::optional<std::string> falloAlGuardar_;
+    // the web address): the model knows nothing of it, so the band shows it, in
+    // the language of the moment, on its section until the next load, choice or
+    // change of section.
+    struct FalloDeLaVentana {
+        SeccionDeAjustes seccion;
+        std::function<std::string(const Textos&)> texto;
+    };
+    std::optional<FalloDeLaVentana> falloAlGuardar_;
 
     std::vector<FilaDeSeccion*> filas_;
     QWidget* banda_ = nullptr;

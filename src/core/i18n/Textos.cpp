@@ -18,6 +18,12 @@ std::string unir(std::initializer_list<std::string_view> piezas) {
 // The command key and the places are macOS things; Linux names its own.
 #ifdef __APPLE__
 #define TESSARY_TECLA "\u2318"
+constexpr std::string_view sinManejadorEn =
+    "the system has none registered as the handler for shell scripts";
+constexpr std::string_view sinManejadorEs =
+    "el sistema no tiene ninguna registrada para los guiones de shell";
+constexpr std::string_view dondeEn = "this Mac";
+constexpr std::string_view dondeEs = "esta Mac";
 constexpr std::string_view sinCompatibleEn = "No supported terminal was found on this Mac.";
 constexpr std::string_view sinCompatibleEs =
     "No se encontr\u00F3 ninguna terminal compatible en esta Mac.";
@@ -27,6 +33,10 @@ constexpr std::string_view porQueArranqueEs =
     "Suele ser porque Tessary.app no est\u00E1 en /Applications.";
 #else
 #define TESSARY_TECLA "Ctrl+"
+constexpr std::string_view sinManejadorEn = "the desktop names none of them as its terminal";
+constexpr std::string_view sinManejadorEs = "el escritorio no nombra ninguna como su terminal";
+constexpr std::string_view dondeEn = "this computer";
+constexpr std::string_view dondeEs = "esta computadora";
 constexpr std::string_view sinCompatibleEn = "No supported terminal was found on this computer.";
 constexpr std::string_view sinCompatibleEs =
     "No se encontr\u00F3 ninguna terminal compatible en esta computadora.";
@@ -166,6 +176,115 @@ std::string Textos::noSePudoCambiarArranque(std::string_view d) const {
             {"No se pudo cambiar el arranque autom\u00E1tico: ", d, ". ", porQueArranqueEs});
     }
     return unir({"Could not change the launch-at-login setting: ", d, ". ", porQueArranqueEn});
+}
+
+std::string Textos::noSePudoGuardarLaTerminal(std::string_view d) const {
+    return unir({idioma == Idioma::es ? "No se pudo guardar la terminal elegida: "
+                                      : "Could not save the chosen terminal: ",
+                 d});
+}
+
+std::string Textos::noSePudoGuardarElAjuste(std::string_view d) const {
+    return unir(
+        {idioma == Idioma::es ? "No se pudo guardar el ajuste: " : "Could not save the setting: ",
+         d});
+}
+
+std::string Textos::ningunaTerminalInstalada(std::string_view conocidas) const {
+    if (idioma == Idioma::es) {
+        return unir({"Tessary no encontr\u00F3 ninguna terminal conocida instalada (busca ",
+                     conocidas, "). Sin una terminal no hay d\u00F3nde abrir la sesi\u00F3n."});
+    }
+    return unir({"Tessary found no known terminal installed (it looks for ", conocidas,
+                 "). Without a terminal there is nowhere to open the session."});
+}
+
+std::string Textos::terminalElegidaNoInstalada(std::string_view eleccion,
+                                               std::string_view instaladas) const {
+    if (idioma == Idioma::es) {
+        return unir({"La terminal elegida (", eleccion,
+                     ") no est\u00E1 instalada. Instaladas: ", instaladas, "."});
+    }
+    return unir(
+        {"The chosen terminal (", eleccion, ") is not installed. Installed: ", instaladas, "."});
+}
+
+std::string Textos::variasTerminales(std::string_view instaladas, std::string_view comando) const {
+    if (idioma == Idioma::es) {
+        return unir({"Hay varias terminales instaladas (", instaladas, ") y ", sinManejadorEs,
+                     ". Elige una: ", comando});
+    }
+    return unir({"Several terminals are installed (", instaladas, ") and ", sinManejadorEn,
+                 ". Pick one: ", comando});
+}
+
+std::string Textos::enPalabrasDelUsuario(std::string_view problema) const {
+    const bool es = idioma == Idioma::es;
+    std::string r(problema);
+    const auto cambiarDesde = [&r](std::size_t desde, std::string_view de, std::string_view a) {
+        for (std::size_t i = r.find(de, desde); i != std::string::npos;
+             i = r.find(de, i + a.size())) {
+            r.replace(i, de.size(), a);
+        }
+    };
+    if (const std::size_t clave = r.find("keyNotFound "); clave != std::string::npos) {
+        r.replace(clave, 12, es ? "falta la clave " : "missing key ");
+    }
+    const std::size_t tipo = r.find("typeMismatch");
+    if (tipo == std::string::npos) {
+        return r;
+    }
+    const bool conClave = r.compare(tipo, 13, "typeMismatch ") == 0;
+    r.replace(tipo, conClave ? 13 : 12,
+              es ? (conClave ? "tipo equivocado de " : "tipo equivocado")
+                 : (conClave ? "wrong type of " : "wrong type"));
+    if (es) {
+        // The decoder's words only, after it: paths and texts before it stay.
+        static constexpr std::pair<std::string_view, std::string_view> palabras[] = {
+            {": expected ", ": se esperaba "},
+            {", found ", ", se encontr\u00F3 "},
+            {"a signed 32-bit integer", "un entero de 32 bits con signo"},
+            {"an array", "una lista"},
+            {"an object", "un objeto"},
+            {"a number", "un n\u00FAmero"},
+            {"a string", "un texto"},
+            {"a boolean", "un booleano"},
+            {"a value", "un valor"},
+        };
+        for (const auto& [de, a] : palabras) {
+            cambiarDesde(tipo, de, a);
+        }
+    }
+    return r;
+}
+
+std::string Textos::directorioQueFalta(std::string_view cwd, bool noEsDirectorio) const {
+    if (idioma == Idioma::es) {
+        return unir({"el directorio ", cwd,
+                     noEsDirectorio ? " ya no es un directorio" : " ya no existe",
+                     "; la sesi\u00F3n no se puede reanudar desde all\u00ED"});
+    }
+    return unir({"the directory ", cwd,
+                 noEsDirectorio ? " is not a directory any more" : " no longer exists",
+                 "; the session cannot be resumed from there"});
+}
+
+std::string Textos::sinEstadoDeClaude(std::string_view raiz, std::string_view programa) const {
+    if (idioma == Idioma::es) {
+        return unir({"Todav\u00EDa no hay sesiones de Claude Code en ", dondeEs, ": ", raiz,
+                     " no existe. Ejecuta ", programa,
+                     " una vez en una terminal y Tessary mostrar\u00E1 sus sesiones aqu\u00ED."});
+    }
+    return unir({"No Claude Code sessions on ", dondeEn, " yet: ", raiz, " does not exist. Run ",
+                 programa, " once in a terminal and Tessary will list its sessions here."});
+}
+
+std::string Textos::conteoDePrompts(std::int64_t n) const {
+    // The same loanword in both languages; only one takes the singular.
+    char cifras[24];
+    const auto fin = std::to_chars(cifras, cifras + sizeof cifras, n).ptr;
+    return unir({std::string_view(cifras, static_cast<std::size_t>(fin - cifras)),
+                 n == 1 ? " prompt" : " prompts"});
 }
 
 std::string Textos::copiado(std::string_view identificador) const {

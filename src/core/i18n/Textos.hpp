@@ -94,6 +94,26 @@ struct Textos {
     std::string hoyLaDelSistema(std::string_view terminal) const;
     std::string hoyLaUnica(std::string_view terminal) const;
     std::string noSePudoCambiarArranque(std::string_view descripcion) const;
+    std::string noSePudoGuardarLaTerminal(std::string_view descripcion) const;
+    std::string noSePudoGuardarElAjuste(std::string_view descripcion) const;
+    // The terminal resolution's failures; `conocidas` and `instaladas` are
+    // names joined by ", ", `comando` how to choose one.
+    std::string ningunaTerminalInstalada(std::string_view conocidas) const;
+    std::string terminalElegidaNoInstalada(std::string_view eleccion,
+                                           std::string_view instaladas) const;
+    std::string variasTerminales(std::string_view instaladas, std::string_view comando) const;
+    // A problem met while reading Claude Code's files with the JSON decoder's
+    // own words (keyNotFound "x", typeMismatch "x": expected a number, found
+    // a string) put in the user's; the rest of the message is kept.
+    std::string enPalabrasDelUsuario(std::string_view problema) const;
+    // A session's directory that is gone, or is no directory (`noEsDirectorio`).
+    std::string directorioQueFalta(std::string_view cwd, bool noEsDirectorio) const;
+    // The panel's empty state before Claude Code has ever run: `raiz` is its
+    // state directory and `programa` the command to run, both as the caller
+    // sets them off.
+    std::string sinEstadoDeClaude(std::string_view raiz, std::string_view programa) const;
+    // "1 prompt", "12 prompts".
+    std::string conteoDePrompts(std::int64_t cuantos) const;
     std::string copiado(std::string_view identificador) const;
     std::string noSePudoAbrirEnNavegador(std::string_view direccion) const;
     // A language chosen in the settings that could not be stored: why.

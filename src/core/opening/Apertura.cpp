@@ -39,7 +39,7 @@ DecisionDeApertura decidirApertura(const Session& sesion, const TerminalComparti
                 std::nullopt};
     }
     const Launcher launcher(terminal, ejecutorDePs, std::move(rutaPs), conocidas,
-                            std::move(buscador));
+                            std::move(buscador), textos);
     auto plan = launcher.plan(sesion);
     if (!plan) {
         return {DecisionDeApertura::Error{textoDeFallo(plan.error(), textos)}, std::nullopt};
@@ -60,7 +60,7 @@ DecisionDeApertura decidirApertura(const Session& sesion, const CatalogoDeTermin
                                    const Ejecutor& ejecutorDePs, const Textos& textos,
                                    std::shared_ptr<const BuscadorDeAnfitrion> buscador,
                                    std::string rutaPs) {
-    auto resuelta = catalogo.resolver();
+    auto resuelta = catalogo.resolver(textos);
     if (!resuelta) {
         return {DecisionDeApertura::Error{resuelta.error().mensaje}, std::nullopt};
     }

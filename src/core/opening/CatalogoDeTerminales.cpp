@@ -130,22 +130,20 @@ ListaDeTerminales CatalogoDeTerminales::instaladas() const {
     return r;
 }
 
-std::expected<TerminalResuelta, IndexError> CatalogoDeTerminales::resolver() const {
+std::expected<TerminalResuelta, IndexError>
+CatalogoDeTerminales::resolver(const Textos& textos) const {
     const ListaDeTerminales hay = instaladas();
     if (hay.empty()) {
-        return std::unexpected(
-            fallo("Tessary found no known terminal installed (it looks for " + nombres(conocidas_) +
-                  "). Without a terminal there is nowhere to open the session."));
+        return std::unexpected(fallo(textos.ningunaTerminalInstalada(nombres(conocidas_))));
     }
     if (const auto eleccion = leerEleccion_ ? leerEleccion_() : std::nullopt;
         eleccion && !eleccion->empty()) {
         if (auto t = buscar(*eleccion, hay)) {
             return TerminalResuelta{std::move(t), OrigenDeLaTerminal::eleccionDeLaPersona};
         }
-        // A stale choice is reported, never replaced by another terminal.
-        return std::unexpected(fallo("The chosen terminal (" + *eleccion +
-                                     ") is no longer installed. " +
-                                     "Installed now: " + nombres(hay) + "."));
+        // A stale choice is reported, never replaced by another terminal. (It
+        // may never have been installed: a choice typed with defaults write.)
+        return std::unexpected(fallo(textos.terminalElegidaNoInstalada(*eleccion, nombres(hay))));
     }
     if (const auto manejador = manejadorDelSistema_ ? manejadorDelSistema_() : std::nullopt) {
         if (auto t = buscar(*manejador, hay)) {
@@ -155,16 +153,8 @@ std::expected<TerminalResuelta, IndexError> CatalogoDeTerminales::resolver() con
     if (hay.size() == 1) {
         return TerminalResuelta{hay.front(), OrigenDeLaTerminal::unicaInstalada};
     }
-#ifdef __APPLE__
-    constexpr std::string_view sinManejador =
-        ") and the system has none registered as the handler for shell scripts. ";
-#else
-    constexpr std::string_view sinManejador =
-        ") and the desktop names none of them as its terminal. ";
-#endif
-    return std::unexpected(fallo("Several terminals are installed (" + nombres(hay) +
-                                 std::string(sinManejador) +
-                                 "Pick one: " + comandoParaElegir(hay.front()->identificador())));
+    return std::unexpected(fallo(
+        textos.variasTerminales(nombres(hay), comandoParaElegir(hay.front()->identificador()))));
 }
 
 } // namespace tessary

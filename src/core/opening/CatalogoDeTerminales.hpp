@@ -3,6 +3,7 @@
 // choice, and which one to use, with the reason. Resolution never guesses
 // between several installed terminals: it says how to choose.
 
+#include "core/i18n/Textos.hpp"
 #include "core/index/Modelo.hpp"
 #include "core/opening/Terminal.hpp"
 #include "core/platform/Preferencias.hpp"
@@ -72,8 +73,10 @@ public:
     // The members of `conocidas` that are installed, in order; asks every time.
     ListaDeTerminales instaladas() const;
 
-    // Fails with an IndexError from the launcher whose message is ready to show.
-    std::expected<TerminalResuelta, IndexError> resolver() const;
+    // Fails with an IndexError from the launcher whose message is ready to
+    // show, in the language of `textos`.
+    std::expected<TerminalResuelta, IndexError>
+    resolver(const Textos& textos = Textos(Idioma::en)) const;
 
 private:
     ListaDeTerminales conocidas_;

@@ -6,9 +6,13 @@
 
 namespace tessary {
 
-// Why a window cannot be opened in `cwd` on this machine (it is gone, or is
-// not a directory), or none. Other failures to look (no permission on a
+enum class FaltaDeDirectorio { noExiste, noEsDirectorio };
+
+// Whether a window cannot be opened in `cwd` on this machine because it is
+// gone or is not a directory. Other failures to look (no permission on a
 // parent) are left to the terminal, which reports them in its window.
+std::optional<FaltaDeDirectorio> faltaDeDirectorio(const std::string& cwd);
+// The same, said in English, or none.
 std::optional<std::string> directorioQueFalta(const std::string& cwd);
 
 } // namespace tessary

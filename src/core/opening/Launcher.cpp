@@ -1,6 +1,7 @@
 #include "core/opening/Launcher.hpp"
 
 #include "core/opening/Comillas.hpp"
+#include "core/opening/Directorio.hpp"
 #include "core/text/Blancos.hpp"
 
 #include <charconv>
@@ -75,10 +76,12 @@ BuscadorPorPs::buscar(pid_t pid, const ListaDeTerminales& conocidas,
 }
 
 Launcher::Launcher(TerminalCompartida terminal, const Ejecutor& ejecutor, std::string rutaPs,
-                   ListaDeTerminales conocidas, std::shared_ptr<const BuscadorDeAnfitrion> buscador)
+                   ListaDeTerminales conocidas, std::shared_ptr<const BuscadorDeAnfitrion> buscador,
+                   Textos textos)
     : terminal_(std::move(terminal)), ejecutor_(ejecutor), rutaPs_(std::move(rutaPs)),
       conocidas_(std::move(conocidas)),
-      buscador_(buscador ? std::move(buscador) : std::make_shared<const BuscadorPorPs>(rutaPs_)) {}
+      buscador_(buscador ? std::move(buscador) : std::make_shared<const BuscadorPorPs>(rutaPs_)),
+      textos_(std::move(textos)) {}
 
 std::expected<PlanDeApertura, FalloDeApertura> Launcher::plan(const Session& sesion) const {
     // Checked first, for running sessions too: nothing can be done without it.
@@ -115,6 +118,13 @@ Launcher::planParaReanudar(const Session& sesion, const std::string& sessionId) 
                                      "path"));
     }
     if (auto motivo = terminal_->motivoParaNoAbrir(sesion.cwd)) {
+        // A directory that is gone (the adapter's reason is the English text
+        // of it) is said in the user's language.
+        if (const auto falta = faltaDeDirectorio(sesion.cwd);
+            falta && motivo == directorioQueFalta(sesion.cwd)) {
+            motivo =
+                textos_.directorioQueFalta(sesion.cwd, *falta == FaltaDeDirectorio::noEsDirectorio);
+        }
         return std::unexpected(fallo(std::move(*motivo)));
     }
     return terminal_->planParaReanudar(sesion);

@@ -4,6 +4,7 @@
 // terminal that hosts it, or reported as impossible to focus. `ps` is run
 // only through the given Ejecutor.
 
+#include "core/i18n/Textos.hpp"
 #include "core/index/Modelo.hpp"
 #include "core/opening/BuscadorDeAnfitrion.hpp"
 #include "core/opening/Plan.hpp"
@@ -39,9 +40,12 @@ class Launcher {
 public:
     // `ejecutor` must outlive the launcher. Without a `buscador` the host is
     // found by walking the process's ancestors with `rutaPs`.
+    // `textos`: the language of the failures said in the user's words (a
+    // directory that is gone); the others are English.
     Launcher(TerminalCompartida terminal, const Ejecutor& ejecutor, std::string rutaPs,
              ListaDeTerminales conocidas,
-             std::shared_ptr<const BuscadorDeAnfitrion> buscador = nullptr);
+             std::shared_ptr<const BuscadorDeAnfitrion> buscador = nullptr,
+             Textos textos = Textos(Idioma::en));
 
     std::expected<PlanDeApertura, FalloDeApertura> plan(const Session& sesion) const;
 
@@ -58,6 +62,7 @@ private:
     std::string rutaPs_;
     ListaDeTerminales conocidas_;
     std::shared_ptr<const BuscadorDeAnfitrion> buscador_;
+    Textos textos_;
 };
 
 } // namespace tessary

@@ -6,6 +6,7 @@
 #include "app/look/Estilo.hpp"
 #include "app/look/MarcaDeBarra.hpp"
 #include "app/panel/ListaDeSesiones.hpp"
+#include "core/index/SessionIndex.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -159,6 +160,15 @@ int main(int argc, char** argv) {
         p.escenario.instaladas.clear();
         p.cargar(sesionesDeEjemplo(6, home));
         bien &= guardar(panel(p), dir, "panel-sin-terminal.png");
+    }
+    {
+        // The first run: no Claude Code state yet.
+        PanelDePrueba p;
+        p.cargar({}, {IndexError{IndexSource::transcripts,
+                                 SessionIndex::mensajeSinClaude(SessionIndex::raizDeClaude())}});
+        bien &= guardar(panel(p), dir, "panel-primer-arranque.png");
+        p.modelo().idioma().setIdioma(Idioma::es);
+        bien &= guardar(panel(p), dir, "panel-primer-arranque-es.png");
     }
     bien &= guardar(bandeja(1), dir, "bandeja-1x.png");
     bien &= guardar(bandeja(2), dir, "bandeja-2x.png");

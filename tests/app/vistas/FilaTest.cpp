@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace tessary::app {
 namespace {
 
@@ -93,8 +95,13 @@ TEST(Fila, Texts) {
     EXPECT_EQ(tituloMostrado(s).toStdString(), "Refactor");
     s.tituloOrigen = TitleSource::derivedFromFirstPrompt;
     EXPECT_EQ(tituloMostrado(s).toStdString(), "~ Refactor");
-    s.conteoPrompts = 12;
-    EXPECT_EQ(conteoDePrompts(s, Textos(Idioma::es)).toStdString(), "12 prompts");
+    for (const auto& [cuantos, ingles, espanol] :
+         {std::tuple{1, "1 prompt", "1 prompt"}, std::tuple{0, "0 prompts", "0 prompts"},
+          std::tuple{12, "12 prompts", "12 prompts"}}) {
+        s.conteoPrompts = cuantos;
+        EXPECT_EQ(conteoDePrompts(s, en).toStdString(), ingles);
+        EXPECT_EQ(conteoDePrompts(s, Textos(Idioma::es)).toStdString(), espanol);
+    }
     s.conteoPrompts.reset();
     EXPECT_TRUE(conteoDePrompts(s, en).isEmpty());
 }

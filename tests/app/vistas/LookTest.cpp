@@ -152,8 +152,12 @@ QImage tarjeta(Esquinas esquinas) {
 TEST(Vidrio, CornersFollowTheCompositor) {
     const QImage redonda = tarjeta(Esquinas::redondeadas);
     EXPECT_EQ(alfaEn(redonda, 1, 1), 0);
-    EXPECT_GT(alfaEn(redonda, 50, 40), 230);
-    EXPECT_LT(alfaEn(redonda, 50, 40), 255); // mostly, not fully, opaque
+    // Opaque inside: no compositor here blurs behind a client, and what shows
+    // through unblurred can be read.
+    EXPECT_EQ(alfaEn(redonda, 50, 40), 255);
+    const int borde = alfaEn(redonda, 2, 9);
+    EXPECT_GT(borde, 0) << "the rounded corner's edge blends";
+    EXPECT_LT(borde, 255) << "the rounded corner's edge blends";
 
     // Square corners mean nothing blends the card with the desktop: opaque.
     const QImage cuadrada = tarjeta(Esquinas::rectas);

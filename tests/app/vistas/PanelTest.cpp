@@ -10,13 +10,18 @@
 #include "app/panel/ListaDeSesiones.hpp"
 #include "app/panel/VentanaDelPanel.hpp"
 
+#include "core/index/SessionIndex.hpp"
 #include "core/platform/Hogar.hpp"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace tessary::app {
 namespace {
@@ -188,6 +193,65 @@ TEST(Panel, LooksForSessionsWhileTheFirstRefreshRuns) {
     EXPECT_EQ(linea.color(), Estilo::textoTenue());
     // The field has the focus after every showing.
     EXPECT_TRUE(p.panel->campo().hasFocus() || !QApplication::focusWindow());
+}
+
+TEST(Panel, TheFirstRunIsAnEmptyStateNotAnError) {
+    const char* largo = "/srv/a/rather/long/directory/of/state/shared/by/many/machines/claude";
+    struct Caso {
+        const char* configuracion; // CLAUDE_CONFIG_DIR; null: the tests' own
+        Idioma idioma;
+        const char* ruta;      // as shown
+        const char* consejo;   // the tooltip; null: the full path
+        const char* principio; // how the paragraph starts
+    };
+    const Caso casos[] = {
+        {nullptr, Idioma::en, "~/.claude", nullptr, "No Claude Code sessions on this computer yet"},
+        {nullptr, Idioma::es, "~/.claude", nullptr, "Todav\u00EDa no hay sesiones de Claude Code"},
+        {largo, Idioma::en, "/srv/a/rather/long/direct", largo, "No Claude Code sessions"},
+    };
+    const std::string antes = std::getenv("CLAUDE_CONFIG_DIR");
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.ruta);
+        if (c.configuracion != nullptr) {
+            ::setenv("CLAUDE_CONFIG_DIR", c.configuracion, 1);
+        }
+        const std::string raiz = SessionIndex::raizDeClaude();
+        PanelDePrueba p;
+        p.modelo().idioma().setIdioma(c.idioma);
+        p.cargar({}, {IndexError{IndexSource::transcripts, SessionIndex::mensajeSinClaude(raiz)}});
+        ::setenv("CLAUDE_CONFIG_DIR", antes.c_str(), 1);
+        EXPECT_TRUE(p.panel->banda().isHidden()) << "shown as an error";
+        EXPECT_TRUE(p.panel->lista().lineaVacia().isHidden());
+        const QLabel& parrafo = p.panel->lista().parrafoVacio();
+        ASSERT_FALSE(parrafo.isHidden());
+        const std::string html = parrafo.text().toStdString();
+        QTextDocument documento;
+        documento.setHtml(parrafo.text());
+        const std::string texto = documento.toPlainText().toStdString();
+        EXPECT_TRUE(texto.starts_with(c.principio)) << texto;
+        EXPECT_EQ(texto.find('`'), std::string::npos) << texto;
+        EXPECT_NE(texto.find("claude"), std::string::npos) << texto;
+        // The path never breaks: it is one unbreakable run of the paragraph.
+        EXPECT_NE(
+            html.find("white-space:nowrap; color:" + Estilo::textoAlto().name().toStdString() +
+                      ";\">" + std::string(c.ruta)),
+            std::string::npos)
+            << html;
+        EXPECT_EQ(html.find(Estilo::error().name().toStdString()), std::string::npos) << html;
+        // Wider than the list, it is cut in its middle.
+        EXPECT_EQ(texto.find("\u2026ed/by/many/machines/claude") != std::string::npos,
+                  c.consejo != nullptr)
+            << texto;
+        EXPECT_EQ(parrafo.toolTip().toStdString(), c.consejo ? c.consejo : raiz.c_str());
+        EXPECT_LE(parrafo.width(), p.panel->lista().viewport()->width());
+    }
+    // Once there are sessions the paragraph goes.
+    PanelDePrueba p;
+    p.cargar({}, {IndexError{IndexSource::transcripts,
+                             SessionIndex::mensajeSinClaude(SessionIndex::raizDeClaude())}});
+    p.escenario.indice.poner(IndexResult{sesionesDeEjemplo(2, hogar()), {}});
+    prueba::refrescarYEsperar(p.modelo());
+    EXPECT_TRUE(p.panel->lista().parrafoVacio().isHidden());
 }
 
 TEST(Panel, NoticeBandContentsAndTint) {

@@ -3,10 +3,12 @@
 
 Xvfb with openbox and trayer (an XEmbed tray); tessary over a small Claude
 Code state, with a stand-in `claude` and xterm as the chosen terminal. It
-checks: the first-launch panel, Escape, a tray click placing the panel under
+checks: the first-launch panel (out of the taskbar and the pager), the
+settings window's fixed size hints, Escape, a tray click placing the panel under
 the icon, two words and Return resuming the right session in the right
 directory, a second launch, the context menu, and Ctrl+Q; then, without any
-tray, the panel at every launch, and the icon once a tray appears.
+tray, the panel at every launch, and the icon once a tray appears; and, under
+xcompmgr, that no text of a window behind the card shows through it.
 
 usage: e2e_bandeja.py <path to tessary> [--bus]. Without --bus no session bus
 can be reached (as on a bare machine); with it the test starts a session bus
@@ -168,6 +170,13 @@ class Escritorio:
                 return w
         return None
 
+    def ajustes(self):
+        """The visible settings window's id, or None."""
+        for w, g in self.ventanas():
+            if g[2:] == (620, 460):
+                return w
+        return None
+
     def menu(self):
         """The visible context menu (a popup of tessary's that is neither the
         panel nor the tray icon), or None."""
@@ -228,6 +237,30 @@ class Escritorio:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+def tarjetaSobre(tessary, ocupado, png):
+    """Under xcompmgr, a first-launch panel over a white xterm, blank or full
+    of text: the part of the list with no rows, saved as `png`."""
+    e = Escritorio(tessary)
+    try:
+        e.arrancarX(bandeja=False)
+        e.lanzar(["xcompmgr"])
+        texto = ("yes 'the quick brown fox jumps over the lazy dog 0123456789 THE QUICK BROWN FOX "
+                 "JUMPS OVER THE LAZY DOG 0123456789' | head -120" if ocupado else "true")
+        e.lanzar(["xterm", "-geometry", "180x60+0+0", "-bg", "white", "-fg", "black", "-fa",
+                  "DejaVu Sans Mono", "-fs", "12", "-e", "sh", "-c", texto + "; sleep 600"])
+        esperar(lambda: e.x("xdotool", "search", "--onlyvisible", "--class", "xterm"), "xterm")
+        time.sleep(1)
+        e.lanzar([tessary])
+        w = esperar(e.panel, "the panel under a compositor")
+        time.sleep(0.5)
+        x, y, _, _ = e.geometria(w)
+        r = subprocess.run(["import", "-window", "root", "-crop",
+                            "400x280+%d+%d" % (x + 20, y + 200), "+repage", png], env=e.env)
+        assert r.returncode == 0, r
+    finally:
+        e.cerrar()
+
+
 def principal(tessary, conBus):
     faltan = [p for p in NECESARIOS + (["dbus-daemon", "dbus-send"] if conBus else [])
               if shutil.which(p) is None]
@@ -236,6 +269,17 @@ def principal(tessary, conBus):
         return 77
     e = Escritorio(tessary)
     try:
+        # Without a display: one line that says so, and status 1 (not Qt's abort).
+        for display in (None, ":65000"):
+            env = dict(e.env)
+            env.pop("DISPLAY", None)
+            if display:
+                env["DISPLAY"] = display
+            r = subprocess.run([tessary], env=env, timeout=10, capture_output=True, text=True)
+            assert r.returncode == 1, r
+            assert r.stderr.count("\n") == 1 and "needs a graphical session" in r.stderr, r.stderr
+        print("ok: without a display it says it needs a graphical session and exits 1")
+
         e.arrancarX()
         if conBus:
             e.arrancarBus()
@@ -247,6 +291,24 @@ def principal(tessary, conBus):
         assert (ancho, alto) == (440, 560), (ancho, alto)
         esperar(lambda: e.foco() == str(int(w, 0)) or e.foco() == w, "the panel's focus")
         print("ok: first-launch panel, 440x560, focused")
+        estado = e.x("xprop", "-id", w, "_NET_WM_STATE")
+        for atomo in ("_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"):
+            assert atomo in estado, ("the panel shows in taskbars and pagers", estado)
+        print("ok: the panel skips the taskbar and the pager")
+
+        # Ctrl+, opens the settings: a fixed size, so no window manager offers to maximise it.
+        e.x("xdotool", "key", "ctrl+comma")
+        ajustes = esperar(e.ajustes, "the settings window")
+        pistas = e.x("xprop", "-id", ajustes, "WM_NORMAL_HINTS")
+        assert "minimum size: 620 by 460" in pistas and "maximum size: 620 by 460" in pistas, pistas
+        acciones = esperar(lambda: e.x("xprop", "-id", ajustes, "_NET_WM_ALLOWED_ACTIONS"),
+                           "openbox to list the settings window's actions")
+        assert "_NET_WM_ACTION_CLOSE" in acciones, acciones
+        for accion in ("MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"):
+            assert "_NET_WM_ACTION_" + accion not in acciones, acciones
+        e.x("xdotool", "key", "ctrl+w")
+        esperar(lambda: e.ajustes() is None, "Ctrl+W to close the settings")
+        print("ok: the settings window has a fixed size: no maximise, no resize")
         if conBus:
             esperar(lambda: e.enElBus(app.pid), "tessary on the session bus")
             print("ok: tessary is connected to the session bus")
@@ -263,7 +325,9 @@ def principal(tessary, conBus):
         assert iy + ih <= y <= iy + ih + 12, ("not under the icon", (ix, iy, iw, ih), (x, y))
         assert x <= ix + iw // 2 <= x + 440, ("not under the icon", (ix, iy), (x, y))
         esperar(lambda: e.foco() in (w, str(int(w, 0))), "the focus after a tray click")
-        print("ok: a tray click shows it under the icon, focused")
+        # (Window managers drop the state when a window is withdrawn.)
+        assert "_NET_WM_STATE_SKIP_TASKBAR" in e.x("xprop", "-id", w, "_NET_WM_STATE")
+        print("ok: a tray click shows it under the icon, focused, out of the taskbar")
 
         e.x("xdotool", "type", "--delay", "20", "beta plan")
         e.x("xdotool", "key", "Return")
@@ -296,10 +360,19 @@ def principal(tessary, conBus):
         e.x("xdotool", "key", "Escape")
         esperar(lambda: e.panel() is None, "Escape")
         e.x("xdotool", "mousemove", str(ix + iw // 2), str(iy + ih // 2), "click", "3")
-        esperar(e.menu, "the context menu on a right click")
+        m = esperar(e.menu, "the context menu on a right click")
+        # Beside the icon (under it, the tray being at the top), not over it at the pointer.
+        mx, my, mw, mh = esperar(lambda: (lambda g: g if g[1] >= iy + ih else None)(
+            e.geometria(m)), "the menu to go under the icon", 5)
+        assert my <= iy + ih + 12 and mx <= ix + iw and mx + mw >= ix, \
+            ("not beside the icon", (ix, iy, iw, ih), (mx, my, mw, mh))
+        if shutil.which("import"):
+            brillo = float(e.x("import", "-window", m, "-colorspace", "gray", "-format",
+                               "%[fx:mean]", "info:") or "1")
+            assert brillo < 0.3, ("the menu is not in the card's dark look", brillo)
         e.x("xdotool", "key", "Escape")
         esperar(lambda: e.menu() is None, "the menu to close")
-        print("ok: a right click opens the context menu")
+        print("ok: a right click opens the context menu beside the icon, dark")
 
         e.x("xdotool", "mousemove", str(ix + iw // 2), str(iy + ih // 2), "click", "1")
         esperar(e.panel, "the panel")
@@ -309,6 +382,23 @@ def principal(tessary, conBus):
         print("ok: Ctrl+Q ends tessary with status 0")
     finally:
         e.cerrar()
+
+    # Under a compositor nothing behind the card can be read through it.
+    if shutil.which("xcompmgr") and shutil.which("import") and shutil.which("compare"):
+        dir = tempfile.mkdtemp(prefix="tessary-e2e-vidrio-")
+        try:
+            blanco, ocupado = os.path.join(dir, "blanco.png"), os.path.join(dir, "ocupado.png")
+            tarjetaSobre(tessary, False, blanco)
+            tarjetaSobre(tessary, True, ocupado)
+            r = subprocess.run(["compare", "-metric", "PAE", blanco, ocupado, "null:"],
+                               capture_output=True, text=True)
+            diferencia = float(r.stderr.split()[0])
+            assert diferencia <= 2 * 257, ("the window behind shows through the card", r.stderr)
+        finally:
+            shutil.rmtree(dir, ignore_errors=True)
+        print("ok: under a compositor the window behind does not show through the card")
+    else:
+        print("skipped: the card under a compositor (xcompmgr or ImageMagick missing)")
 
     # No tray at all: the panel is how the application is reached.
     e = Escritorio(tessary)

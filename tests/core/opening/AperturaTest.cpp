@@ -189,9 +189,9 @@ TEST(Apertura, FailuresBecomeTheTextShown) {
         [] { return std::optional<std::string>(); });
     const auto sinTerminal = decidirApertura(sesion(), vacio, ps, espanol);
     EXPECT_EQ(std::get<DecisionDeApertura::Error>(sinTerminal.caso).texto,
-              "Tessary found no known terminal installed (it looks for ). Without a terminal "
-              "there is nowhere to open the session.")
-        << "the catalogue's message is shown unchanged, in English";
+              "Tessary no encontr\u00F3 ninguna terminal conocida instalada (busca ). Sin una "
+              "terminal no hay d\u00F3nde abrir la sesi\u00F3n.")
+        << "the catalogue's message, in the interface's language";
     EXPECT_FALSE(sinTerminal.resuelta.has_value());
 
     Session sinId = sesion();

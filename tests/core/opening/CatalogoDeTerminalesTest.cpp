@@ -67,7 +67,7 @@ TEST(CatalogoDeTerminales, Resolution) {
          apple,
          {},
          O::unicaInstalada,
-         "The chosen terminal (com.googlecode.iterm2) is no longer installed. Installed now: "
+         "The chosen terminal (com.googlecode.iterm2) is not installed. Installed: "
          "Terminal."},
         {"choice of no supported terminal quotes it",
          {iterm, apple},
@@ -75,7 +75,7 @@ TEST(CatalogoDeTerminales, Resolution) {
          {},
          {},
          O::unicaInstalada,
-         "The chosen terminal (org.vim.MacVim) is no longer installed. Installed now: iTerm2, "
+         "The chosen terminal (org.vim.MacVim) is not installed. Installed: iTerm2, "
          "Terminal."},
         {"only one installed, and it is the handler",
          {apple},

@@ -83,7 +83,7 @@ TEST(TerminalesLinux, OpeningArgumentLists) {
     };
     // The values are arguments of their own after a fixed script; what that
     // script does with them is run for real below.
-    const auto sh = palabrasDeArranque(cwdDificil, idDeSesion, "/bin/zsh", "claude -r \"$i\"");
+    const auto sh = palabrasDeArranque(cwdDificil, idDeSesion, "/bin/zsh", arranque::claude);
     ASSERT_EQ(sh.size(), 11u);
     EXPECT_EQ((std::vector<std::string>(sh.begin(), sh.begin() + 2)),
               (std::vector<std::string>{"/bin/sh", "-c"}));
@@ -93,7 +93,7 @@ TEST(TerminalesLinux, OpeningArgumentLists) {
         antes.insert(antes.end(), sh.begin(), sh.end());
         return antes;
     };
-    const std::string cadena = cadenaDeArranque(idDeSesion, "/bin/zsh", "claude -r \"$i\"");
+    const std::string cadena = cadenaDeArranque(idDeSesion, "/bin/zsh", arranque::claude);
     const Caso casos[] = {
         {"kitty", b + "kitty", con({"--directory=" + cwdDificil})},
         {"org.wezfurlong.wezterm", b + "wezterm", con({"start", "--cwd=" + cwdDificil, "--"})},
@@ -381,6 +381,13 @@ TEST(TerminalesLinux, ADirectoryThatIsGoneIsRefusedBeforeAnythingRuns) {
         EXPECT_EQ(std::get<IndexError>(plan.error()),
                   (IndexError{IndexSource::launcher, *c.mensaje}));
     }
+    // In the panel's language when it is Spanish.
+    const auto enEspanol = Launcher(xterm, ps, "/bin/ps", {}, nullptr, Textos(Idioma::es))
+                               .plan(sesionEn(raiz + "/borrado"));
+    ASSERT_FALSE(enEspanol.has_value());
+    EXPECT_EQ(std::get<IndexError>(enEspanol.error()).mensaje,
+              "el directorio " + raiz +
+                  "/borrado ya no existe; la sesi\u00F3n no se puede reanudar desde all\u00ED");
     EXPECT_TRUE(ps.llamadas.empty());
 }
 
@@ -413,6 +420,37 @@ TEST(TerminalesLinux, AProfileThatLeavesTheDirectoryStopsTheResume) {
                              "session was not resumed"),
               std::string::npos)
         << r->salida;
+}
+
+// A claude that only an interactive shell's rc file puts on PATH: the window
+// says so in one line, not with sh's "claude: not found".
+TEST(TerminalesLinux, AClaudeMissingFromTheLoginPathIsSaidInOneLine) {
+    MaquinaLinux m;
+    m.programa("xterm");
+    m.archivo("home/.bashrc", "PATH=/opt/claude/bin:$PATH\n");
+    std::filesystem::create_directories(m.raiz() / "proyecto");
+    m.entorno["SHELL"] = "/bin/sh";
+    const auto plan = adaptador(m.sistema(), "debian-xterm")
+                          ->planParaReanudar(sesionEn((m.raiz() / "proyecto").string()));
+    const auto& args = plan.comandos()->front().args;
+    std::vector<std::string> ejecutar = {"-c",
+                                         "exec \"$@\" < /dev/null",
+                                         "sh",
+                                         "/usr/bin/env",
+                                         "-i",
+                                         "HOME=" + (m.raiz() / "home").string(),
+                                         "PATH=/usr/bin:/bin"};
+    ejecutar.insert(ejecutar.end(), args.begin() + 1, args.end());
+    const auto r = EjecutorDeProcesos{}.correr("/bin/sh", ejecutar);
+    ASSERT_TRUE(r.has_value());
+    // The window's first line; with no input here, the login shell left in the
+    // window afterwards ends at once and says so on a line of its own.
+    EXPECT_TRUE(r->salida.starts_with(
+        "tessary: claude is not on the PATH that the login shell /bin/sh sets, so the "
+        "session was not resumed; the README of Tessary says where to set it (a login "
+        "profile such as ~/.profile, not ~/.bashrc)\n"))
+        << r->salida;
+    EXPECT_EQ(r->salida.find("not found"), std::string::npos) << r->salida;
 }
 
 TEST(TerminalesLinux, InstalledWhenItsProgramIsFound) {

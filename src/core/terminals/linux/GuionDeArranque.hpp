@@ -9,8 +9,14 @@
 namespace tessary {
 
 namespace arranque {
-// The resume command proper; $i is the session id.
-inline constexpr std::string_view claude = "claude -r \"$i\"";
+// The resume command proper; $i is the session id, $l the login shell. A
+// claude that the login shell's PATH lacks is said in one line, not left to
+// sh's "claude: not found".
+inline constexpr std::string_view claude =
+    "if command -v claude >/dev/null 2>&1; then claude -r \"$i\"; else echo \"tessary: claude is "
+    "not on the PATH that the login shell $l sets, so the session was not resumed; the "
+    "README of Tessary says where to set it (a login profile such as ~/.profile, not ~/.bashrc)\" "
+    ">&2; fi";
 } // namespace arranque
 
 // What a new window runs: /bin/sh with a fixed script and the directory, the
