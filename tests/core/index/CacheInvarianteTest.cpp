@@ -325,6 +325,13 @@ TEST_P(CacheInvariante, CachedBuildsAreFullBuildsAfterEveryChange) {
     escribir(e.history(), lineaDeHistory(conPrompts, "one more", 1900000000005), std::ios::app);
     e.historyDeAntes();
     comparar(e, "history appended again");
+    const std::string sinFin = lineaDeHistory(conPrompts, "no line feed yet", 1000000001);
+    escribir(e.history(), sinFin.substr(0, sinFin.size() - 1), std::ios::app);
+    e.historyDeAntes();
+    comparar(e, "a whole last line without its line feed");
+    escribir(e.history(), "\n", std::ios::app);
+    e.historyDeAntes();
+    comparar(e, "its line feed");
 
     // Up to ten transcripts grow: ordinary records, names, AI titles.
     for (std::size_t i = 0; i < ts.size() && i < 10; ++i) {
