@@ -245,6 +245,7 @@ std::expected<HistoryResult, IndexError> leerHistory(const std::string& ruta, un
         cola->reservar(sinFin);
         std::memcpy(cola->datos.datos(), p + i, sinFin);
         cola->fin = sinFin;
+        cola->desplazamiento = actual->desplazamiento + (i - actual->inicio);
         cola->conFinal = true;
         cola->ultimo = true;
         actual->fin = i;
