@@ -209,6 +209,9 @@ std::string masTranscripcion(const std::string& id) {
 }
 
 std::string cli;
+// Builds keep every prompt and make them searchable, as the panel's do, and
+// the CLI searches them (`list --json WORD`); empty: neither.
+std::string palabra;
 
 double correrCli(const Estado& e, const std::string& cacheHome) {
     std::vector<std::string> entorno{"CLAUDE_CONFIG_DIR=" + e.dir,
@@ -230,7 +233,9 @@ double correrCli(const Estado& e, const std::string& cacheHome) {
     std::string programa = cli;
     char lista[] = "list";
     char json[] = "--json";
-    char* args[] = {programa.data(), lista, json, nullptr};
+    std::string buscada = palabra;
+    char* args[] = {programa.data(), lista, json, palabra.empty() ? nullptr : buscada.data(),
+                    nullptr};
     const auto t0 = Reloj::now();
     pid_t pid = 0;
     const int r = ::posix_spawn(&pid, programa.c_str(), &acciones, nullptr, args, env.data());
@@ -295,7 +300,10 @@ Fila medir(const std::string& nombre, const std::string& datos, const std::strin
         f.bytesTranscripciones += a.bytes;
     }
     const auto construir = [&](UsoDeCache uso) {
-        return SessionIndex::construir(e.history(), e.proyectos(), e.vivas(), e.raiz(), uso);
+        IndexResult r = SessionIndex::construir(e.history(), e.proyectos(), e.vivas(), e.raiz(),
+                                                uso, {}, !palabra.empty());
+        SessionIndex::plegarPrompts(r);
+        return r;
     };
     // Warm: a first, unmeasured run of each.
     sueloCompleto(e, plan);
@@ -384,8 +392,11 @@ void uso() {
     std::fprintf(stderr,
                  "usage: tessary-bench-cache [--data DIR] [--work DIR] [--reps N] [--cpus N]\n"
                  "         [--cli PATH] [--only heavy,small,interleaved,runs,tiny,windows]\n"
+                 "         [--prompts WORD]\n"
                  "DIR holds the states written by tessary-bench-state; they are only read.\n"
-                 "WORK (default DIR/../bench-cache) gets a mirror of each in turn.\n");
+                 "WORK (default DIR/../bench-cache) gets a mirror of each in turn.\n"
+                 "--prompts: builds keep every prompt, searchable, as the panel's do, and\n"
+                 "the CLI runs list --json WORD.\n");
 }
 
 int principal(int argc, char** argv) {
@@ -412,6 +423,8 @@ int principal(int argc, char** argv) {
             solo = argv[++i];
         } else if (a == "--cli") {
             cli = argv[++i];
+        } else if (a == "--prompts") {
+            palabra = argv[++i];
         } else {
             uso();
             return 2;
@@ -431,8 +444,11 @@ int principal(int argc, char** argv) {
     }
     double carga[3] = {0, 0, 0};
     ::getloadavg(carga, 3);
-    std::printf("Tessary index cache: %d CPUs in use, median of %d runs (load average %.1f)\n\n",
-                cpusDisponibles(), repeticiones, carga[0]);
+    std::printf(
+        "Tessary index cache: %d CPUs in use, median of %d runs (load average %.1f)%s%s\n\n",
+        cpusDisponibles(), repeticiones, carga[0],
+        palabra.empty() ? "" : "; every prompt kept and searchable, the CLI searching ",
+        palabra.c_str());
     std::printf("%-11s %6s %9s %8s | %8s %8s %6s %8s %6s | %8s %8s %6s %8s %6s | %9s %9s %5s "
                 "%9s %9s %5s | %8s %8s\n",
                 "state", "files", "MB", "floor", "same", "same/f", "CLI", "CLI/f", "", "grown",
