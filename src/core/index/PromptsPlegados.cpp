@@ -187,6 +187,21 @@ public:
         }
     }
 
+    // The index of `w` among the words added, or none.
+    std::optional<std::size_t> buscar(std::string_view w) const {
+        const std::uint64_t h = hashDe(w);
+        const std::size_t mascara = ranuras_.size() - 1;
+        for (std::size_t i = h & mascara;; i = (i + 1) & mascara) {
+            const Ranura& r = ranuras_[i];
+            if (r.indice == 0) {
+                return std::nullopt;
+            }
+            if (r.hash == h) {
+                return r.indice - 1;
+            }
+        }
+    }
+
     const std::vector<std::string_view>& palabras() const { return palabras_; }
     const std::vector<std::uint32_t>& ultimos() const { return ultimo_; }
 
@@ -249,6 +264,7 @@ struct Taller {
     std::string uno;
     std::vector<std::uint32_t> porTiempo;
     std::vector<std::uint32_t> rango;
+    std::vector<bool> tambienEnA;
     std::optional<texto::Plegador> plegador;
 };
 
@@ -382,16 +398,19 @@ constexpr std::size_t porPieza = 64;
 // One session's folded prompts, `a`, followed by the later `b`: the prompts
 // ranked together by time (ties in file order, as every line of `b` follows
 // those of `a`), `a`'s words first, then those only `b` uses, in `b`'s order,
-// as folding them all at once orders them.
+// as folding them all at once orders them. Words are told apart by their
+// hash, as when they are folded.
 PromptsGuardadosDeSesion unirSesion(const PromptsGuardadosDeSesion& a,
-                                    const PromptsGuardadosDeSesion& b) {
+                                    const PromptsGuardadosDeSesion& b, Taller& w) {
     const std::size_t na = a.tiempos.size();
     const std::size_t nb = b.tiempos.size();
     PromptsGuardadosDeSesion r;
     r.tiempos.reserve(na + nb);
     r.plegados.lineas.reserve(na + nb);
-    std::vector<std::uint32_t> rangoA(na);
-    std::vector<std::uint32_t> rangoB(nb);
+    std::vector<std::uint32_t>& rangoA = w.porTiempo;
+    std::vector<std::uint32_t>& rangoB = w.rango;
+    rangoA.resize(na);
+    rangoB.resize(nb);
     for (std::size_t i = 0, j = 0; i < na || j < nb;) {
         const auto k = static_cast<std::uint32_t>(r.tiempos.size());
         if (j == nb || (i < na && a.tiempos[i] <= b.tiempos[j])) {
@@ -404,29 +423,36 @@ PromptsGuardadosDeSesion unirSesion(const PromptsGuardadosDeSesion& a,
             r.plegados.lineas.push_back(b.plegados.lineas[j++]);
         }
     }
-    r.plegados.palabras = a.plegados.palabras;
-    r.plegados.ultimoUso.reserve(a.plegados.ultimoUso.size() + b.plegados.ultimoUso.size());
-    std::unordered_map<std::string_view, std::size_t> deA;
-    deA.reserve(a.plegados.ultimoUso.size());
-    std::string_view resto = a.plegados.palabras;
-    for (std::size_t k = 0; k < a.plegados.ultimoUso.size(); ++k) {
-        const std::size_t lf = resto.find('\n');
-        deA.emplace(resto.substr(0, lf), k);
-        resto.remove_prefix(lf + 1);
-        r.plegados.ultimoUso.push_back(rangoA[a.plegados.ultimoUso[k]]);
-    }
-    resto = b.plegados.palabras;
+    // `b`'s words in a table, with their last uses ranked anew.
+    w.plegadas.empezar(b.plegados.ultimoUso.size());
+    std::string_view resto = b.plegados.palabras;
     for (std::size_t k = 0; k < b.plegados.ultimoUso.size(); ++k) {
         const std::size_t lf = resto.find('\n');
-        const std::string_view palabra = resto.substr(0, lf);
+        w.plegadas.anadir(resto.substr(0, lf), rangoB[b.plegados.ultimoUso[k]]);
         resto.remove_prefix(lf + 1);
-        const std::uint32_t uso = rangoB[b.plegados.ultimoUso[k]];
-        if (const auto it = deA.find(palabra); it != deA.end()) {
-            r.plegados.ultimoUso[it->second] = std::max(r.plegados.ultimoUso[it->second], uso);
-        } else {
-            r.plegados.palabras.append(palabra);
+    }
+    const std::size_t enB = w.plegadas.palabras().size();
+    std::vector<bool>& tambienEnA = w.tambienEnA;
+    tambienEnA.assign(enB, false);
+    r.plegados.palabras.reserve(a.plegados.palabras.size() + b.plegados.palabras.size());
+    r.plegados.palabras = a.plegados.palabras;
+    r.plegados.ultimoUso.reserve(a.plegados.ultimoUso.size() + enB);
+    resto = a.plegados.palabras;
+    for (std::size_t k = 0; k < a.plegados.ultimoUso.size(); ++k) {
+        const std::size_t lf = resto.find('\n');
+        std::uint32_t uso = rangoA[a.plegados.ultimoUso[k]];
+        if (const auto i = w.plegadas.buscar(resto.substr(0, lf))) {
+            tambienEnA[*i] = true;
+            uso = std::max(uso, w.plegadas.ultimos()[*i]);
+        }
+        r.plegados.ultimoUso.push_back(uso);
+        resto.remove_prefix(lf + 1);
+    }
+    for (std::size_t i = 0; i < enB; ++i) {
+        if (!tambienEnA[i]) {
+            r.plegados.palabras.append(w.plegadas.palabras()[i]);
             r.plegados.palabras += '\n';
-            r.plegados.ultimoUso.push_back(uso);
+            r.plegados.ultimoUso.push_back(w.plegadas.ultimos()[i]);
         }
     }
     return r;
@@ -543,15 +569,29 @@ PromptsGuardados PromptsGuardados::con(const PromptsCrudos& nuevos, unsigned hil
         return r;
     }
     PromptsGuardados suyos = nuevos.guardar(reglaTurca, hilos);
+    // The sessions that had prompts already are joined on every thread.
+    std::vector<std::pair<std::shared_ptr<const PromptsGuardadosDeSesion>*,
+                          const PromptsGuardadosDeSesion*>>
+        unir;
     for (auto& [id, p] : suyos.porSesion) {
         auto it = r.porSesion.find(id);
         if (it == r.porSesion.end()) {
             r.porSesion.emplace(id, std::move(p));
         } else {
-            it->second =
-                std::make_shared<const PromptsGuardadosDeSesion>(unirSesion(*it->second, *p));
+            unir.emplace_back(&it->second, p.get());
         }
     }
+    std::vector<Taller> talleres(std::max(1u, hilos));
+    const std::size_t piezas = (unir.size() + porPieza - 1) / porPieza;
+    detalle::enParalelo(piezas, static_cast<unsigned>(talleres.size()),
+                        [&](std::size_t pieza, unsigned hilo) {
+                            const std::size_t fin = std::min(unir.size(), (pieza + 1) * porPieza);
+                            for (std::size_t k = pieza * porPieza; k < fin; ++k) {
+                                auto& [donde, nuevo] = unir[k];
+                                *donde = std::make_shared<const PromptsGuardadosDeSesion>(
+                                    unirSesion(**donde, *nuevo, talleres[hilo]));
+                            }
+                        });
     return r;
 }
 
