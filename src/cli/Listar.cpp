@@ -151,9 +151,7 @@ void conMaquinas(IndexResult& r) {
             }
             if (c.listado->problemas > 0) {
                 r.errores.push_back(
-                    {IndexSource::remote, d + ": met " + std::to_string(c.listado->problemas) +
-                                              " problems reading its Claude Code state; `ssh " + d +
-                                              " tessary-cli list` shows them"});
+                    {IndexSource::remote, remoto::lineaDeProblemas(d, c.listado->problemas)});
             }
         }
     }

@@ -98,9 +98,10 @@ TEST(VentanaDeAjustes, TheSidebarPicksTheSectionAndItSurvivesClosing) {
     const Caso casos[] = {
         {"seccion.terminal", SeccionDeAjustes::terminal, "terminal.automatica"},
         {"seccion.about", SeccionDeAjustes::acercaDe, "web"},
+        {"seccion.machines", SeccionDeAjustes::maquinas, "nuevaMaquina"},
         {"seccion.general", SeccionDeAjustes::general, "arranque"},
     };
-    const char* todos[] = {"terminal.automatica", "web", "arranque"};
+    const char* todos[] = {"terminal.automatica", "web", "nuevaMaquina", "arranque"};
     EntornoDeAjustes e;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.fila);

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,6 +73,18 @@ TEST(CapturasDeAjustes, EverySectionInBothLanguages) {
          {kitty, gnome, ghostty},
          gnome,
          nada},
+        {"settings-machines-en.png",
+         Idioma::en,
+         "seccion.machines",
+         {kitty},
+         {},
+         [](EntornoDeAjustes& e) {
+             (void)e.almacen->escribir(claveMaquinas, ListaDeTextos{"dev@buildbox", "gpu.lab"});
+             e.controlador->ocultar();
+             e.mostrar();
+             e.hijo<QLineEdit>("nuevaMaquina").setText("ana@nas");
+         }},
+        {"settings-machines-es.png", Idioma::es, "seccion.machines", {kitty}, {}, nada},
         {"settings-about-en.png", Idioma::en, "seccion.about", {kitty}, {}, nada},
         {"settings-about-es.png", Idioma::es, "seccion.about", {kitty}, {}, nada},
         {"settings-failure-en.png",

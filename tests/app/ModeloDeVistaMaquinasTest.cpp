@@ -179,3 +179,32 @@ TEST(ModeloDeVistaMaquinas, ReturnOpensTheLocalTerminalRunningSshToThatMachine) 
 
 } // namespace
 } // namespace tessary::app
+
+namespace tessary::app {
+namespace {
+
+// A machine that answers while this machine's index is still being built is
+// joined once that list is published, not lost under it.
+TEST(ModeloDeVistaMaquinas, AnAnswerDuringTheLocalRefreshIsJoinedAfterIt) {
+    Escenario e;
+    MaquinasFalsas f;
+    f.respuestas.emplace("box",
+                         remoto::ConsultaDeMaquina{
+                             "box", remoto::ListadoRemoto{{de("box", "far", "f1", 30)}, 0}, {}});
+    auto entorno = e.entorno();
+    f.poner(entorno, {"box"});
+    e.indice.poner({{local("here", 20)}, {}});
+    e.indice.compuerta.cerrar();
+    ModeloDeVista m(entorno);
+    m.refrescar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.consultas == 1; }, 10000));
+    QTest::qWait(50); // its answer is back on this thread while the index waits
+    e.indice.compuerta.abrir();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m.refrescando(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.resultado().sesiones.size() == 2; }, 10000));
+    EXPECT_EQ(titulos(m), (std::vector<std::string>{"far", "here"}));
+    ASSERT_TRUE(ModeloDeVista::esperarTareasDeFondo());
+}
+
+} // namespace
+} // namespace tessary::app

@@ -4,12 +4,9 @@
 // and an ssh configuration handed to ssh with -F by an `ssh` first on PATH,
 // so that nothing of the real ~/.ssh is read or written. Each port is a
 // machine with its own PATH (and so its own tessary-cli, or none) and its
-// own Claude Code state.
+// own Claude Code state. No test framework in it: the benchmarks use it too.
 
-#include "support/ApoyoDeApertura.hpp"
 #include "core/processes/EjecutorDeProcesos.hpp"
-
-#include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -26,8 +23,10 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +34,11 @@
 extern char** environ;
 
 namespace tessary::prueba {
+
+inline std::string leerTodo(const std::filesystem::path& ruta) {
+    std::ifstream f(ruta, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
 
 inline bool haySshd() {
     return ::access("/usr/sbin/sshd", X_OK) == 0 && ::access("/usr/bin/ssh", X_OK) == 0 &&
@@ -178,7 +182,7 @@ public:
 
         std::string known;
         std::string cliente;
-        const std::string clave = leerArchivo(raiz_ / "host_ed25519.pub");
+        const std::string clave = leerTodo(raiz_ / "host_ed25519.pub");
         for (const auto& m : maquinas_) {
             known += "[127.0.0.1]:" + std::to_string(m.puerto) + " " + clave;
             cliente += "Host " + m.alias + "\n  HostName 127.0.0.1\n  Port " +
@@ -240,14 +244,16 @@ public:
     std::filesystem::path path() const { return raiz_ / "path"; }
     std::filesystem::path ssh() const { return raiz_ / "path" / "ssh"; }
     std::filesystem::path clienteDir() const { return raiz_ / "cliente"; }
-    std::string registro() const { return leerArchivo(raiz_ / "sshd.log"); }
+    std::string registro() const { return leerTodo(raiz_ / "sshd.log"); }
 
 private:
     static void generarClave(const std::filesystem::path& ruta) {
         const auto r = EjecutorDeProcesos(std::chrono::seconds(30))
                            .correr("/usr/bin/ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-C",
                                                            "tessary-test", "-f", ruta.string()});
-        ASSERT_TRUE(r && r->codigo == 0) << (r ? r->salida : r.error().descripcion);
+        if (!r || r->codigo != 0) {
+            throw std::runtime_error("ssh-keygen: " + (r ? r->salida : r.error().descripcion));
+        }
     }
 
     std::filesystem::path raiz_;

@@ -36,6 +36,8 @@ struct ModeloDeVista::Preparado {
     // The prompts as read, made searchable after the list is published.
     std::shared_ptr<const PromptsCrudos> porPlegar;
     std::string history;
+    // Which answers of other machines it holds (versionDeRespuestas_).
+    std::uint64_t respuestas = 0;
 };
 
 namespace {
@@ -119,8 +121,10 @@ void devolverMemoriaLibre() {
 #endif
 }
 
-// The threads that wait on other machines: up to 10 s each, so never the
-// ones a refresh of this machine needs.
+// The threads that wait on other machines (up to 10 s each, so never the
+// ones a refresh of this machine needs) and join their answers. They keep the
+// main thread's priority, as does the ssh they start: what they do next is
+// what the user waits for, and they mostly wait.
 QThreadPool& deMaquinas() {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
@@ -141,7 +145,7 @@ std::vector<std::string> maquinasGuardadas() {
 
 // Runs `trabajo` on a thread of `pool` and hands its value to `alTerminar` on
 // the thread of `contexto`. When `contexto` is gone by then, the value is
-// dropped. Openings' threads keep their priority.
+// dropped. Only the refreshes' threads are lowered.
 template <typename T, typename Trabajo, typename AlTerminar>
 void enSegundoPlano(QObject* contexto, Trabajo trabajo, AlTerminar alTerminar,
                     QThreadPool& pool = fondo()) {
@@ -154,7 +158,7 @@ void enSegundoPlano(QObject* contexto, Trabajo trabajo, AlTerminar alTerminar,
                      });
     vigia->setFuture(promesa->future());
     promesa->start();
-    pool.start([promesa, trabajo = std::move(trabajo), ceder = &pool != &deAperturas()]() mutable {
+    pool.start([promesa, trabajo = std::move(trabajo), ceder = &pool == &fondo()]() mutable {
         if (ceder) {
             cederAlHiloPrincipal();
         }
@@ -458,8 +462,10 @@ void ModeloDeVista::refrescar() {
     consultarMaquinas();
     enSegundoPlano<std::shared_ptr<Preparado>>(
         this,
-        [construir = entorno_.construirIndice, avances = std::weak_ptr(avances_)] {
-            const auto preparar = [](IndexResult r) {
+        [construir = entorno_.construirIndice, avances = std::weak_ptr(avances_),
+         respuestas = respuestasEnOrden(), version = versionDeRespuestas_] {
+            // The other machines' latest answers are joined here too, off the main thread.
+            const auto preparar = [&respuestas, version](IndexResult r) {
                 auto p = std::make_shared<Preparado>();
                 p->resultado = std::move(r);
                 p->porPlegar = std::move(p->resultado.promptsPorPlegar);
@@ -468,8 +474,15 @@ void ModeloDeVista::refrescar() {
                 p->prompts =
                     std::make_shared<const PromptsDelIndice>(std::move(p->resultado.prompts));
                 p->resultado.prompts = {};
-                p->buscador =
-                    std::make_shared<const BuscadorDeSesiones>(p->resultado.sesiones, p->prompts);
+                if (respuestas.empty()) {
+                    p->buscador = std::make_shared<const BuscadorDeSesiones>(p->resultado.sesiones,
+                                                                             p->prompts);
+                } else {
+                    Preparado unido = conMaquinas(std::move(p->resultado), p->prompts, respuestas);
+                    p->resultado = std::move(unido.resultado);
+                    p->buscador = std::move(unido.buscador);
+                }
+                p->respuestas = version;
                 return p;
             };
             return preparar(construir([&](IndexResult primero) {
@@ -508,9 +521,7 @@ void ModeloDeVista::publicar(Preparado preparado) {
     ++publicados_;
     auto porPlegar = std::move(preparado.porPlegar);
     std::string history = std::move(preparado.history);
-    if (!respuestas_.empty()) {
-        preparado = conMaquinas(std::move(preparado.resultado), std::move(preparado.prompts));
-    }
+    const bool faltanRespuestas = preparado.respuestas != versionDeRespuestas_;
     setResultado(std::move(preparado));
     if (porPlegar) {
         plegarPrompts(std::move(porPlegar), std::move(history));
@@ -520,6 +531,9 @@ void ModeloDeVista::publicar(Preparado preparado) {
     corregirSeleccion();
     if (vigia_ != nullptr) {
         vigia_->vigilar(); // the directory may have appeared since
+    }
+    if (faltanRespuestas) {
+        unirMaquinas(); // a machine answered while this machine's index was built
     }
 }
 
@@ -582,37 +596,82 @@ void ModeloDeVista::consultarMaquinas() {
                     return; // removed from the list since
                 }
                 respuestas_.insert_or_assign(c.destino, std::move(c));
-                // Joined to what is listed now; the query and the selection stay.
-                IndexResult local;
-                for (const Session& s : resultado_.sesiones) {
-                    if (!s.maquina) {
-                        local.sesiones.push_back(s);
-                    }
-                }
-                for (const IndexError& e : resultado_.errores) {
-                    if (e.fuente != IndexSource::remote) {
-                        local.errores.push_back(e);
-                    }
-                }
-                setResultado(conMaquinas(std::move(local), prompts_));
-                corregirSeleccion();
+                ++versionDeRespuestas_;
+                unirMaquinas();
             },
             deMaquinas());
     }
 }
 
+std::vector<remoto::ConsultaDeMaquina> ModeloDeVista::respuestasEnOrden() const {
+    std::vector<remoto::ConsultaDeMaquina> r;
+    for (const std::string& destino : maquinas_) {
+        if (const auto it = respuestas_.find(destino); it != respuestas_.end()) {
+            r.push_back(it->second);
+        }
+    }
+    return r;
+}
+
+void ModeloDeVista::unirMaquinas() {
+    if (refrescando_) {
+        return; // the refresh's publication joins the latest answers
+    }
+    if (uniendo_) {
+        unirOtraVez_ = true;
+        return;
+    }
+    uniendo_ = true;
+    // This machine's part of what is listed now, live states included.
+    IndexResult local;
+    for (const Session& s : resultado_.sesiones) {
+        if (!s.maquina) {
+            local.sesiones.push_back(s);
+        }
+    }
+    for (const IndexError& e : resultado_.errores) {
+        if (e.fuente != IndexSource::remote) {
+            local.errores.push_back(e);
+        }
+    }
+    const std::uint64_t desde = resultados_;
+    enSegundoPlano<std::shared_ptr<Preparado>>(
+        this,
+        [local = std::move(local), prompts = prompts_, respuestas = respuestasEnOrden(),
+         version = versionDeRespuestas_]() mutable {
+            auto p = std::make_shared<Preparado>(
+                conMaquinas(std::move(local), std::move(prompts), respuestas));
+            p->respuestas = version;
+            return p;
+        },
+        [this, desde, prompts = prompts_](std::shared_ptr<Preparado> p) {
+            uniendo_ = false;
+            // Made over the list and the prompts of now: else made again.
+            if (resultados_ == desde && prompts_ == prompts && !refrescando_) {
+                const bool faltan = p->respuestas != versionDeRespuestas_;
+                setResultado(std::move(*p)); // the query and the selection stay
+                corregirSeleccion();
+                unirOtraVez_ = unirOtraVez_ || faltan;
+            } else {
+                unirOtraVez_ = true;
+            }
+            if (unirOtraVez_) {
+                unirOtraVez_ = false;
+                unirMaquinas();
+            }
+        },
+        deMaquinas());
+}
+
 ModeloDeVista::Preparado
-ModeloDeVista::conMaquinas(IndexResult local,
-                           std::shared_ptr<const PromptsDelIndice> prompts) const {
+ModeloDeVista::conMaquinas(IndexResult local, std::shared_ptr<const PromptsDelIndice> prompts,
+                           const std::vector<remoto::ConsultaDeMaquina>& respuestas) {
     Preparado p;
     p.prompts = std::move(prompts);
     p.resultado = std::move(local);
-    for (const std::string& destino : maquinas_) {
-        const auto r = respuestas_.find(destino);
-        if (r == respuestas_.end()) {
-            continue;
-        }
-        const auto& listado = r->second.listado;
+    for (const remoto::ConsultaDeMaquina& r : respuestas) {
+        const std::string& destino = r.destino;
+        const auto& listado = r.listado;
         if (!listado) {
             p.resultado.errores.push_back({IndexSource::remote, listado.error()});
             continue;
@@ -621,14 +680,16 @@ ModeloDeVista::conMaquinas(IndexResult local,
                                     listado->sesiones.end());
         if (listado->problemas > 0) {
             p.resultado.errores.push_back(
-                {IndexSource::remote, destino + ": met " + std::to_string(listado->problemas) +
-                                          " problems reading its Claude Code state; `ssh " +
-                                          destino + " tessary-cli list` shows them"});
+                {IndexSource::remote, remoto::lineaDeProblemas(destino, listado->problemas)});
         }
     }
-    std::stable_sort(
-        p.resultado.sesiones.begin(), p.resultado.sesiones.end(),
-        [](const Session& a, const Session& b) { return a.ultimaActividad > b.ultimaActividad; });
+    if (!respuestas.empty()) {
+        // Latest first, whichever machine; this machine's own order stays among equals.
+        std::stable_sort(p.resultado.sesiones.begin(), p.resultado.sesiones.end(),
+                         [](const Session& a, const Session& b) {
+                             return a.ultimaActividad > b.ultimaActividad;
+                         });
+    }
     p.buscador = std::make_shared<const BuscadorDeSesiones>(p.resultado.sesiones, p.prompts);
     return p;
 }
@@ -694,6 +755,7 @@ void ModeloDeVista::aplicarVivas(const LiveProbeResult& vivas) {
         }
     }
     if (cambio) {
+        ++resultados_; // a join of other machines' answers made before is stale
         emit resultadoCambiado();
         emit estadosVivosCambiados();
     }

@@ -196,9 +196,16 @@ private:
     void aplicarVivas(const LiveProbeResult& vivas);
     // Asks every machine that is not still answering an earlier refresh.
     void consultarMaquinas();
-    // The local result with every machine's latest answer joined to it.
     void plegarPrompts(std::shared_ptr<const PromptsCrudos> crudos, std::string history);
-    Preparado conMaquinas(IndexResult local, std::shared_ptr<const PromptsDelIndice> prompts) const;
+    // The machines' latest answers, in the order of the list.
+    std::vector<remoto::ConsultaDeMaquina> respuestasEnOrden() const;
+    // The local result with those answers joined to it, and its search texts:
+    // made on a worker, as folding a long list takes more than a frame.
+    static Preparado conMaquinas(IndexResult local, std::shared_ptr<const PromptsDelIndice> prompts,
+                                 const std::vector<remoto::ConsultaDeMaquina>& respuestas);
+    // Joins the latest answers to what is listed now, on a worker; dropped and
+    // made again when the list changed in the meantime.
+    void unirMaquinas();
     void setResultado(Preparado preparado);
     void setErrorDeApertura(std::optional<std::string> texto);
     void setAvisoDeApertura(std::optional<std::string> texto);
@@ -247,6 +254,10 @@ private:
     std::vector<std::string> maquinas_;
     std::map<std::string, remoto::ConsultaDeMaquina> respuestas_;
     std::set<std::string> consultando_;
+    // Counts the answers that arrived, so that a result knows whether it holds them all.
+    std::uint64_t versionDeRespuestas_ = 0;
+    bool uniendo_ = false;
+    bool unirOtraVez_ = false;
 };
 
 } // namespace tessary::app

@@ -61,6 +61,16 @@ void dibujarSimbolo(QPainter& p, FilaDeSeccion::Dibujo dibujo, const QRectF& caj
         p.drawLine(QPointF(x + r * 0.6, y + r * 0.38), QPointF(x + r * 1.15, y + r * 0.38));
         break;
     }
+    case FilaDeSeccion::Dibujo::maquinas: {
+        // Two servers, one above the other, each with its light.
+        p.setPen(QPen(color, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        for (const qreal y : {caja.top() + r * 0.25, caja.top() + r * 1.1}) {
+            const QRectF caja1(caja.left() + 0.6, y, caja.width() - 1.2, r * 0.65);
+            p.drawRoundedRect(caja1, 1.5, 1.5);
+            p.drawPoint(QPointF(caja1.right() - r * 0.35, caja1.center().y()));
+        }
+        break;
+    }
     case FilaDeSeccion::Dibujo::informacion: {
         p.setPen(QPen(color, 1.2));
         p.drawEllipse(c, r - 0.6, r - 0.6);

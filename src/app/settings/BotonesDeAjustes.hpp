@@ -70,7 +70,7 @@ class FilaDeSeccion : public BotonDeAjustes {
 public:
     // `simbolo`: the icon theme's name; `dibujo` draws a stand-in when the
     // theme has none.
-    enum class Dibujo { engranaje, terminal, informacion };
+    enum class Dibujo { engranaje, terminal, maquinas, informacion };
 
     FilaDeSeccion(const QString& simbolo, Dibujo dibujo, QWidget* parent = nullptr);
 

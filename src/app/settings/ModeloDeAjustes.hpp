@@ -16,7 +16,7 @@
 
 namespace tessary::app {
 
-enum class SeccionDeAjustes { general, terminal, acercaDe };
+enum class SeccionDeAjustes { general, terminal, maquinas, acercaDe };
 
 struct FalloDeAjustes {
     enum class Caso {

@@ -9,15 +9,23 @@
 #include "app/settings/ModeloDeAjustes.hpp"
 #include "app/settings/Pintura.hpp"
 
+#include "core/platform/Hogar.hpp"
+#include "core/platform/Preferencias.hpp"
+#include "core/remote/Destino.hpp"
+
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
+#include <fstream>
+#include <sstream>
 
 namespace tessary::app {
 
@@ -37,11 +45,13 @@ struct Seccion {
     std::string_view Textos::*titulo;
 };
 
-constexpr std::array<Seccion, 3> seccionesDeAjustes{{
+constexpr std::array<Seccion, 4> seccionesDeAjustes{{
     {SeccionDeAjustes::general, "preferences-system", FilaDeSeccion::Dibujo::engranaje, "general",
      &Textos::seccionGeneral},
     {SeccionDeAjustes::terminal, "utilities-terminal", FilaDeSeccion::Dibujo::terminal, "terminal",
      &Textos::seccionTerminal},
+    {SeccionDeAjustes::maquinas, "network-server", FilaDeSeccion::Dibujo::maquinas, "machines",
+     &Textos::seccionMaquinas},
     {SeccionDeAjustes::acercaDe, "help-about", FilaDeSeccion::Dibujo::informacion, "about",
      &Textos::seccionAcercaDe},
 }};
@@ -103,6 +113,15 @@ protected:
     }
 };
 
+// ~/.ssh/config, only ever read; nothing when it is missing or oversized.
+std::string configuracionDeSsh() {
+    std::ifstream f(directorioPersonal() + "/.ssh/config", std::ios::binary);
+    std::ostringstream texto;
+    texto << f.rdbuf();
+    std::string r = texto.str();
+    return r.size() > (1u << 20) ? std::string() : r;
+}
+
 } // namespace
 
 QUrl VistaAjustes::direccionWeb() {
@@ -115,7 +134,8 @@ VistaAjustes::VistaAjustes(ModeloDeAjustes& modelo, PreferenciaDeIdioma& idioma,
       abrirEnlace_([](const QUrl& u) { return QDesktopServices::openUrl(u); }),
       guardarEleccion_([&idioma](const std::optional<std::string>& id) {
           return CatalogoDeTerminales::elegir(idioma.defaults(), id);
-      }) {
+      }),
+      leerConfiguracionDeSsh_(&configuracionDeSsh) {
     auto* fila = new QHBoxLayout(this);
     fila->setContentsMargins(0, 0, 0, 0);
     fila->setSpacing(0);
@@ -177,7 +197,8 @@ QWidget* VistaAjustes::construirContenido() {
     lb->addWidget(textoDeBanda_);
     l->addWidget(banda_);
 
-    secciones_ = {construirGeneral(), construirTerminal(), construirAcercaDe()};
+    secciones_ = {construirGeneral(), construirTerminal(), construirMaquinas(),
+                  construirAcercaDe()};
     for (QWidget* s : secciones_) {
         s->setParent(contenido);
         l->addWidget(s);
@@ -268,6 +289,156 @@ QWidget* VistaAjustes::construirTerminal() {
     alMarcar(automatica_, [this] { elegirTerminal(std::nullopt); });
     listaDeTerminales_->addWidget(automatica_);
     return seccion;
+}
+
+QWidget* VistaAjustes::construirMaquinas() {
+    auto* seccion = new QWidget;
+    auto* l = pila(seccion, 14);
+    explicacionMaquinas_ = etiqueta(fuenteDelSistema(12), Estilo::textoDebil(), seccion);
+    explicacionMaquinas_->setWordWrap(true);
+    l->addWidget(explicacionMaquinas_);
+
+    auto* lista = new QWidget(seccion);
+    listaDeMaquinas_ = pila(lista, 6);
+    sinMaquinas_ = etiqueta(fuenteDelSistema(13), Estilo::textoDebil(), lista);
+    sinMaquinas_->setObjectName(QStringLiteral("sinMaquinas"));
+    listaDeMaquinas_->addWidget(sinMaquinas_);
+    l->addWidget(lista);
+
+    auto* fila = new QHBoxLayout;
+    fila->setContentsMargins(0, 0, 0, 0);
+    fila->setSpacing(8);
+    nuevaMaquina_ = new QLineEdit(seccion);
+    nuevaMaquina_->setObjectName(QStringLiteral("nuevaMaquina"));
+    nuevaMaquina_->setFont(fuenteDelSistema(13));
+    nuevaMaquina_->setMaxLength(512);
+    // A field of the window's glass, not a white native one.
+    nuevaMaquina_->setFrame(false);
+    nuevaMaquina_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: rgba(255, 255, 255, 15); color: %1; "
+                       "border: 1px solid rgba(255, 255, 255, 40); border-radius: 5px; "
+                       "padding: 3px 6px; selection-background-color: %2; } "
+                       "QLineEdit:focus { border-color: %2; }")
+            .arg(Estilo::textoAlto().name(), Estilo::acento().name()));
+    fila->addWidget(nuevaMaquina_, 1);
+    anadir_ = new BotonPequeno(seccion);
+    anadir_->setObjectName(QStringLiteral("anadirMaquina"));
+    const auto anadirEscrita = [this] {
+        const std::string escrita = nuevaMaquina_->text().trimmed().toStdString();
+        if (!escrita.empty()) {
+            anadirMaquina(escrita);
+        }
+    };
+    connect(anadir_, &QAbstractButton::clicked, this, anadirEscrita);
+    connect(nuevaMaquina_, &QLineEdit::returnPressed, this, anadirEscrita);
+    fila->addWidget(anadir_);
+    l->addLayout(fila);
+
+    tituloSsh_ = tituloDeGrupo(seccion);
+    l->addWidget(tituloSsh_);
+    hostsDeSsh_ = new QWidget(seccion);
+    auto* lh = new QHBoxLayout(hostsDeSsh_);
+    lh->setContentsMargins(0, 0, 0, 0);
+    lh->setSpacing(6);
+    lh->addStretch(1);
+    l->addWidget(hostsDeSsh_);
+    return seccion;
+}
+
+void VistaAjustes::guardarMaquinas(ListaDeTextos maquinas) {
+    if (auto r = idioma_.defaults().escribir(claveMaquinas, std::move(maquinas)); !r) {
+        falloAlGuardar_ = FalloDeLaVentana{SeccionDeAjustes::maquinas,
+                                           [d = r.error()](const Textos&) { return d; }};
+    } else {
+        falloAlGuardar_.reset();
+    }
+    refrescar();
+}
+
+void VistaAjustes::anadirMaquina(const std::string& destino) {
+    if (auto motivo = remoto::motivoContraDestino(destino)) {
+        // The core's own English text, as every refusal of a machine's name.
+        falloAlGuardar_ =
+            FalloDeLaVentana{SeccionDeAjustes::maquinas,
+                             [d = "'" + destino + "': " + *motivo](const Textos&) { return d; }};
+        refrescar();
+        return;
+    }
+    ListaDeTextos maquinas = idioma_.defaults().lista(claveMaquinas).value_or(ListaDeTextos{});
+    if (std::find(maquinas.begin(), maquinas.end(), destino) == maquinas.end()) {
+        maquinas.push_back(destino);
+    }
+    nuevaMaquina_->clear();
+    guardarMaquinas(std::move(maquinas));
+}
+
+void VistaAjustes::refrescarMaquinas() {
+    const Textos t = idioma_.textos();
+    explicacionMaquinas_->setText(desdeUtf8(t.maquinasExplicadas));
+    sinMaquinas_->setText(desdeUtf8(t.sinMaquinas));
+    nuevaMaquina_->setPlaceholderText(desdeUtf8(t.nuevaMaquina));
+    nuevaMaquina_->setAccessibleName(desdeUtf8(t.nuevaMaquina));
+    anadir_->setText(desdeUtf8(t.anadirMaquina));
+    tituloSsh_->setText(desdeUtf8(t.deLaConfiguracionDeSsh));
+
+    const ListaDeTextos maquinas =
+        idioma_.defaults().lista(claveMaquinas).value_or(ListaDeTextos{});
+    // Rebuilt on every showing: a removed row goes once its click is over.
+    for (QWidget* f : filasDeMaquinas_) {
+        listaDeMaquinas_->removeWidget(f);
+        f->hide();
+        f->deleteLater();
+    }
+    filasDeMaquinas_.clear();
+    QWidget* lista = sinMaquinas_->parentWidget();
+    for (std::size_t i = 0; i < maquinas.size(); ++i) {
+        auto* fila = new QWidget(lista);
+        fila->setObjectName(QStringLiteral("maquina.") + QString::number(i));
+        auto* lf = new QHBoxLayout(fila);
+        lf->setContentsMargins(0, 0, 0, 0);
+        lf->setSpacing(8);
+        auto* nombre = etiqueta(fuenteDelSistema(13), Estilo::textoAlto(), fila);
+        nombre->setText(mostrable(maquinas[i]));
+        lf->addWidget(nombre, 1);
+        auto* quitar = new BotonPequeno(fila);
+        quitar->setObjectName(QStringLiteral("quitar.") + QString::number(i));
+        quitar->setText(desdeUtf8(t.quitarMaquina));
+        quitar->setAccessibleDescription(mostrable(maquinas[i]));
+        const std::string destino = maquinas[i];
+        connect(quitar, &QAbstractButton::clicked, this, [this, destino] {
+            ListaDeTextos actuales =
+                idioma_.defaults().lista(claveMaquinas).value_or(ListaDeTextos{});
+            std::erase(actuales, destino);
+            guardarMaquinas(std::move(actuales));
+        });
+        lf->addWidget(quitar);
+        listaDeMaquinas_->addWidget(fila);
+        fila->show();
+        filasDeMaquinas_.push_back(fila);
+    }
+    sinMaquinas_->setVisible(maquinas.empty());
+
+    // The Host entries of ~/.ssh/config not added yet, one button each.
+    for (BotonPequeno* b : botonesDeSsh_) {
+        b->hide();
+        b->deleteLater();
+    }
+    botonesDeSsh_.clear();
+    auto* lh = static_cast<QHBoxLayout*>(hostsDeSsh_->layout());
+    for (const std::string& host : remoto::hostsDeConfiguracion(leerConfiguracionDeSsh_())) {
+        if (std::find(maquinas.begin(), maquinas.end(), host) != maquinas.end()) {
+            continue;
+        }
+        auto* b = new BotonPequeno(hostsDeSsh_);
+        b->setObjectName(QStringLiteral("host.") + desdeUtf8(host));
+        b->setText(QStringLiteral("+ ") + mostrable(host));
+        connect(b, &QAbstractButton::clicked, this, [this, host] { anadirMaquina(host); });
+        lh->insertWidget(int(botonesDeSsh_.size()), b);
+        b->show();
+        botonesDeSsh_.push_back(b);
+    }
+    tituloSsh_->setVisible(!botonesDeSsh_.empty());
+    hostsDeSsh_->setVisible(!botonesDeSsh_.empty());
 }
 
 QWidget* VistaAjustes::construirAcercaDe() {
@@ -370,6 +541,7 @@ void VistaAjustes::refrescar() {
     avisarEspera_->mostrarMarcada(avisarEspera(idioma_.defaults()));
 
     refrescarTerminales();
+    refrescarMaquinas();
 
     version_->setText(QStringLiteral("Tessary ") + desdeUtf8(modelo_.version()));
 }

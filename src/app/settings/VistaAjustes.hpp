@@ -1,10 +1,12 @@
 #pragma once
-// The settings window's content: a sidebar of three sections, and a pane with
+// The settings window's content: a sidebar of four sections, and a pane with
 // the failure band above the selected section (General: language and opening
-// at login; Terminal: which terminal opens sessions; About: the version and
+// at login; Terminal: which terminal opens sessions; Machines: the other
+// machines listed over ssh; About: the version and
 // the product's web address). Every text follows the language preference at once.
 
 #include "app/settings/ModeloDeAjustes.hpp"
+#include "core/platform/Preferencias.hpp"
 
 #include <QUrl>
 #include <QWidget>
@@ -17,6 +19,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QLineEdit;
 class QVBoxLayout;
 
 namespace tessary::app {
@@ -46,6 +49,11 @@ public:
     // By default the choice goes into the language preference's store, the
     // application's one preferences store.
     void setGuardarEleccion(GuardarEleccion guardar) { guardarEleccion_ = std::move(guardar); }
+    // The text of the user's ssh configuration, whose Host entries are offered
+    // as machines; by default ~/.ssh/config, read only.
+    void setConfiguracionDeSsh(std::function<std::string()> leer) {
+        leerConfiguracionDeSsh_ = std::move(leer);
+    }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -58,6 +66,7 @@ private:
     QWidget* construirContenido();
     QWidget* construirGeneral();
     QWidget* construirTerminal();
+    QWidget* construirMaquinas();
     QWidget* construirAcercaDe();
 
     // Runs `accion` when `boton` becomes marked, then shows the model again.
@@ -65,6 +74,10 @@ private:
     void refrescar();
     void refrescarTerminales();
     void elegirTerminal(const std::optional<std::string>& identificador);
+    void refrescarMaquinas();
+    // Adds `destino` to the machines when ssh can take it; else the band says why.
+    void anadirMaquina(const std::string& destino);
+    void guardarMaquinas(ListaDeTextos maquinas);
 
     ModeloDeAjustes& modelo_;
     PreferenciaDeIdioma& idioma_;
@@ -98,6 +111,17 @@ private:
     std::vector<OpcionDeAjuste*> terminales_;
     std::vector<std::string> identificadores_;
     OpcionDeAjuste* automatica_ = nullptr;
+
+    QLabel* explicacionMaquinas_ = nullptr;
+    QVBoxLayout* listaDeMaquinas_ = nullptr;
+    std::vector<QWidget*> filasDeMaquinas_;
+    QLabel* sinMaquinas_ = nullptr;
+    QLineEdit* nuevaMaquina_ = nullptr;
+    BotonPequeno* anadir_ = nullptr;
+    QLabel* tituloSsh_ = nullptr;
+    QWidget* hostsDeSsh_ = nullptr;
+    std::vector<BotonPequeno*> botonesDeSsh_;
+    std::function<std::string()> leerConfiguracionDeSsh_;
 
     QLabel* version_ = nullptr;
     BotonPequeno* web_ = nullptr;

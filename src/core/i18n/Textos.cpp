@@ -87,6 +87,7 @@ Textos::Textos(Idioma i) : idioma(i) {
     seccionIdioma = elegir("LANGUAGE", "IDIOMA");
     seccionGeneral = elegir("General", "General");
     seccionTerminal = elegir("Terminal", "Terminal");
+    seccionMaquinas = elegir("Machines", "M\u00E1quinas");
     seccionAcercaDe = elegir("About", "Acerca de");
     nombreDelCampo = elegir("Search sessions", "Buscar sesiones");
     nombreDeLaLista = elegir("Sessions", "Sesiones");
@@ -106,6 +107,18 @@ Textos::Textos(Idioma i) : idioma(i) {
     seccionAvisos = elegir("NOTIFICATIONS", "AVISOS");
     avisarEspera = elegir("Tell me when a session needs me",
                           "Av\u00EDsame cuando una sesi\u00F3n me necesite");
+    maquinasExplicadas =
+        elegir("The sessions of these machines are listed too, through your ssh. Each needs "
+               "tessary-cli installed and a login that asks for no password.",
+               "Tambi\u00E9n se listan las sesiones de estas m\u00E1quinas, a trav\u00E9s de "
+               "tu ssh. Cada una necesita tessary-cli instalado y un acceso que no pida "
+               "contrase\u00F1a.");
+    sinMaquinas = elegir("No other machine yet.", "Todav\u00EDa ninguna otra m\u00E1quina.");
+    nuevaMaquina =
+        elegir("user@host or a Host of ~/.ssh/config", "usuario@host o un Host de ~/.ssh/config");
+    anadirMaquina = elegir("Add", "A\u00F1adir");
+    quitarMaquina = elegir("Remove", "Quitar");
+    deLaConfiguracionDeSsh = elegir("FROM ~/.ssh/config", "DE ~/.ssh/config");
 }
 
 std::string Textos::noSePudoResolverLaTerminal(std::string_view d) const {

@@ -64,6 +64,7 @@ struct Textos {
     // The settings window's sidebar.
     std::string_view seccionGeneral;
     std::string_view seccionTerminal;
+    std::string_view seccionMaquinas;
     std::string_view seccionAcercaDe;
     // Names for assistive technology where the interface shows no text.
     std::string_view nombreDelCampo;
@@ -80,6 +81,13 @@ struct Textos {
     // The tray and the desktop: sessions that wait, and the notification's setting.
     std::string_view seccionAvisos;
     std::string_view avisarEspera;
+    // The machines section: other machines reached over ssh.
+    std::string_view maquinasExplicadas;
+    std::string_view sinMaquinas;
+    std::string_view nuevaMaquina;
+    std::string_view anadirMaquina;
+    std::string_view quitarMaquina;
+    std::string_view deLaConfiguracionDeSsh;
 
     // The arguments are inserted unchanged.
     std::string noSePudoResolverLaTerminal(std::string_view detalle) const;

@@ -97,6 +97,12 @@ std::optional<std::string> porQueFallo(const std::string& destino, int codigo,
                                       (linea.empty() ? "no message" : linea));
 }
 
+std::string lineaDeProblemas(const std::string& destino, std::size_t problemas) {
+    return destino + ": met " + std::to_string(problemas) +
+           (problemas == 1 ? " problem" : " problems") + " reading its Claude Code state; `ssh " +
+           destino + " " + std::string(programaRemoto) + " list` shows them";
+}
+
 ConsultaDeMaquina consultarMaquina(const std::string& destino, const OpcionesDeConsulta& opciones) {
     using reloj = std::chrono::steady_clock;
     const auto inicio = reloj::now();

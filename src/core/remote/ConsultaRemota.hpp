@@ -35,6 +35,10 @@ struct ConsultaDeMaquina {
 std::optional<std::string> porQueFallo(const std::string& destino, int codigo,
                                        std::string_view errores);
 
+// The one line that stands for the problems another machine's index met
+// (its own "errores"): they are that machine's to show.
+std::string lineaDeProblemas(const std::string& destino, std::size_t problemas);
+
 ConsultaDeMaquina consultarMaquina(const std::string& destino,
                                    const OpcionesDeConsulta& opciones = {});
 

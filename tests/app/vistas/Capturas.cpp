@@ -155,6 +155,21 @@ int main(int argc, char** argv) {
         bien &= guardar(panel(p), dir, "panel-muchos-errores.png");
     }
     {
+        // Other machines' sessions among this one's, and a machine that failed.
+        PanelDePrueba p;
+        auto sesiones = sesionesDeEjemplo(14, home);
+        for (std::size_t i = 1; i < sesiones.size(); i += 3) {
+            sesiones[i].maquina = i % 2 == 0 ? "dev@buildbox" : "gpu.lab";
+            sesiones[i].cwd = "/srv/" + sesiones[i].cwd.substr(sesiones[i].cwd.rfind('/') + 1);
+        }
+        p.cargar(std::move(sesiones),
+                 {IndexError{IndexSource::remote,
+                             "nas: cannot connect (ssh: connect to host nas port 22: Connection "
+                             "refused)"}});
+        p.modelo().mover(1);
+        bien &= guardar(panel(p), dir, "panel-maquinas.png");
+    }
+    {
         // No terminal installed.
         PanelDePrueba p;
         p.escenario.instaladas.clear();

@@ -2,6 +2,7 @@
 // each one answers, and every way it can fail, in the words the user reads.
 
 #include "core/remote/ConsultaRemota.hpp"
+#include "support/ApoyoDeApertura.hpp"
 #include "support/ServidorSsh.hpp"
 
 #include "core/index/SessionIndex.hpp"

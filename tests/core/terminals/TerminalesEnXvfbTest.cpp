@@ -9,6 +9,7 @@
 #include "core/terminals/linux/TerminalLinux.hpp"
 
 #include "support/ApoyoDeApertura.hpp"
+#include "support/ServidorSsh.hpp"
 
 #include <gtest/gtest.h>
 
@@ -385,6 +386,70 @@ TEST_F(Escritorio, ASessionInATmuxPaneIsBroughtForward) {
         return sinFinDeLinea(salidaDe("/usr/bin/xdotool", {"getactivewindow"})) ==
                ventanaDelCliente;
     })) << "the client's xterm was not raised";
+}
+
+} // namespace
+} // namespace tessary
+
+namespace tessary {
+namespace {
+
+// Another machine's session: Return opens xterm here running ssh -t, and that
+// machine's tessary-cli resumes it there, in its directory, through its login shell.
+TEST_F(Escritorio, AnotherMachinesSessionIsResumedThereOverSshInXterm) {
+    if (!prueba::haySshd()) {
+        GTEST_SKIP() << "openssh-server and openssh-client (scripts/install-deps installs them)";
+    }
+    prueba::ServidorSsh servidor(dir_.ruta() / "ssh");
+    auto& lejos = servidor.maquina("lejos");
+    prueba::ServidorSsh::conTessary(lejos);
+    ASSERT_TRUE(servidor.arrancar()) << servidor.registro();
+    // Here, the login shell finds the test's ssh first; there, its own login
+    // shell's profile puts that machine's claude on PATH.
+    dir_.escribir("home/.profile",
+                  "PATH=" + comillasDeShell(servidor.path().string()) + ":$PATH; export PATH\n");
+    const fs::path registro = dir_.ruta() / "remoto.reg";
+    const fs::path stub = lejos.hogar / "stub";
+    fs::create_directories(stub);
+    std::ofstream(stub / "claude") << "#!/bin/sh\nprintf '%s\\0' \"$PWD\" \"$@\" > "
+                                   << comillasDeShell(registro.string() + ".tmp") << "\nmv "
+                                   << comillasDeShell(registro.string() + ".tmp") << " "
+                                   << comillasDeShell(registro.string()) << "\nexec sleep 600\n";
+    fs::permissions(stub / "claude", fs::perms::owner_all);
+    for (const char* perfil : {".profile", ".bash_profile", ".zprofile"}) {
+        std::ofstream(lejos.hogar / perfil)
+            << "PATH=" << comillasDeShell(stub.string()) << ":$PATH; export PATH\n";
+    }
+    const fs::path cwd = dir_.ruta() / "alli" / "proyecto 'remoto'";
+    fs::create_directories(cwd);
+    std::ofstream(lejos.estado / "history.jsonl");
+    fs::create_directories(lejos.estado / "projects" / "-alli");
+    std::ofstream(lejos.estado / "projects" / "-alli" / (sesionId + ".jsonl"))
+        << "{\"type\":\"user\",\"cwd\":" << comillasJson(cwd.string()) << ",\"sessionId\":\""
+        << sesionId << "\",\"message\":{\"role\":\"user\",\"content\":\"hola\"}}\n";
+
+    Session s;
+    s.cwd = cwd.string();
+    s.sessionId = sesionId;
+    s.maquina = "lejos";
+    s.titulo = "far away";
+    const auto sistema = std::make_shared<const SistemaLinux>(SistemaLinux::delProceso());
+    const auto todas = terminalesLinux(sistema);
+    const Textos textos(Idioma::en);
+    const auto decision = decidirApertura(s, todas.back(), todas, EjecutorDeProcesos{}, textos,
+                                          std::make_shared<BuscadorDeAnfitrionLinux>(sistema));
+    const auto* correr = std::get_if<DecisionDeApertura::Correr>(&decision.caso);
+    ASSERT_NE(correr, nullptr);
+    ASSERT_EQ(correr->comandos.size(), 1u);
+    EXPECT_EQ(correr->comandos.front().ejecutable, "/usr/bin/xterm");
+    EXPECT_EQ(ejecutarComandos(correr->comandos, EjecutorDesprendido{}, textos), std::nullopt);
+
+    ASSERT_TRUE(esperar([&] { return fs::exists(registro); }))
+        << "claude never ran on the other machine\n"
+        << servidor.registro();
+    EXPECT_EQ(partirEnNulos(leerArchivo(registro)),
+              (std::vector<std::string>{cwd.string(), "-r", sesionId}));
+    EXPECT_FALSE(ventanasXterm().empty());
 }
 
 } // namespace
