@@ -173,4 +173,17 @@ inline const char* buscarAgujaAtras(const char* p, const char* fin, const Aguja&
     return nullptr;
 }
 
+// The line of [inicio, fin) that holds `p`: from just after the line feed
+// before it to the next line feed, or to `fin` for a last line without one.
+inline std::string_view lineaQueContiene(const char* inicio, const char* fin,
+                                         const char* p) noexcept {
+    const char* desde = p;
+    while (desde > inicio && desde[-1] != '\n') {
+        --desde;
+    }
+    const auto* lf =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(fin - p)));
+    return {desde, static_cast<std::size_t>((lf ? lf : fin) - desde)};
+}
+
 } // namespace tessary::detalle

@@ -61,12 +61,8 @@ std::optional<std::string> ultimoTituloPropio(std::string_view lineas, bool conR
         if (hallada == nullptr) {
             return std::nullopt;
         }
-        const char* desde = hallada;
-        while (desde > inicio && desde[-1] != '\n') {
-            --desde;
-        }
-        const auto* lf = static_cast<const char*>(std::memchr(hallada, '\n', fin - hallada));
-        const std::string_view pieza(desde, (lf ? lf : fin) - desde);
+        const std::string_view pieza = lineaQueContiene(inicio, fin, hallada);
+        const char* desde = pieza.data();
         if (pieza.size() <= lineaMaxima) {
             mayor = std::max(mayor, pieza.size());
             auto r = dec.leer(pieza, conRelleno, pedidos);

@@ -1,4 +1,5 @@
 #include "core/index/TranscriptScanner.hpp"
+#include "core/index/TiempoDeArchivo.hpp"
 
 #include "core/index/Aguja.hpp"
 #include "core/index/EstadoDeClaude.hpp"
@@ -22,15 +23,6 @@
 namespace tessary {
 
 namespace {
-
-// The file's modification time; macOS names the field differently.
-Instante modificacion(const struct stat& st) {
-#ifdef __APPLE__
-    return instanteDesdeSegundos(st.st_mtimespec.tv_sec, st.st_mtimespec.tv_nsec);
-#else
-    return instanteDesdeSegundos(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-#endif
-}
 
 // "iT" and "cw" are rare pairs in transcripts, where "a...e" and '"' are everywhere.
 constexpr detalle::Aguja agujaAITitle{"aiTitle", 1, 2};
@@ -100,12 +92,8 @@ std::optional<std::string> tituloEn(const Ventana& v, json::Decodificador& dec,
         if (hallada == nullptr) {
             return std::nullopt;
         }
-        const char* desde = hallada;
-        while (desde > inicio && desde[-1] != '\n') {
-            --desde;
-        }
-        const auto* lf = static_cast<const char*>(std::memchr(hallada, '\n', fin - hallada));
-        const std::string_view pieza(desde, (lf ? lf : fin) - desde);
+        const std::string_view pieza = detalle::lineaQueContiene(inicio, fin, hallada);
+        const char* desde = pieza.data();
         if (!(desde == inicio && v.empiezaPartida) && puedeSerObjeto(pieza)) {
             mayor = std::max(mayor, pieza.size());
             auto r = dec.leer(pieza, v.conRelleno, pedidos, json::Errores::sinTexto);

@@ -115,9 +115,16 @@ class Escritorio:
         self.env["DISPLAY"] = ":" + numero.decode().strip()
         # xprop answers 0 also when the property is missing: wait for its value,
         # or clients started meanwhile meet a window manager still starting.
-        self.lanzar(["openbox"])
-        esperar(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
-                "openbox")
+        # Like trayer, openbox that gave up on the new display is started again.
+        for _ in range(3):
+            p = self.lanzar(["openbox"])
+            esperar(lambda: p.poll() is not None or
+                    "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
+                    "openbox", plazo=30.0)
+            if p.poll() is None:
+                break
+        else:
+            raise AssertionError("openbox exited at every start")
         if bandeja:
             self.arrancarBandeja()
 

@@ -152,10 +152,26 @@ protected:
         ::setenv("XDG_DATA_HOME", (dir_.ruta() / "data").c_str(), 1);
         ::setenv("XDG_STATE_HOME", (dir_.ruta() / "state").c_str(), 1);
 
-        openbox_ = lanzar({"/usr/bin/openbox"});
-        ASSERT_GT(openbox_, 0);
-        ASSERT_TRUE(esperar([] { return !salidaDe("/usr/bin/wmctrl", {"-m"}).empty(); }))
-            << "openbox did not start";
+        // openbox now and then gives up on a display that has just come up on
+        // a loaded machine: one that exited is started again.
+        bool listo = false;
+        for (int intento = 0; intento < 3 && !listo; ++intento) {
+            openbox_ = lanzar({"/usr/bin/openbox"});
+            ASSERT_GT(openbox_, 0);
+            bool salio = false;
+            esperar([this, &salio, &listo] {
+                salio = ::waitpid(openbox_, nullptr, WNOHANG) == openbox_;
+                listo = !salio && !salidaDe("/usr/bin/wmctrl", {"-m"}).empty();
+                return salio || listo;
+            });
+            if (!salio && !listo) {
+                break; // still starting after the whole wait: not started twice
+            }
+            if (salio) {
+                openbox_ = -1;
+            }
+        }
+        ASSERT_TRUE(listo) << "openbox did not start";
     }
 
     void TearDown() override {

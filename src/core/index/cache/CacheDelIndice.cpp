@@ -1,4 +1,5 @@
 #include "core/index/cache/CacheDelIndice.hpp"
+#include "core/index/TiempoDeArchivo.hpp"
 
 #include "core/index/Paralelo.hpp"
 #include "core/index/cache/ArchivoDeCache.hpp"
@@ -29,14 +30,6 @@ std::mutex& cerrojo() {
 std::unordered_map<std::string, std::shared_ptr<const EstadoDelIndice>>& memoria() {
     static std::unordered_map<std::string, std::shared_ptr<const EstadoDelIndice>> m;
     return m;
-}
-
-Instante modificacion(const struct stat& st) {
-#ifdef __APPLE__
-    return instanteDesdeSegundos(st.st_mtimespec.tv_sec, st.st_mtimespec.tv_nsec);
-#else
-    return instanteDesdeSegundos(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-#endif
 }
 
 } // namespace
