@@ -76,6 +76,33 @@ TEST(DocumentacionCli, ManualAndCompletionNameEverythingTheHelpDoes) {
     }
 }
 
+TEST(DocumentacionCli, TheSummaryNamesEveryOptionOfEachCommand) {
+    // `tessary-cli --help` is where a user first looks: a command's options there are those of
+    // its own usage lines.
+    const EntornoCli e;
+    const std::string uso = e.correr({"--help"}).salida;
+    const std::string lista = uso.substr(uso.find("Commands:"));
+    const auto comandos = comandosDeLaAyuda(uso);
+    for (std::size_t i = 0; i < comandos.size(); ++i) {
+        SCOPED_TRACE(comandos[i]);
+        const auto desde = lista.find("\n  " + comandos[i] + " ");
+        const auto hasta = i + 1 < comandos.size() ? lista.find("\n  " + comandos[i + 1] + " ")
+                                                   : lista.find("\n\n");
+        ASSERT_NE(desde, std::string::npos);
+        const auto resumen = nombresDeLaAyuda(lista.substr(desde, hasta - desde));
+        const std::string ayuda = e.correr({"help", comandos[i]}).salida;
+        std::set<std::string> propias;
+        std::istringstream lineas(ayuda);
+        for (std::string l; std::getline(lineas, l) && !l.empty();) {
+            propias.merge(nombresDeLaAyuda(l));
+        }
+        propias.erase("--help");
+        for (const auto& n : propias) {
+            EXPECT_TRUE(resumen.contains(n)) << n;
+        }
+    }
+}
+
 TEST(DocumentacionCli, TheManualPageHasNoErrors) {
     const auto r = EjecutorDeProcesos{}.correr(
         "/usr/bin/env", {"LC_ALL=C", "groff", "-man", "-ww", "-z", manual.string()});

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QPropertyAnimation>
+#include <QResizeEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -128,6 +129,11 @@ void ListaDeSesiones::setParrafoVacio(const QString& html, const QString& consej
 
 void ListaDeSesiones::resizeEvent(QResizeEvent* evento) {
     QListView::resizeEvent(evento);
+    // The selected row's height depends on the width its last prompt wraps in: rows laid out
+    // at another width would leave a gap under it, or overlap the next.
+    if (evento->size().width() != evento->oldSize().width()) {
+        scheduleDelayedItemsLayout();
+    }
     colocarLineaVacia();
 }
 

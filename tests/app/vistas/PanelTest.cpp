@@ -152,6 +152,32 @@ TEST(Panel, ASingleClickSelectsAndOpens) {
     EXPECT_EQ(aperturas(p), 2u);
 }
 
+TEST(Panel, TheSelectedRowIsLaidOutAgainWhenTheListWidens) {
+    // The app's first list is laid out before the window is shown, at the list's first, narrow
+    // width, where the selected row's prompt takes two lines; at the panel's width it takes one,
+    // and the next row must follow it without a gap.
+    PanelDePrueba p;
+    auto sesiones = sesionesDeEjemplo(3, hogar());
+    for (auto& s : sesiones) {
+        s.ultimoPrompt = "make the header sticky on small screens";
+    }
+    p.cargar(sesiones);
+    ListaDeSesiones& lista = p.panel->lista();
+    const auto hueco = [&] {
+        (void)lista.destinoParaCentrar(0); // runs the pending layout
+        const QRect primera = lista.visualRect(lista.model()->index(0, 0));
+        return lista.visualRect(lista.model()->index(1, 0)).top() - primera.bottom() - 1;
+    };
+    const int alto = lista.visualRect(lista.model()->index(0, 0)).height();
+    for (const int ancho : {160, int(PanelView::ancho)}) {
+        SCOPED_TRACE(ancho);
+        p.panel->setFixedWidth(ancho);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(hueco(), 0);
+    }
+    EXPECT_EQ(lista.visualRect(lista.model()->index(0, 0)).height(), alto);
+}
+
 TEST(Panel, CounterAndEmptyListLine) {
     struct Caso {
         const char* nombre;
