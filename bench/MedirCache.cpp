@@ -8,6 +8,7 @@
 // links, and the files that grow are copies.
 
 #include "Comun.hpp"
+#include "PlanDeVentanas.hpp"
 #include "core/index/SessionIndex.hpp"
 #include "core/index/cache/CacheDelIndice.hpp"
 
@@ -40,32 +41,7 @@ constexpr std::size_t trozo = std::size_t{1} << 20;
 constexpr std::size_t crecidas = 10;       // transcripts that grow
 constexpr std::size_t megabyte = 1u << 20; // appended to each of them and to the history
 
-struct Archivo {
-    std::string ruta;
-    std::uint64_t bytes = 0;
-    bool cabeza = false; // the index read the head window too
-};
-
-std::vector<Archivo> leerPlan(const std::string& dir) {
-    std::ifstream f(dir + "/windows.tsv");
-    if (!f) {
-        throw std::runtime_error(dir + "/windows.tsv is missing: generate the state first");
-    }
-    std::vector<Archivo> plan;
-    std::string linea;
-    while (std::getline(f, linea)) {
-        std::istringstream campos(linea);
-        Archivo a;
-        std::string rel;
-        int cabeza = 0;
-        if (std::getline(campos, rel, '\t') && campos >> a.bytes >> cabeza) {
-            a.ruta = dir + "/" + rel;
-            a.cabeza = cabeza != 0;
-            plan.push_back(std::move(a));
-        }
-    }
-    return plan;
-}
+using Archivo = Ventanas;
 
 // Plain reads into one page-aligned buffer, each at its offset's place in a page.
 class Lector {
