@@ -8,6 +8,7 @@
 // links, and the files that grow are copies.
 
 #include "Comun.hpp"
+#include "PlanDeVentanas.hpp"
 #include "core/index/SessionIndex.hpp"
 #include "core/index/cache/CacheDelIndice.hpp"
 
@@ -40,32 +41,7 @@ constexpr std::size_t trozo = std::size_t{1} << 20;
 constexpr std::size_t crecidas = 10;       // transcripts that grow
 constexpr std::size_t megabyte = 1u << 20; // appended to each of them and to the history
 
-struct Archivo {
-    std::string ruta;
-    std::uint64_t bytes = 0;
-    bool cabeza = false; // the index read the head window too
-};
-
-std::vector<Archivo> leerPlan(const std::string& dir) {
-    std::ifstream f(dir + "/windows.tsv");
-    if (!f) {
-        throw std::runtime_error(dir + "/windows.tsv is missing: generate the state first");
-    }
-    std::vector<Archivo> plan;
-    std::string linea;
-    while (std::getline(f, linea)) {
-        std::istringstream campos(linea);
-        Archivo a;
-        std::string rel;
-        int cabeza = 0;
-        if (std::getline(campos, rel, '\t') && campos >> a.bytes >> cabeza) {
-            a.ruta = dir + "/" + rel;
-            a.cabeza = cabeza != 0;
-            plan.push_back(std::move(a));
-        }
-    }
-    return plan;
-}
+using Archivo = Ventanas;
 
 // Plain reads into one page-aligned buffer, each at its offset's place in a page.
 class Lector {
@@ -209,6 +185,9 @@ std::string masTranscripcion(const std::string& id) {
 }
 
 std::string cli;
+// Builds keep every prompt and make them searchable, as the panel's do, and
+// the CLI searches them (`list --json WORD`); empty: neither.
+std::string palabra;
 
 double correrCli(const Estado& e, const std::string& cacheHome) {
     std::vector<std::string> entorno{"CLAUDE_CONFIG_DIR=" + e.dir,
@@ -230,7 +209,9 @@ double correrCli(const Estado& e, const std::string& cacheHome) {
     std::string programa = cli;
     char lista[] = "list";
     char json[] = "--json";
-    char* args[] = {programa.data(), lista, json, nullptr};
+    std::string buscada = palabra;
+    char* args[] = {programa.data(), lista, json, palabra.empty() ? nullptr : buscada.data(),
+                    nullptr};
     const auto t0 = Reloj::now();
     pid_t pid = 0;
     const int r = ::posix_spawn(&pid, programa.c_str(), &acciones, nullptr, args, env.data());
@@ -295,7 +276,10 @@ Fila medir(const std::string& nombre, const std::string& datos, const std::strin
         f.bytesTranscripciones += a.bytes;
     }
     const auto construir = [&](UsoDeCache uso) {
-        return SessionIndex::construir(e.history(), e.proyectos(), e.vivas(), e.raiz(), uso);
+        IndexResult r = SessionIndex::construir(e.history(), e.proyectos(), e.vivas(), e.raiz(),
+                                                uso, {}, !palabra.empty());
+        SessionIndex::plegarPrompts(r);
+        return r;
     };
     // Warm: a first, unmeasured run of each.
     sueloCompleto(e, plan);
@@ -384,8 +368,11 @@ void uso() {
     std::fprintf(stderr,
                  "usage: tessary-bench-cache [--data DIR] [--work DIR] [--reps N] [--cpus N]\n"
                  "         [--cli PATH] [--only heavy,small,interleaved,runs,tiny,windows]\n"
+                 "         [--prompts WORD]\n"
                  "DIR holds the states written by tessary-bench-state; they are only read.\n"
-                 "WORK (default DIR/../bench-cache) gets a mirror of each in turn.\n");
+                 "WORK (default DIR/../bench-cache) gets a mirror of each in turn.\n"
+                 "--prompts: builds keep every prompt, searchable, as the panel's do, and\n"
+                 "the CLI runs list --json WORD.\n");
 }
 
 int principal(int argc, char** argv) {
@@ -412,6 +399,8 @@ int principal(int argc, char** argv) {
             solo = argv[++i];
         } else if (a == "--cli") {
             cli = argv[++i];
+        } else if (a == "--prompts") {
+            palabra = argv[++i];
         } else {
             uso();
             return 2;
@@ -431,8 +420,11 @@ int principal(int argc, char** argv) {
     }
     double carga[3] = {0, 0, 0};
     ::getloadavg(carga, 3);
-    std::printf("Tessary index cache: %d CPUs in use, median of %d runs (load average %.1f)\n\n",
-                cpusDisponibles(), repeticiones, carga[0]);
+    std::printf(
+        "Tessary index cache: %d CPUs in use, median of %d runs (load average %.1f)%s%s\n\n",
+        cpusDisponibles(), repeticiones, carga[0],
+        palabra.empty() ? "" : "; every prompt kept and searchable, the CLI searching ",
+        palabra.c_str());
     std::printf("%-11s %6s %9s %8s | %8s %8s %6s %8s %6s | %8s %8s %6s %8s %6s | %9s %9s %5s "
                 "%9s %9s %5s | %8s %8s\n",
                 "state", "files", "MB", "floor", "same", "same/f", "CLI", "CLI/f", "", "grown",

@@ -5,6 +5,7 @@
 // is reported. It only reads the state directories it is given.
 
 #include "Comun.hpp"
+#include "PlanDeVentanas.hpp"
 #include "Sintetico.hpp"
 
 #include "core/index/Filtro.hpp"
@@ -58,34 +59,6 @@ double mediana(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t m = v.size() / 2;
     return v.size() % 2 == 1 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
-// What the floor reads of one transcript (from the generator's windows.tsv).
-struct Ventanas {
-    std::string ruta;
-    std::uint64_t bytes = 0;
-    bool cabeza = false;
-};
-
-std::vector<Ventanas> leerPlan(const std::string& dir) {
-    std::ifstream f(dir + "/windows.tsv");
-    if (!f) {
-        throw std::runtime_error(dir + "/windows.tsv is missing: generate the state first");
-    }
-    std::vector<Ventanas> plan;
-    std::string linea;
-    while (std::getline(f, linea)) {
-        std::istringstream campos(linea);
-        Ventanas v;
-        std::string rel;
-        int cabeza = 0;
-        if (std::getline(campos, rel, '\t') && campos >> v.bytes >> cabeza) {
-            v.ruta = dir + "/" + rel;
-            v.cabeza = cabeza != 0;
-            plan.push_back(std::move(v));
-        }
-    }
-    return plan;
 }
 
 // The I/O floor: exactly the bytes the index must read, with plain reads and

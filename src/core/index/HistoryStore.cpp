@@ -96,11 +96,14 @@ std::expected<HistoryResult, IndexError> HistoryStore::cargar(const std::string&
     return leerHistory(ruta, hilos, trozo, c);
 }
 
-std::expected<HistoryResult, IndexError> HistoryStore::continuar(
-    const std::string& ruta, const PlegadoDeHistory* desde, const Vigencia& vigente,
-    const std::function<void(int fd, std::int64_t hasta)>& sellar, LecturaDeHistory& lectura) {
+std::expected<HistoryResult, IndexError>
+HistoryStore::continuar(const std::string& ruta, const PlegadoDeHistory* desde,
+                        const Vigencia& vigente,
+                        const std::function<void(int fd, std::int64_t hasta)>& sellar,
+                        LecturaDeHistory& lectura, PromptsCrudos* prompts) {
     lectura = LecturaDeHistory{};
-    return leerHistory(ruta, 0, trozoBytes, Continuacion{desde, &vigente, &sellar, &lectura});
+    return leerHistory(ruta, 0, trozoBytes,
+                       Continuacion{desde, &vigente, &sellar, &lectura, prompts});
 }
 
 HistoryResult HistoryStore::resultadoDe(const PlegadoDeHistory& plegado, const std::string& ruta) {
@@ -149,6 +152,7 @@ std::expected<HistoryResult, IndexError> leerHistory(const std::string& ruta, un
             total.desde(*c.desde);
             inicio = c.desde->hasta;
         }
+        c.lectura->inicio = inicio;
     }
     if (conEstado) {
         const auto runs = static_cast<std::size_t>(st.st_size - inicio) / trozo + 1;
@@ -241,6 +245,7 @@ std::expected<HistoryResult, IndexError> leerHistory(const std::string& ruta, un
         cola->reservar(sinFin);
         std::memcpy(cola->datos.datos(), p + i, sinFin);
         cola->fin = sinFin;
+        cola->desplazamiento = actual->desplazamiento + (i - actual->inicio);
         cola->conFinal = true;
         cola->ultimo = true;
         actual->fin = i;
@@ -251,6 +256,11 @@ std::expected<HistoryResult, IndexError> leerHistory(const std::string& ruta, un
     const std::int64_t hasta = inicio + leidosEnTotal - static_cast<std::int64_t>(sinFin);
     c.lectura->plegado = total.plegado(hasta);
     c.lectura->tamano = inicio + leidosEnTotal;
+    if (c.prompts != nullptr) {
+        // The prompts up to the fold's end are the fold's; the unfinished
+        // line's, this result's only.
+        c.lectura->prompts = total.prompts.terminarAqui(total.entradas);
+    }
     if (*c.sellar) {
         (*c.sellar)(archivo->get(), hasta);
     }

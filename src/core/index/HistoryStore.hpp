@@ -50,6 +50,9 @@ struct LecturaDeHistory {
     std::uint64_t dispositivo = 0;
     std::uint64_t inodo = 0;
     std::int64_t tamano = 0; // the bytes read, up to the end as it was then
+    std::int64_t inicio = 0; // where the reading started: the earlier fold's end, or 0
+    // When prompts were kept: those of the lines from `inicio` to the fold's end.
+    PromptsCrudos prompts;
 };
 
 struct HistoryStore {
@@ -71,13 +74,15 @@ struct HistoryStore {
     // and its status, says the bytes `desde` was folded from are still
     // there; from the start otherwise. `sellar` is given the open file and
     // the end of the new fold before the file is closed; `lectura` receives
-    // that fold. The result is the one cargar gives.
+    // that fold. The result is the one cargar gives. `prompts`, when given,
+    // gets the prompts of the lines past the fold's end (an unfinished last
+    // line), and `lectura` those before it.
     using Vigencia = std::function<bool(int fd, std::uint64_t dispositivo, std::uint64_t inodo,
                                         std::int64_t tamano)>;
     static std::expected<HistoryResult, IndexError>
     continuar(const std::string& ruta, const PlegadoDeHistory* desde, const Vigencia& vigente,
               const std::function<void(int fd, std::int64_t hasta)>& sellar,
-              LecturaDeHistory& lectura);
+              LecturaDeHistory& lectura, PromptsCrudos* prompts = nullptr);
 
     // What cargar gives for a file whose every line `plegado` folded.
     static HistoryResult resultadoDe(const PlegadoDeHistory& plegado, const std::string& ruta);

@@ -187,6 +187,21 @@ public:
         }
     }
 
+    // The index of `w` among the words added, or none.
+    std::optional<std::size_t> buscar(std::string_view w) const {
+        const std::uint64_t h = hashDe(w);
+        const std::size_t mascara = ranuras_.size() - 1;
+        for (std::size_t i = h & mascara;; i = (i + 1) & mascara) {
+            const Ranura& r = ranuras_[i];
+            if (r.indice == 0) {
+                return std::nullopt;
+            }
+            if (r.hash == h) {
+                return r.indice - 1;
+            }
+        }
+    }
+
     const std::vector<std::string_view>& palabras() const { return palabras_; }
     const std::vector<std::uint32_t>& ultimos() const { return ultimo_; }
 
@@ -249,6 +264,7 @@ struct Taller {
     std::string uno;
     std::vector<std::uint32_t> porTiempo;
     std::vector<std::uint32_t> rango;
+    std::vector<bool> tambienEnA;
     std::optional<texto::Plegador> plegador;
 };
 
@@ -311,10 +327,153 @@ PromptsCrudos RecolectorDePrompts::terminar(const std::vector<std::string_view>&
     return r;
 }
 
+namespace {
+
+// One session's prompts, `n` of them at `d` in file order, folded into
+// `salida`; `tiempos`, when given, gets each ranked prompt's time.
+void plegarSesion(const std::vector<PromptsDeTrozo>& trozos, const PromptsCrudos::Donde* d,
+                  std::size_t n, Taller& w, PromptsDeSesion& salida,
+                  std::vector<std::int64_t>* tiempos) {
+    const auto prompt = [&](std::size_t i) -> const PromptsDeTrozo::Prompt& {
+        return trozos[d[i].trozo].prompts()[d[i].prompt];
+    };
+    // Ranked by time; among equal times in file order, as the fold
+    // ranks the first and last prompt.
+    w.porTiempo.resize(n);
+    std::iota(w.porTiempo.begin(), w.porTiempo.end(), 0u);
+    std::stable_sort(w.porTiempo.begin(), w.porTiempo.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return prompt(a).t < prompt(b).t; });
+    w.rango.resize(n);
+    salida.lineas.resize(n);
+    if (tiempos != nullptr) {
+        tiempos->resize(n);
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        w.rango[w.porTiempo[k]] = static_cast<std::uint32_t>(k);
+        salida.lineas[k] = prompt(w.porTiempo[k]).linea;
+        if (tiempos != nullptr) {
+            (*tiempos)[k] = prompt(w.porTiempo[k]).t;
+        }
+    }
+    // The distinct words as typed, then each folded once: a word is
+    // typed again and again, and folding is the costly part.
+    // Sized for the words a session tends to have, so that the table stays
+    // in the cache; it grows when a session has more.
+    w.crudas.empezar(std::min<std::size_t>(n * 50, 1024));
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& p = prompt(i);
+        porPalabra(trozos[d[i].trozo].texto(p),
+                   [&](std::string_view palabra) { w.crudas.anadir(palabra, w.rango[i]); });
+    }
+    const auto& crudas = w.crudas.palabras();
+    w.plegado.clear();
+    w.finales.clear();
+    for (std::string_view c : crudas) {
+        plegarPalabra(c, *w.plegador, w.uno, w.plegado);
+        w.finales.push_back(w.plegado.size());
+    }
+    // Views into `plegado` only once it has stopped growing.
+    w.plegadas.empezar(crudas.size());
+    for (std::size_t k = 0, desde = 0; k < crudas.size(); desde = w.finales[k++]) {
+        if (w.finales[k] > desde) {
+            w.plegadas.anadir(std::string_view(w.plegado).substr(desde, w.finales[k] - desde),
+                              w.crudas.ultimos()[k]);
+        }
+    }
+    std::size_t bytes = 0;
+    for (std::string_view p : w.plegadas.palabras()) {
+        bytes += p.size() + 1;
+    }
+    salida.palabras.reserve(bytes);
+    for (std::string_view p : w.plegadas.palabras()) {
+        salida.palabras.append(p);
+        salida.palabras += '\n';
+    }
+    salida.ultimoUso = w.plegadas.ultimos();
+}
+
+// Sessions in pieces, so that threads do not take turns at every one.
+constexpr std::size_t porPieza = 64;
+
+// One session's folded prompts, `a`, followed by the later `b`: the prompts
+// ranked together by time (ties in file order, as every line of `b` follows
+// those of `a`), `a`'s words first, then those only `b` uses, in `b`'s order,
+// as folding them all at once orders them. Words are told apart by their
+// hash, as when they are folded.
+PromptsGuardadosDeSesion unirSesion(const PromptsGuardadosDeSesion& a,
+                                    const PromptsGuardadosDeSesion& b, Taller& w) {
+    const std::size_t na = a.tiempos.size();
+    const std::size_t nb = b.tiempos.size();
+    PromptsGuardadosDeSesion r;
+    r.tiempos.reserve(na + nb);
+    r.plegados.lineas.reserve(na + nb);
+    std::vector<std::uint32_t>& rangoA = w.porTiempo;
+    std::vector<std::uint32_t>& rangoB = w.rango;
+    rangoA.resize(na);
+    rangoB.resize(nb);
+    for (std::size_t i = 0, j = 0; i < na || j < nb;) {
+        const auto k = static_cast<std::uint32_t>(r.tiempos.size());
+        if (j == nb || (i < na && a.tiempos[i] <= b.tiempos[j])) {
+            rangoA[i] = k;
+            r.tiempos.push_back(a.tiempos[i]);
+            r.plegados.lineas.push_back(a.plegados.lineas[i++]);
+        } else {
+            rangoB[j] = k;
+            r.tiempos.push_back(b.tiempos[j]);
+            r.plegados.lineas.push_back(b.plegados.lineas[j++]);
+        }
+    }
+    // `b`'s words in a table, with their last uses ranked anew.
+    w.plegadas.empezar(b.plegados.ultimoUso.size());
+    std::string_view resto = b.plegados.palabras;
+    for (std::size_t k = 0; k < b.plegados.ultimoUso.size(); ++k) {
+        const std::size_t lf = resto.find('\n');
+        w.plegadas.anadir(resto.substr(0, lf), rangoB[b.plegados.ultimoUso[k]]);
+        resto.remove_prefix(lf + 1);
+    }
+    const std::size_t enB = w.plegadas.palabras().size();
+    std::vector<bool>& tambienEnA = w.tambienEnA;
+    tambienEnA.assign(enB, false);
+    r.plegados.palabras.reserve(a.plegados.palabras.size() + b.plegados.palabras.size());
+    r.plegados.palabras = a.plegados.palabras;
+    r.plegados.ultimoUso.reserve(a.plegados.ultimoUso.size() + enB);
+    resto = a.plegados.palabras;
+    for (std::size_t k = 0; k < a.plegados.ultimoUso.size(); ++k) {
+        const std::size_t lf = resto.find('\n');
+        std::uint32_t uso = rangoA[a.plegados.ultimoUso[k]];
+        if (const auto i = w.plegadas.buscar(resto.substr(0, lf))) {
+            tambienEnA[*i] = true;
+            uso = std::max(uso, w.plegadas.ultimos()[*i]);
+        }
+        r.plegados.ultimoUso.push_back(uso);
+        resto.remove_prefix(lf + 1);
+    }
+    for (std::size_t i = 0; i < enB; ++i) {
+        if (!tambienEnA[i]) {
+            r.plegados.palabras.append(w.plegadas.palabras()[i]);
+            r.plegados.palabras += '\n';
+            r.plegados.ultimoUso.push_back(w.plegadas.ultimos()[i]);
+        }
+    }
+    return r;
+}
+
+} // namespace
+
 PromptsDelIndice PromptsCrudos::plegarPara(const std::vector<std::string_view>& sessionIds,
                                            std::string history, unsigned hilos) const {
     PromptsDelIndice r;
     r.history = std::move(history);
+    if (guardados_) {
+        r.porSesion.reserve(sessionIds.size());
+        for (const std::string_view id : sessionIds) {
+            if (const auto it = guardados_->porSesion.find(std::string(id));
+                it != guardados_->porSesion.end()) {
+                r.porSesion.insert_or_assign(std::string(id), it->second->plegados);
+            }
+        }
+        return r;
+    }
     if (porSesion_.empty()) {
         return r;
     }
@@ -322,8 +481,6 @@ PromptsDelIndice PromptsCrudos::plegarPara(const std::vector<std::string_view>& 
     std::vector<bool> tiene(sessionIds.size(), false);
     std::vector<Taller> talleres(std::max(1u, hilos));
     const bool turca = texto::Plegador::reglaTurcaDelEntorno();
-    // Sessions in pieces, so that threads do not take turns at every one.
-    constexpr std::size_t porPieza = 64;
     const std::size_t piezas = (sessionIds.size() + porPieza - 1) / porPieza;
     detalle::enParalelo(
         piezas, static_cast<unsigned>(talleres.size()), [&](std::size_t pieza, unsigned hilo) {
@@ -337,65 +494,9 @@ PromptsDelIndice PromptsCrudos::plegarPara(const std::vector<std::string_view>& 
                 if (it == porSesion_.end()) {
                     continue;
                 }
-                const Donde* d = orden_.data() + it->second.first;
-                const std::size_t n = it->second.second - it->second.first;
-                const auto prompt = [&](std::size_t i) -> const PromptsDeTrozo::Prompt& {
-                    return trozos_[d[i].trozo].prompts_[d[i].prompt];
-                };
-                // Ranked by time; among equal times in file order, as the fold
-                // ranks the first and last prompt.
-                w.porTiempo.resize(n);
-                std::iota(w.porTiempo.begin(), w.porTiempo.end(), 0u);
-                std::stable_sort(
-                    w.porTiempo.begin(), w.porTiempo.end(),
-                    [&](std::uint32_t a, std::uint32_t b) { return prompt(a).t < prompt(b).t; });
-                w.rango.resize(n);
                 tiene[s] = true;
-                PromptsDeSesion& salida = hechos[s];
-                salida.lineas.resize(n);
-                for (std::size_t k = 0; k < n; ++k) {
-                    w.rango[w.porTiempo[k]] = static_cast<std::uint32_t>(k);
-                    salida.lineas[k] = prompt(w.porTiempo[k]).linea;
-                }
-                // The distinct words as typed, then each folded once: a word is
-                // typed again and again, and folding is the costly part.
-                // Sized for the words a session tends to have, so that the table stays
-                // in the cache; it grows when a session has more.
-                w.crudas.empezar(std::min<std::size_t>(n * 50, 1024));
-                for (std::size_t i = 0; i < n; ++i) {
-                    const auto& p = prompt(i);
-                    const std::string_view texto =
-                        std::string_view(trozos_[d[i].trozo].texto_).substr(p.desde, p.largo);
-                    porPalabra(texto, [&](std::string_view palabra) {
-                        w.crudas.anadir(palabra, w.rango[i]);
-                    });
-                }
-                const auto& crudas = w.crudas.palabras();
-                w.plegado.clear();
-                w.finales.clear();
-                for (std::string_view c : crudas) {
-                    plegarPalabra(c, *w.plegador, w.uno, w.plegado);
-                    w.finales.push_back(w.plegado.size());
-                }
-                // Views into `plegado` only once it has stopped growing.
-                w.plegadas.empezar(crudas.size());
-                for (std::size_t k = 0, desde = 0; k < crudas.size(); desde = w.finales[k++]) {
-                    if (w.finales[k] > desde) {
-                        w.plegadas.anadir(
-                            std::string_view(w.plegado).substr(desde, w.finales[k] - desde),
-                            w.crudas.ultimos()[k]);
-                    }
-                }
-                std::size_t bytes = 0;
-                for (std::string_view p : w.plegadas.palabras()) {
-                    bytes += p.size() + 1;
-                }
-                salida.palabras.reserve(bytes);
-                for (std::string_view p : w.plegadas.palabras()) {
-                    salida.palabras.append(p);
-                    salida.palabras += '\n';
-                }
-                salida.ultimoUso = w.plegadas.ultimos();
+                plegarSesion(trozos_, orden_.data() + it->second.first,
+                             it->second.second - it->second.first, w, hechos[s], nullptr);
             }
         });
     r.porSesion.reserve(sessionIds.size());
@@ -404,6 +505,93 @@ PromptsDelIndice PromptsCrudos::plegarPara(const std::vector<std::string_view>& 
             r.porSesion.insert_or_assign(std::string(sessionIds[s]), std::move(hechos[s]));
         }
     }
+    return r;
+}
+
+PromptsCrudos PromptsCrudos::desde(std::shared_ptr<const PromptsGuardados> guardados) {
+    PromptsCrudos r;
+    r.guardados_ = std::move(guardados);
+    return r;
+}
+
+PromptsGuardados PromptsCrudos::guardar(bool reglaTurca, unsigned hilos) const {
+    PromptsGuardados r;
+    r.reglaTurca = reglaTurca;
+    if (guardados_) {
+        r = *guardados_;
+        return r;
+    }
+    std::vector<const std::pair<const std::string, std::pair<std::size_t, std::size_t>>*> sesiones;
+    sesiones.reserve(porSesion_.size());
+    for (const auto& s : porSesion_) {
+        sesiones.push_back(&s);
+    }
+    std::vector<std::shared_ptr<PromptsGuardadosDeSesion>> hechos(sesiones.size());
+    std::vector<Taller> talleres(std::max(1u, hilos));
+    const std::size_t piezas = (sesiones.size() + porPieza - 1) / porPieza;
+    detalle::enParalelo(
+        piezas, static_cast<unsigned>(talleres.size()), [&](std::size_t pieza, unsigned hilo) {
+            Taller& w = talleres[hilo];
+            if (!w.plegador) {
+                w.plegador.emplace(reglaTurca);
+            }
+            const std::size_t fin = std::min(sesiones.size(), (pieza + 1) * porPieza);
+            for (std::size_t s = pieza * porPieza; s < fin; ++s) {
+                const auto& [desde, hasta] = sesiones[s]->second;
+                hechos[s] = std::make_shared<PromptsGuardadosDeSesion>();
+                plegarSesion(trozos_, orden_.data() + desde, hasta - desde, w, hechos[s]->plegados,
+                             &hechos[s]->tiempos);
+            }
+        });
+    r.porSesion.reserve(sesiones.size());
+    for (std::size_t s = 0; s < sesiones.size(); ++s) {
+        r.porSesion.emplace(sesiones[s]->first, std::move(hechos[s]));
+    }
+    return r;
+}
+
+bool PromptsGuardados::operator==(const PromptsGuardados& o) const {
+    if (reglaTurca != o.reglaTurca || porSesion.size() != o.porSesion.size()) {
+        return false;
+    }
+    for (const auto& [id, p] : porSesion) {
+        const auto it = o.porSesion.find(id);
+        if (it == o.porSesion.end() || (p != it->second && *p != *it->second)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+PromptsGuardados PromptsGuardados::con(const PromptsCrudos& nuevos, unsigned hilos) const {
+    PromptsGuardados r = *this;
+    if (nuevos.vacio()) {
+        return r;
+    }
+    PromptsGuardados suyos = nuevos.guardar(reglaTurca, hilos);
+    // The sessions that had prompts already are joined on every thread.
+    std::vector<std::pair<std::shared_ptr<const PromptsGuardadosDeSesion>*,
+                          const PromptsGuardadosDeSesion*>>
+        unir;
+    for (auto& [id, p] : suyos.porSesion) {
+        auto it = r.porSesion.find(id);
+        if (it == r.porSesion.end()) {
+            r.porSesion.emplace(id, std::move(p));
+        } else {
+            unir.emplace_back(&it->second, p.get());
+        }
+    }
+    std::vector<Taller> talleres(std::max(1u, hilos));
+    const std::size_t piezas = (unir.size() + porPieza - 1) / porPieza;
+    detalle::enParalelo(piezas, static_cast<unsigned>(talleres.size()),
+                        [&](std::size_t pieza, unsigned hilo) {
+                            const std::size_t fin = std::min(unir.size(), (pieza + 1) * porPieza);
+                            for (std::size_t k = pieza * porPieza; k < fin; ++k) {
+                                auto& [donde, nuevo] = unir[k];
+                                *donde = std::make_shared<const PromptsGuardadosDeSesion>(
+                                    unirSesion(**donde, *nuevo, talleres[hilo]));
+                            }
+                        });
     return r;
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,32 @@ struct PromptsDelIndice {
     bool operator==(const PromptsDelIndice&) const = default;
 };
 
+// Every session's prompts already folded, with each prompt's time: what the
+// index cache keeps, so that a history that grew folds only its new prompts.
+struct PromptsGuardadosDeSesion {
+    PromptsDeSesion plegados;
+    // Per prompt of plegados.lineas, in that order: its time.
+    std::vector<std::int64_t> tiempos;
+
+    bool operator==(const PromptsGuardadosDeSesion&) const = default;
+};
+
+class PromptsCrudos;
+
+struct PromptsGuardados {
+    // Whether words were folded with the Turkish rule: folded otherwise, they
+    // are not this environment's.
+    bool reglaTurca = false;
+    // Shared from one state to the next while a session gets no new prompt.
+    std::unordered_map<std::string, std::shared_ptr<const PromptsGuardadosDeSesion>> porSesion;
+
+    bool operator==(const PromptsGuardados& o) const;
+
+    // These, followed by `nuevos` (read from the file after every one of
+    // these), folded on up to `hilos` threads: what folding them all at once gives.
+    PromptsGuardados con(const PromptsCrudos& nuevos, unsigned hilos) const;
+};
+
 // The prompts of one run of history lines, as the fold meets them: their
 // displays end to end, as read (folding waits until they are searched).
 class PromptsDeTrozo {
@@ -51,9 +78,6 @@ public:
                 std::chrono::system_clock::time_point t, std::uint64_t linea);
     bool vacio() const { return prompts_.empty(); }
 
-private:
-    friend class RecolectorDePrompts;
-    friend class PromptsCrudos;
     struct Prompt {
         std::uint32_t entrada;
         std::uint32_t largo;
@@ -61,6 +85,14 @@ private:
         std::int64_t t;
         std::uint64_t linea;
     };
+    const std::vector<Prompt>& prompts() const { return prompts_; }
+    std::string_view texto(const Prompt& p) const {
+        return std::string_view(texto_).substr(p.desde, p.largo);
+    }
+
+private:
+    friend class RecolectorDePrompts;
+    friend class PromptsCrudos;
     std::string texto_;
     std::vector<Prompt> prompts_;
 };
@@ -74,12 +106,22 @@ public:
     PromptsDelIndice plegarPara(const std::vector<std::string_view>& sessionIds,
                                 std::string history, unsigned hilos) const;
 
-private:
-    friend class RecolectorDePrompts;
+    // Prompts folded already (by the index cache), handed out as they are.
+    static PromptsCrudos desde(std::shared_ptr<const PromptsGuardados> guardados);
+
+    bool vacio() const { return porSesion_.empty() && !guardados_; }
+
     struct Donde {
         std::uint32_t trozo;
         std::uint32_t prompt;
     };
+
+private:
+    friend class RecolectorDePrompts;
+    friend struct PromptsGuardados;
+    // Every session's prompts folded, with their times, on up to `hilos` threads.
+    PromptsGuardados guardar(bool reglaTurca, unsigned hilos) const;
+    std::shared_ptr<const PromptsGuardados> guardados_;
     std::vector<PromptsDeTrozo> trozos_;
     // Each session's prompts in file order: orden_[desde, hasta).
     std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> porSesion_;
@@ -93,6 +135,19 @@ public:
     void unir(PromptsDeTrozo&& trozo, std::vector<std::uint32_t> entradas);
     // `sessionIds`: the sessions' ids by index.
     PromptsCrudos terminar(const std::vector<std::string_view>& sessionIds) &&;
+    // The runs gathered so far, of the sessions of `entradas` (by index, each
+    // with its sessionId); it then starts over empty.
+    template <typename Entradas>
+    PromptsCrudos terminarAqui(const Entradas& entradas) {
+        std::vector<std::string_view> ids;
+        ids.reserve(entradas.size());
+        for (const auto& e : entradas) {
+            ids.push_back(e.sessionId);
+        }
+        PromptsCrudos r = std::move(*this).terminar(ids);
+        *this = RecolectorDePrompts{};
+        return r;
+    }
 
 private:
     std::vector<PromptsDeTrozo> trozos_;

@@ -269,11 +269,12 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
     std::exception_ptr fallo;
     const auto leerHistory = [&] {
         try {
-            // The cache keeps no prompts: they are read from the whole file.
-            if (conPrompts) {
+            if (cache) {
+                h = cache->cargarHistory(conPrompts ? &crudos : nullptr);
+            } else if (conPrompts) {
                 h = HistoryStore::cargar(history, 0, HistoryStore::trozoBytes, &crudos);
             } else {
-                h = cache ? cache->cargarHistory() : HistoryStore::cargar(history);
+                h = HistoryStore::cargar(history);
             }
         } catch (...) {
             fallo = std::current_exception();

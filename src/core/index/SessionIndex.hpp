@@ -44,8 +44,9 @@ struct SessionIndex {
 
     // From the three default locations, through the cache.
     static IndexResult construirPorDefecto();
-    // `conPrompts`: every prompt is kept as read too (IndexResult::promptsPorPlegar),
-    // for plegarPrompts; the history is then read whole, past the cache.
+    // `conPrompts`: every prompt is kept too (IndexResult::promptsPorPlegar),
+    // for plegarPrompts; the cache keeps them folded, so a history that grew
+    // folds only its new prompts.
     static IndexResult construirPorDefecto(const AvanceDelIndice& avance, bool conPrompts = false);
 
     // Makes the prompts kept by construir searchable (IndexResult::prompts),

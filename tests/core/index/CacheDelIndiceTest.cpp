@@ -182,11 +182,55 @@ TEST_F(CacheDelIndice, AFileItCannotTrustIsRebuilt) {
 
 // The decoder meets every length of a good file and takes none of them.
 TEST_F(CacheDelIndice, NoPartOfAGoodFileDecodes) {
-    construir(UsoDeCache::usar);
+    // With the prompts kept, as the panel's builds keep them.
+    SessionIndex::construir(estado() / "history.jsonl", estado() / "projects",
+                            estado() / "sessions", estado(), UsoDeCache::usar, {}, true);
     const std::string bueno = leer(archivo());
-    ASSERT_TRUE(cache::decodificar(bueno));
+    const auto e = cache::decodificar(bueno);
+    ASSERT_TRUE(e && e->historia && e->historia->prompts);
+    EXPECT_FALSE(e->historia->prompts->porSesion.empty());
+    EXPECT_EQ(cache::codificar(*e), bueno);
     for (std::size_t n = 0; n < bueno.size(); ++n) {
         EXPECT_FALSE(cache::decodificar(std::string_view(bueno).substr(0, n))) << n;
+    }
+}
+
+// Prompts whose numbers point past their own lists are refused whole, even
+// in a file whose checks all pass.
+TEST(FormatoDeCache, PromptsThatPointPastTheirListsAreRefused) {
+    const auto conPrompts = [](PromptsGuardadosDeSesion p) {
+        cache::EstadoDelIndice e;
+        e.history = "/h";
+        e.transcripciones = "/p";
+        cache::EstadoDeHistory h;
+        auto g = std::make_shared<PromptsGuardados>();
+        g->porSesion.emplace("s", std::make_shared<const PromptsGuardadosDeSesion>(std::move(p)));
+        h.prompts = std::move(g);
+        e.historia = std::make_shared<const cache::EstadoDeHistory>(std::move(h));
+        return cache::codificar(e);
+    };
+    PromptsGuardadosDeSesion bien;
+    bien.plegados = PromptsDeSesion{"fix\nthe\n", {1, 0}, {10, 0}};
+    bien.tiempos = {5, 7};
+    const auto e = cache::decodificar(conPrompts(bien));
+    ASSERT_TRUE(e && e->historia && e->historia->prompts);
+    EXPECT_EQ(*e->historia->prompts->porSesion.at("s"), bien);
+    struct Caso {
+        const char* nombre;
+        std::function<void(PromptsGuardadosDeSesion&)> estropear;
+    };
+    const Caso casos[] = {
+        {"a word's last prompt past the prompts", [](auto& p) { p.plegados.ultimoUso[0] = 2; }},
+        {"words not ended by a line feed", [](auto& p) { p.plegados.palabras.pop_back(); }},
+        {"times not in order",
+         [](auto& p) {
+             p.tiempos = {7, 5};
+         }},
+    };
+    for (const Caso& c : casos) {
+        PromptsGuardadosDeSesion p = bien;
+        c.estropear(p);
+        EXPECT_FALSE(cache::decodificar(conPrompts(p))) << c.nombre;
     }
 }
 

@@ -2,7 +2,8 @@
 // of state the benchmark's generator writes, after every kind of change to
 // the history and the transcripts, a build through the cache (in this process,
 // from memory; in tessary-cli, from the file) gives what a full build gives,
-// byte for byte in `tessary-cli list --json`.
+// byte for byte in `tessary-cli list --json`; and so do searches over every
+// prompt, which the cache keeps folded (`tessary-cli list WORDS --json`).
 
 #include "core/index/SessionIndex.hpp"
 #include "core/index/cache/CacheDelIndice.hpp"
@@ -99,12 +100,23 @@ public:
         return SessionIndex::construir(history(), projects(), raiz() / "sessions", raiz(), uso);
     }
 
-    std::string listar(bool sinCache) const {
+    // With every prompt made searchable, as the panel builds it.
+    IndexResult construirConPrompts(UsoDeCache uso) const {
+        IndexResult r = SessionIndex::construir(history(), projects(), raiz() / "sessions", raiz(),
+                                                uso, {}, true);
+        SessionIndex::plegarPrompts(r);
+        return r;
+    }
+
+    std::string listar(bool sinCache, const std::string& palabras = {}) const {
         std::vector<std::string> args{"CLAUDE_CONFIG_DIR=" + raiz().string(),
                                       "XDG_CACHE_HOME=" + (dir_ / "cache"), TESSARY_CLI, "list",
                                       "--json"};
         if (sinCache) {
             args.push_back("--no-cache");
+        }
+        if (!palabras.empty()) {
+            args.push_back(palabras);
         }
         const auto r = EjecutorDeProcesos{}.correr("/usr/bin/env", args);
         EXPECT_TRUE(r && r->codigo == 0);
@@ -124,6 +136,16 @@ public:
     }
 
     const DirectorioTemporal& dir() const { return dir_; }
+
+    // The history's time, set back after it grew: a file changed just now is
+    // read again whole when found the same size, and the builds after one
+    // that went on from the cache should take what it left.
+    void historyDeAntes() const {
+        const timespec ts[2] = {{1700000000 + comparaciones, 0}, {1700000000 + comparaciones, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, history().c_str(), ts, 0), 0);
+    }
+
+    mutable int comparaciones = 0;
 
 private:
     DirectorioTemporal dir_;
@@ -159,12 +181,59 @@ std::string diferencia(const std::string& a, const std::string& b) {
            b.substr(desde, 300);
 }
 
-// The cached builds, from memory and from the file, give the full build.
+// A word only in a prompt appended earlier in time than every other (so an
+// older prompt, whatever its session's), and one the generator's prompts use
+// again and again.
+constexpr const char* soloEnUnPromptAnterior = "zorrolejano";
+constexpr const char* enMuchosPrompts = "se\u00F1al";
+
+// Where the prompts of two results first differ, briefly.
+std::string diferenciaDePrompts(const PromptsDelIndice& a, const PromptsDelIndice& b) {
+    for (const auto& [id, p] : a.porSesion) {
+        const auto it = b.porSesion.find(id);
+        if (it == b.porSesion.end()) {
+            return id + ": only in the first";
+        }
+        if (!(p == it->second)) {
+            return id + ": " + std::to_string(p.lineas.size()) + " prompts, words '" +
+                   p.palabras.substr(0, 80) + "' vs " + std::to_string(it->second.lineas.size()) +
+                   ", '" + it->second.palabras.substr(0, 80) + "'";
+        }
+    }
+    return "sessions with prompts: " + std::to_string(a.porSesion.size()) + " vs " +
+           std::to_string(b.porSesion.size());
+}
+
+// The cached builds, from memory and from the file, give the full build. Each
+// time the other kind of build (keeping prompts or not) comes first after
+// the change, and each goes on from what the other left.
 void comparar(const Estado& e, const std::string& paso) {
     SCOPED_TRACE(paso);
     const IndexResult completo = e.construir(UsoDeCache::ninguno);
-    const IndexResult cacheado = e.construir(UsoDeCache::usar);
-    EXPECT_TRUE(cacheado == completo) << diferencia(cacheado, completo);
+    const IndexResult conPrompts = e.construirConPrompts(UsoDeCache::ninguno);
+    const auto sinPrompts = [&] {
+        const IndexResult cacheado = e.construir(UsoDeCache::usar);
+        EXPECT_TRUE(cacheado == completo) << diferencia(cacheado, completo);
+    };
+    const auto buscando = [&] {
+        const IndexResult cacheado = e.construirConPrompts(UsoDeCache::usar);
+        EXPECT_TRUE(cacheado == conPrompts)
+            << diferencia(cacheado, conPrompts) << "; "
+            << diferenciaDePrompts(cacheado.prompts, conPrompts.prompts);
+    };
+    if (e.comparaciones++ % 2 == 0) {
+        sinPrompts();
+        buscando();
+    } else {
+        buscando();
+        sinPrompts();
+    }
+    buscando();
+    for (const char* palabras : {soloEnUnPromptAnterior, enMuchosPrompts}) {
+        const std::string json = e.listar(true, palabras);
+        const std::string conCache = e.listar(false, palabras);
+        EXPECT_TRUE(conCache == json) << palabras << ": " << diferencia(conCache, json);
+    }
     const std::string json = e.listar(true);
     const std::string conCache = e.listar(false);
     EXPECT_TRUE(conCache == json) << diferencia(conCache, json);
@@ -205,20 +274,64 @@ TEST_P(CacheInvariante, CachedBuildsAreFullBuildsAfterEveryChange) {
         e.construir(UsoDeCache::usar);
         EXPECT_LT(leidos.load(), std::size_t{200} << 10) << "bytes read by an unchanged build";
     }
+    {
+        e.construirConPrompts(UsoDeCache::usar);
+        const ContarLecturas contar;
+        e.construirConPrompts(UsoDeCache::usar);
+        EXPECT_LT(leidos.load(), std::size_t{200} << 10)
+            << "bytes read by an unchanged build that keeps prompts";
+    }
     comparar(e, "unchanged");
 
     auto ts = e.transcripciones();
     ASSERT_GE(ts.size(), 2u);
     const std::string id0 = ts[0].stem().string();
+    // A listed session with prompts already, so that new ones join them.
+    std::string conPrompts;
+    {
+        const std::string h = leer(e.history());
+        for (const auto& t : ts) {
+            if (h.find("\"sessionId\":\"" + t.stem().string() + "\"") != std::string::npos) {
+                conPrompts = t.stem().string();
+                break;
+            }
+        }
+    }
+    if (conPrompts.empty()) {
+        conPrompts = id0;
+    }
 
-    // The history grows, by whole lines and by a line not yet ended, which is then ended.
+    // The history grows, by whole lines and by a line not yet ended, which is
+    // then ended. The first two lines' times are before every other prompt's,
+    // so that their session's prompts are ranked anew; the second's word is
+    // then in neither its first prompt (its title may come from there) nor its last.
     const std::string nueva = lineaDeHistory(id0, "appended", 1900000000000);
-    escribir(e.history(), nueva + lineaDeHistory("new-session", "x", 1900000000001), std::ios::app);
+    escribir(
+        e.history(),
+        lineaDeHistory(conPrompts, "first of all", 999000000) +
+            lineaDeHistory(conPrompts, std::string("un ") + soloEnUnPromptAnterior, 1000000000) +
+            nueva + lineaDeHistory("new-session", "x", 1900000000001),
+        std::ios::app);
+    e.historyDeAntes();
     comparar(e, "history appended");
+    EXPECT_NE(e.listar(false, soloEnUnPromptAnterior).find("\"promptCoincidente\":\"un "),
+              std::string::npos);
     escribir(e.history(), nueva.substr(0, 40), std::ios::app);
+    e.historyDeAntes();
     comparar(e, "history with an unfinished line");
     escribir(e.history(), nueva.substr(40), std::ios::app);
+    e.historyDeAntes();
     comparar(e, "that line ended");
+    escribir(e.history(), lineaDeHistory(conPrompts, "one more", 1900000000005), std::ios::app);
+    e.historyDeAntes();
+    comparar(e, "history appended again");
+    const std::string sinFin = lineaDeHistory(conPrompts, "no line feed yet", 1000000001);
+    escribir(e.history(), sinFin.substr(0, sinFin.size() - 1), std::ios::app);
+    e.historyDeAntes();
+    comparar(e, "a whole last line without its line feed");
+    escribir(e.history(), "\n", std::ios::app);
+    e.historyDeAntes();
+    comparar(e, "its line feed");
 
     // Up to ten transcripts grow: ordinary records, names, AI titles.
     for (std::size_t i = 0; i < ts.size() && i < 10; ++i) {

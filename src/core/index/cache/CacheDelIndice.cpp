@@ -1,10 +1,12 @@
 #include "core/index/cache/CacheDelIndice.hpp"
 #include "core/index/TiempoDeArchivo.hpp"
 
+#include "core/index/Paralelo.hpp"
 #include "core/index/cache/ArchivoDeCache.hpp"
 #include "core/index/cache/Formato.hpp"
 #include "core/index/cache/Sello.hpp"
 #include "core/platform/Archivos.hpp"
+#include "core/text/Plegado.hpp"
 
 #include <sys/stat.h>
 
@@ -87,8 +89,15 @@ const EstadoDeTranscript* CacheDelIndice::previo(std::string_view slug,
     return it == previo_->transcripts->end() ? nullptr : &it->second;
 }
 
-std::expected<HistoryResult, IndexError> CacheDelIndice::cargarHistory() {
+std::expected<HistoryResult, IndexError> CacheDelIndice::cargarHistory(PromptsCrudos* prompts) {
     const EstadoDeHistory* antes = previo_ ? previo_->historia.get() : nullptr;
+    const bool turca = texto::Plegador::reglaTurcaDelEntorno();
+    const bool conSusPrompts =
+        antes != nullptr && antes->prompts && antes->prompts->reglaTurca == turca;
+    // A fold without the prompts asked for is of no use: they are in the bytes it spares.
+    if (prompts != nullptr && !conSusPrompts) {
+        antes = nullptr;
+    }
     // Unchanged since, to its last byte: nothing is read but what proves it.
     if (antes != nullptr && !antes->dudoso && antes->tamano == antes->plegado.hasta) {
         if (auto fd = archivos::abrirRegular(nuevo_.history)) {
@@ -99,6 +108,9 @@ std::expected<HistoryResult, IndexError> CacheDelIndice::cargarHistory() {
                 st.st_size == antes->tamano && modificacion(st) == antes->mtime &&
                 selloDeHistory(fd->get(), antes->plegado.hasta) == antes->sello) {
                 nuevo_.historia = previo_->historia;
+                if (prompts != nullptr) {
+                    *prompts = PromptsCrudos::desde(antes->prompts);
+                }
                 return HistoryStore::resultadoDe(antes->plegado, nuevo_.history);
             }
         }
@@ -125,15 +137,35 @@ std::expected<HistoryResult, IndexError> CacheDelIndice::cargarHistory() {
             mtime = modificacion(st);
         }
     };
+    // Prompts are kept when asked for, and also when the cache held them, so
+    // that a build that needs none does not make the next one read everything.
+    const bool guardarPrompts = prompts != nullptr || conSusPrompts;
+    PromptsCrudos cola;
     LecturaDeHistory l;
     auto r = HistoryStore::continuar(nuevo_.history, antes != nullptr ? &antes->plegado : nullptr,
-                                     vigente, sellar, l);
+                                     vigente, sellar, l, guardarPrompts ? &cola : nullptr);
     nuevo_.historia.reset();
+    std::shared_ptr<const PromptsGuardados> guardados;
+    if (r && guardarPrompts && (prompts != nullptr || l.inicio > 0)) {
+        const unsigned hilos = detalle::hilosDisponibles();
+        PromptsGuardados base;
+        base.reglaTurca = turca;
+        const PromptsGuardados& desde = l.inicio > 0 ? *antes->prompts : base;
+        guardados = std::make_shared<const PromptsGuardados>(desde.con(l.prompts, hilos));
+        if (prompts != nullptr) {
+            *prompts = PromptsCrudos::desde(cola.vacio() ? guardados
+                                                         : std::make_shared<const PromptsGuardados>(
+                                                               guardados->con(cola, hilos)));
+        }
+        if (l.plegado.hasta == 0) {
+            guardados = std::make_shared<const PromptsGuardados>(std::move(base));
+        }
+    }
     if (r && sello) {
         nuevo_.historia = std::make_shared<const EstadoDeHistory>(EstadoDeHistory{
             l.dispositivo, l.inodo, l.tamano, mtime, *sello,
             mtime > std::chrono::system_clock::now() - TranscriptScanner::margenDeDuda,
-            std::move(l.plegado)});
+            std::move(l.plegado), std::move(guardados)});
     }
     return r;
 }

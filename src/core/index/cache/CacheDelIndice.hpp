@@ -27,8 +27,9 @@ public:
     const EstadoDeTranscript* previo(std::string_view slug, std::string_view sessionId) const;
 
     // HistoryStore::cargar, from where the last build stopped when the file
-    // only grew since.
-    std::expected<HistoryResult, IndexError> cargarHistory();
+    // only grew since. `prompts`, when given, gets every prompt, as
+    // HistoryStore::cargar gives them: those the cache kept are not folded again.
+    std::expected<HistoryResult, IndexError> cargarHistory(PromptsCrudos* prompts = nullptr);
 
     // Keeps what this build learnt of the transcripts (and of the history,
     // through cargarHistory): in memory, and in the file when it changed.

@@ -22,8 +22,15 @@ struct EstadoDeHistory {
     std::uint64_t sello = 0; // of the bytes before plegado.hasta (Sello.hpp)
     bool dudoso = false;     // as EstadoDeTranscript::dudoso
     PlegadoDeHistory plegado;
+    // The fold's prompts, every session's, when a build kept them: null when
+    // none did since the history was last read from its start.
+    std::shared_ptr<const PromptsGuardados> prompts;
 
-    bool operator==(const EstadoDeHistory&) const = default;
+    bool operator==(const EstadoDeHistory& o) const {
+        return dispositivo == o.dispositivo && inodo == o.inodo && tamano == o.tamano &&
+               mtime == o.mtime && sello == o.sello && dudoso == o.dudoso && plegado == o.plegado &&
+               (prompts == o.prompts || (prompts && o.prompts && *prompts == *o.prompts));
+    }
 };
 
 struct EstadoDelIndice {

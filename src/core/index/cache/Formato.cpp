@@ -122,6 +122,81 @@ std::uint64_t leerNumero(std::string_view s, int bytes) {
     return v;
 }
 
+// Sessions by id, so that the same prompts give the same bytes; times and
+// offsets as differences from the one before, most of them a byte or two.
+void codificarPrompts(const PromptsGuardados& g, Escritor& w) {
+    w.natural(g.reglaTurca ? 1 : 0);
+    std::vector<std::pair<std::string_view, const PromptsGuardadosDeSesion*>> sesiones;
+    sesiones.reserve(g.porSesion.size());
+    for (const auto& [id, p] : g.porSesion) {
+        sesiones.emplace_back(id, p.get());
+    }
+    std::sort(sesiones.begin(), sesiones.end());
+    w.natural(sesiones.size());
+    for (const auto& [id, p] : sesiones) {
+        w.texto(id);
+        w.natural(p->tiempos.size());
+        std::int64_t t = 0;
+        std::int64_t linea = 0;
+        for (std::size_t i = 0; i < p->tiempos.size(); ++i) {
+            w.entero(static_cast<std::int64_t>(static_cast<std::uint64_t>(p->tiempos[i]) -
+                                               static_cast<std::uint64_t>(t)));
+            w.entero(static_cast<std::int64_t>(p->plegados.lineas[i]) - linea);
+            t = p->tiempos[i];
+            linea = static_cast<std::int64_t>(p->plegados.lineas[i]);
+        }
+        w.texto(p->plegados.palabras);
+        for (const std::uint32_t u : p->plegados.ultimoUso) {
+            w.natural(u);
+        }
+    }
+}
+
+// Refuses prompts that would index past their own lists.
+bool decodificarPrompts(Lector& r, PromptsGuardados& g) {
+    const std::uint64_t turca = r.natural();
+    if (turca > 1) {
+        return false;
+    }
+    g.reglaTurca = turca == 1;
+    const std::size_t sesiones = r.cuenta(3);
+    g.porSesion.reserve(sesiones);
+    for (std::size_t s = 0; s < sesiones && r.bien(); ++s) {
+        std::string id = r.texto();
+        auto p = std::make_shared<PromptsGuardadosDeSesion>();
+        const std::size_t n = r.cuenta(2);
+        p->tiempos.reserve(n);
+        p->plegados.lineas.reserve(n);
+        std::int64_t t = 0;
+        std::int64_t linea = 0;
+        for (std::size_t i = 0; i < n && r.bien(); ++i) {
+            if (__builtin_add_overflow(t, r.entero(), &t) || (i > 0 && t < p->tiempos.back()) ||
+                __builtin_add_overflow(linea, r.entero(), &linea) || linea < 0) {
+                return false;
+            }
+            p->tiempos.push_back(t);
+            p->plegados.lineas.push_back(static_cast<std::uint64_t>(linea));
+        }
+        p->plegados.palabras = r.texto();
+        const auto palabras = static_cast<std::size_t>(
+            std::count(p->plegados.palabras.begin(), p->plegados.palabras.end(), '\n'));
+        if (!p->plegados.palabras.empty() && p->plegados.palabras.back() != '\n') {
+            return false;
+        }
+        for (std::size_t k = 0; k < palabras && r.bien(); ++k) {
+            const std::uint64_t u = r.natural();
+            if (u >= n) {
+                return false;
+            }
+            p->plegados.ultimoUso.push_back(static_cast<std::uint32_t>(u));
+        }
+        if (!r.bien() || !g.porSesion.emplace(std::move(id), std::move(p)).second) {
+            return false;
+        }
+    }
+    return r.bien();
+}
+
 void codificarCuerpo(const EstadoDelIndice& e, std::string& s) {
     Escritor w(s);
     w.texto(e.history);
@@ -157,6 +232,10 @@ void codificarCuerpo(const EstadoDelIndice& e, std::string& s) {
             w.entero(x.conteo);
             w.instante(x.primerTimestamp);
             w.instante(x.ultimoTimestamp);
+        }
+        w.natural(h.prompts ? 1 : 0);
+        if (h.prompts) {
+            codificarPrompts(*h.prompts, w);
         }
     }
     // Project directories are named once; transcripts refer to them by number,
@@ -232,6 +311,17 @@ bool decodificarCuerpo(std::string_view b, EstadoDelIndice& e) {
             x.primerTimestamp = r.instante();
             x.ultimoTimestamp = r.instante();
             p.entradas.push_back(std::move(x));
+        }
+        const std::uint64_t hayPrompts = r.natural();
+        if (hayPrompts > 1) {
+            return false;
+        }
+        if (hayPrompts == 1) {
+            auto prompts = std::make_shared<PromptsGuardados>();
+            if (!decodificarPrompts(r, *prompts)) {
+                return false;
+            }
+            h.prompts = std::move(prompts);
         }
         if (p.hasta < 0 || h.tamano < p.hasta || p.ilegibles < 0 || p.lineas < p.ilegibles) {
             return false;

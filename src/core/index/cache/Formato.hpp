@@ -13,7 +13,7 @@
 namespace tessary::cache {
 
 // Changes whenever what is written changes, or what it means.
-inline constexpr std::uint32_t versionDelFormato = 1;
+inline constexpr std::uint32_t versionDelFormato = 2;
 
 std::string codificar(const EstadoDelIndice& estado);
 std::optional<EstadoDelIndice> decodificar(std::string_view bytes);

@@ -107,12 +107,7 @@ struct Total {
     HistoryResult terminar(const std::string& ruta) && {
         HistoryResult r;
         if (destino != nullptr) {
-            std::vector<std::string_view> ids;
-            ids.reserve(entradas.size());
-            for (const HistoryEntry& e : entradas) {
-                ids.push_back(e.sessionId);
-            }
-            *destino = std::move(prompts).terminar(ids);
+            *destino = prompts.terminarAqui(entradas);
         }
         r.entradas.reserve(entradas.size());
         for (HistoryEntry& e : entradas) {
