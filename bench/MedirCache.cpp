@@ -381,7 +381,7 @@ int principal(int argc, char** argv) {
     int repeticiones = 7;
     int cpus = 0;
     std::string solo = "heavy,small,interleaved,runs,tiny,windows";
-    for (int i = 1; i + 1 < argc || i < argc; ++i) {
+    for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (i + 1 >= argc) {
             uso();

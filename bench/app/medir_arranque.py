@@ -108,10 +108,8 @@ def principal():
     e = e2e.Escritorio(tessary)
     try:
         # Not the first launch: the panel does not open by itself.
-        preferencias = os.path.join(e.env["XDG_CONFIG_HOME"], "tessary", "preferencias.json")
-        with open(preferencias, "w") as f:
-            json.dump({"tessary.terminalElegida": "debian-xterm",
-                       "lumbrack.panelMostradoEnPrimerArranque": True}, f)
+        e.preferencias({"tessary.terminalElegida": "debian-xterm",
+                        "lumbrack.panelMostradoEnPrimerArranque": True})
         escribirEstado(e.env["CLAUDE_CONFIG_DIR"], 10000)
         e.arrancarX()
 

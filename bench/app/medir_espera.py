@@ -52,8 +52,7 @@ def principal():
         return 0
     e = e2e.Escritorio(tessary)
     try:
-        with open(os.path.join(e.env["XDG_CONFIG_HOME"], "tessary/preferencias.json"), "w") as f:
-            f.write('{"lumbrack.panelMostradoEnPrimerArranque": true}')
+        e.preferencias({"lumbrack.panelMostradoEnPrimerArranque": True})
         claude = e.env["CLAUDE_CONFIG_DIR"]
         medir_arranque.escribirEstado(claude, 200)
         e.arrancarX()

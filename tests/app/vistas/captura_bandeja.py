@@ -22,8 +22,7 @@ def captura(tessary, escala, destino):
                   "--height", str(alto), "--SetDockType", "true", "--expand", "true",
                   "--transparent", "false", "--tint", "0x202124"])
         e2e.esperar(lambda: e.x("xdotool", "search", "--class", "trayer"), "trayer")
-        with open(os.path.join(e.env["XDG_CONFIG_HOME"], "tessary/preferencias.json"), "w") as f:
-            f.write('{"lumbrack.panelMostradoEnPrimerArranque": true}')
+        e.preferencias({"lumbrack.panelMostradoEnPrimerArranque": True})
         e.env["QT_SCALE_FACTOR"] = str(escala)
         e.lanzar([tessary])
         icono = e2e.esperar(e.icono, "the icon")

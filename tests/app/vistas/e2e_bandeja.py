@@ -30,6 +30,15 @@ ALFA = "aaaaaaaa-1111-4111-8111-111111111111"
 BETA = "bbbbbbbb-2222-4222-8222-222222222222"
 
 
+def sinInstalar(programas):
+    """77 (skipped), said in one line, when one of `programas` is not installed; else None."""
+    faltan = [p for p in programas if shutil.which(p) is None]
+    if faltan:
+        print("skipped: %s not installed (scripts/install-deps installs them)" % ", ".join(faltan))
+        return 77
+    return None
+
+
 def esperar(cumple, que, plazo=15.0):
     """Polls `cumple` every 50 ms until it answers something true, or fails."""
     fin = time.monotonic() + plazo
@@ -60,8 +69,7 @@ class Escritorio:
                         XDG_RUNTIME_DIR=os.path.join(d, "run"),
                         CLAUDE_CONFIG_DIR=os.path.join(d, "claude"), SHELL="/bin/sh",
                         LANG="C.UTF-8")
-        with open(os.path.join(d, "config/tessary/preferencias.json"), "w") as f:
-            json.dump({"tessary.terminalElegida": "debian-xterm"}, f)
+        self.preferencias({"tessary.terminalElegida": "debian-xterm"})
         self.registro = os.path.join(d, "claude.reg")
         stub = os.path.join(d, "stub/claude")
         with open(stub, "w") as f:
@@ -92,6 +100,11 @@ class Escritorio:
                              stderr=kw.get("stderr", subprocess.DEVNULL), start_new_session=True)
         self.procesos.append(p)
         return p
+
+    def preferencias(self, valores):
+        """Replaces the stored preferences with `valores`."""
+        with open(os.path.join(self.env["XDG_CONFIG_HOME"], "tessary/preferencias.json"), "w") as f:
+            json.dump(valores, f)
 
     def x(self, *args):
         r = subprocess.run(list(args), env=self.env, capture_output=True, text=True, timeout=10)
@@ -269,11 +282,8 @@ def tarjetaSobre(tessary, ocupado, png):
 
 
 def principal(tessary, conBus):
-    faltan = [p for p in NECESARIOS + (["dbus-daemon", "dbus-send"] if conBus else [])
-              if shutil.which(p) is None]
-    if faltan:
-        print("skipped: %s not installed (scripts/install-deps installs them)" % ", ".join(faltan))
-        return 77
+    if saltar := sinInstalar(NECESARIOS + (["dbus-daemon", "dbus-send"] if conBus else [])):
+        return saltar
     e = Escritorio(tessary)
     try:
         # Without a display: one line that says so, and status 1 (not Qt's abort).
@@ -410,8 +420,7 @@ def principal(tessary, conBus):
     # No tray at all: the panel is how the application is reached.
     e = Escritorio(tessary)
     try:
-        with open(os.path.join(e.env["XDG_CONFIG_HOME"], "tessary/preferencias.json"), "w") as f:
-            json.dump({"lumbrack.panelMostradoEnPrimerArranque": True}, f)
+        e.preferencias({"lumbrack.panelMostradoEnPrimerArranque": True})
         e.arrancarX(bandeja=False)
         if conBus:
             e.arrancarBus()

@@ -12,7 +12,6 @@ it needs is not installed.
 """
 
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -26,15 +25,12 @@ RUTA = "/dev/tessary/Tessary"
 
 
 def principal(tessary):
-    faltan = [p for p in NECESARIOS if shutil.which(p) is None]
-    if faltan:
-        print("skipped: %s not installed (scripts/install-deps installs them)" % ", ".join(faltan))
-        return 77
+    if saltar := e2e.sinInstalar(NECESARIOS):
+        return saltar
     e = e2e.Escritorio(tessary)
     try:
-        with open(os.path.join(e.env["XDG_CONFIG_HOME"], "tessary/preferencias.json"), "w") as f:
-            f.write('{"tessary.terminalElegida": "debian-xterm",'
-                    ' "lumbrack.panelMostradoEnPrimerArranque": true}')
+        e.preferencias({"tessary.terminalElegida": "debian-xterm",
+                        "lumbrack.panelMostradoEnPrimerArranque": True})
         e.arrancarX()
         servicios = os.path.join(e.dir, "dbus-services")
         os.makedirs(servicios)

@@ -11,7 +11,6 @@ Exits 77 (skipped) when a program it needs is not installed.
 """
 
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -45,15 +44,12 @@ def escribirViva(ruta, pid, sid, cwd, status):
 
 
 def principal(tessary, capturas=None):
-    faltan = [p for p in NECESARIOS if shutil.which(p) is None]
-    if faltan:
-        print("skipped: %s not installed (scripts/install-deps installs them)" % ", ".join(faltan))
-        return 77
+    if saltar := e2e.sinInstalar(NECESARIOS):
+        return saltar
     e = e2e.Escritorio(tessary)
     try:
-        with open(os.path.join(e.env["XDG_CONFIG_HOME"], "tessary/preferencias.json"), "w") as f:
-            f.write('{"tessary.terminalElegida": "debian-xterm",'
-                    ' "lumbrack.panelMostradoEnPrimerArranque": true}')
+        e.preferencias({"tessary.terminalElegida": "debian-xterm",
+                        "lumbrack.panelMostradoEnPrimerArranque": True})
         e.arrancarX()
         bus = e.lanzar(["dbus-daemon", "--session", "--nofork", "--nopidfile",
                         "--print-address"], stdout=subprocess.PIPE)

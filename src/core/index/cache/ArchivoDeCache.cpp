@@ -48,8 +48,8 @@ int abrirDirectorioPropio(const std::string& ruta) {
     return fd;
 }
 
-// The directory, created if missing, with the parents it needs (0700, as the
-// base directory specification asks of the cache's base).
+// The directory, created if missing, with the parents it needs (0700: the
+// cache holds titles and prompts, which are nobody else's to read).
 int abrirOCrear(const std::string& ruta) {
     if (const int fd = abrirDirectorioPropio(ruta); fd >= 0 || errno != ENOENT) {
         return fd;
