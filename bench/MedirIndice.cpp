@@ -975,8 +975,8 @@ int principal(int argc, char** argv) {
         std::size_t palabras = 0;
         std::size_t lineas = 0;
         for (const auto& [id, p] : r.prompts.porSesion) {
-            palabras += p.palabras.size();
-            lineas += p.lineas.size();
+            palabras += p->palabras.size();
+            lineas += p->lineas.size();
         }
         for (int i = 0; i < repeticiones; ++i) {
             const auto t0 = Reloj::now();

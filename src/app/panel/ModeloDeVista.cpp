@@ -574,6 +574,8 @@ void ModeloDeVista::plegarPrompts(std::shared_ptr<const PromptsCrudos> crudos,
             recalcularVisibles(false);
             corregirSeleccion();
             emit promptsListos();
+            p.reset();
+            devolverMemoriaLibre(); // the fold's scratch, and the prompts replaced
         });
 }
 

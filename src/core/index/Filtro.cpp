@@ -74,7 +74,7 @@ BuscadorDeSesiones::BuscadorDeSesiones(const std::vector<Session>& sesiones,
             }
             if (const auto p = prompts_->porSesion.find(*s.sessionId);
                 p != prompts_->porSesion.end()) {
-                deSesion_[i] = &p->second;
+                deSesion_[i] = p->second.get();
             }
         }
     }
@@ -84,7 +84,7 @@ BuscadorDeSesiones::BuscadorDeSesiones(const std::vector<Session>& sesiones,
     const std::size_t trozos = (sesiones.size() + porTrozo - 1) / porTrozo;
     struct Trozo {
         std::string texto;
-        std::vector<std::pair<std::size_t, std::size_t>> largos; // own texts, all
+        std::vector<std::size_t> largos;
         std::string ids;
         std::vector<std::size_t> largosDeId;
     };
@@ -102,12 +102,7 @@ BuscadorDeSesiones::BuscadorDeSesiones(const std::vector<Session>& sesiones,
         for (std::size_t i = t * porTrozo; i < fin; ++i) {
             plegadores[hilo]->plegar(textoPropio(sesiones[i], home), uno);
             trozo.texto += uno;
-            const std::size_t propio = uno.size();
-            const std::size_t palabras = deSesion_[i] ? deSesion_[i]->palabras.size() : 0;
-            if (deSesion_[i]) {
-                trozo.texto += deSesion_[i]->palabras;
-            }
-            trozo.largos.emplace_back(propio, propio + palabras);
+            trozo.largos.push_back(uno.size());
             plegadores[hilo]->plegar(sesiones[i].sessionId.value_or(""), uno);
             trozo.ids += uno;
             trozo.largosDeId.push_back(uno.size());
@@ -122,15 +117,12 @@ BuscadorDeSesiones::BuscadorDeSesiones(const std::vector<Session>& sesiones,
     todos_.reserve(total);
     ids_.reserve(totalIds);
     finales_.reserve(sesiones.size());
-    propios_.reserve(sesiones.size());
     finDeIds_.reserve(sesiones.size());
     for (Trozo& t : plegados) {
         todos_ += t.texto;
         std::string().swap(t.texto);
-        for (const auto& [propio, todo] : t.largos) {
-            const std::size_t desde = finales_.empty() ? 0 : finales_.back();
-            propios_.push_back(desde + propio);
-            finales_.push_back(desde + todo);
+        for (const std::size_t largo : t.largos) {
+            finales_.push_back((finales_.empty() ? 0 : finales_.back()) + largo);
         }
         ids_ += t.ids;
         for (std::size_t largo : t.largosDeId) {
@@ -144,19 +136,29 @@ std::string_view BuscadorDeSesiones::id(std::size_t i) const {
     return std::string_view(ids_).substr(desde, finDeIds_[i] - desde);
 }
 
+std::string_view BuscadorDeSesiones::propio(std::size_t i) const {
+    const std::size_t desde = i == 0 ? 0 : finales_[i - 1];
+    return std::string_view(todos_).substr(desde, finales_[i] - desde);
+}
+
+bool BuscadorDeSesiones::enSusPrompts(std::size_t i, const detalle::Aguja& aguja) const {
+    if (deSesion_[i] == nullptr) {
+        return false;
+    }
+    const std::string& w = deSesion_[i]->palabras;
+    return detalle::buscarAguja(w.data(), w.data() + w.size(), aguja) != nullptr;
+}
+
 BuscadorDeSesiones::Donde BuscadorDeSesiones::dondeEsta(std::size_t i, std::string_view p) const {
-    const char* base = todos_.data();
-    const char* desde = base + (i == 0 ? 0 : finales_[i - 1]);
+    const std::string_view suyo = propio(i);
     const detalle::Aguja aguja{p};
     // An id is typed from its start: a short hex word inside every random id
     // ("4", "db") would otherwise match nearly every session.
-    if (detalle::buscarAguja(desde, base + propios_[i], aguja) != nullptr || id(i).starts_with(p)) {
+    if (detalle::buscarAguja(suyo.data(), suyo.data() + suyo.size(), aguja) != nullptr ||
+        id(i).starts_with(p)) {
         return Donde::propia;
     }
-    if (detalle::buscarAguja(base + propios_[i], base + finales_[i], aguja) != nullptr) {
-        return Donde::prompt;
-    }
-    return Donde::ninguna;
+    return enSusPrompts(i, aguja) ? Donde::prompt : Donde::ninguna;
 }
 
 std::vector<std::size_t> BuscadorDeSesiones::filtrar(std::string_view consulta) const {
@@ -179,8 +181,10 @@ Coincidencias BuscadorDeSesiones::buscar(std::string_view consulta) const {
     std::stable_sort(
         palabras.begin(), palabras.end(),
         [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    std::vector<std::size_t> candidatas;
+    // Its own texts are sought all at once; a session's prompts (held once,
+    // by the index) one session at a time, where its own texts lack it.
     const detalle::Aguja primera{palabras[0]};
+    std::vector<char> enPropios(finales_.size(), 0);
     const char* base = todos_.data();
     const char* fin = base + todos_.size();
     const char* p = base;
@@ -194,21 +198,15 @@ Coincidencias BuscadorDeSesiones::buscar(std::string_view consulta) const {
         while (finales_[i] <= pos) {
             ++i;
         }
-        candidatas.push_back(i);
+        enPropios[i] = 1;
         p = base + finales_[i];
         ++i;
     }
-    std::vector<std::size_t> porId;
-    for (std::size_t k = 0; k < finDeIds_.size(); ++k) {
-        if (id(k).starts_with(palabras[0])) {
-            porId.push_back(k);
+    std::vector<std::size_t> candidatas;
+    for (std::size_t k = 0; k < finales_.size(); ++k) {
+        if (enPropios[k] != 0 || id(k).starts_with(palabras[0]) || enSusPrompts(k, primera)) {
+            candidatas.push_back(k);
         }
-    }
-    if (!porId.empty()) {
-        std::vector<std::size_t> unidas;
-        std::set_union(candidatas.begin(), candidatas.end(), porId.begin(), porId.end(),
-                       std::back_inserter(unidas));
-        candidatas = std::move(unidas);
     }
     for (std::size_t c : candidatas) {
         bool todas = true;
@@ -246,10 +244,8 @@ BuscadorDeSesiones::promptCoincidente(std::size_t posicion,
     if (soloEnPrompts.empty()) {
         return std::nullopt;
     }
-    const std::string_view enPalabras = std::string_view(todos_).substr(
-        propios_[posicion], finales_[posicion] - propios_[posicion]);
-    return leerPromptCoincidente(enPalabras, *deSesion_[posicion], prompts_->history, id(posicion),
-                                 soloEnPrompts);
+    return leerPromptCoincidente(deSesion_[posicion]->palabras, *deSesion_[posicion],
+                                 prompts_->history, id(posicion), soloEnPrompts);
 }
 
 std::vector<Session> filtrar(const std::vector<Session>& sesiones, std::string_view consulta) {

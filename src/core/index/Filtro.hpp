@@ -16,6 +16,10 @@
 
 namespace tessary {
 
+namespace detalle {
+struct Aguja;
+}
+
 // What one query found.
 struct Coincidencias {
     // The positions of the sessions that match, in list order.
@@ -56,16 +60,17 @@ private:
     enum class Donde { ninguna, propia, prompt };
     // Where the word `p` is in session i: its own texts or id first.
     Donde dondeEsta(std::size_t i, std::string_view p) const;
+    bool enSusPrompts(std::size_t i, const detalle::Aguja& aguja) const;
     std::string_view id(std::size_t i) const;
+    std::string_view propio(std::size_t i) const;
 
-    // The folded texts one after the other, and where each ends: a word is
-    // sought through all of them at once, not text by text. Each session's
-    // text is its own texts (title, directory, directory with "~", last
-    // prompt), then the words of all its prompts.
+    // The sessions' own texts (title, directory, directory with "~", last
+    // prompt), folded, one after the other, and where each ends: a word is
+    // sought through all of them at once, not text by text. Their prompts'
+    // words are the index's, not copied here.
     std::string todos_;
     std::vector<std::size_t> finales_;
-    std::vector<std::size_t> propios_; // where each session's own texts end
-    std::string ids_;                  // the sessionIds, folded, end to end
+    std::string ids_; // the sessionIds, folded, end to end
     std::vector<std::size_t> finDeIds_;
     // Where each prompt's line is; per session, its prompts or null.
     std::shared_ptr<const PromptsDelIndice> prompts_;

@@ -469,7 +469,10 @@ PromptsDelIndice PromptsCrudos::plegarPara(const std::vector<std::string_view>& 
         for (const std::string_view id : sessionIds) {
             if (const auto it = guardados_->porSesion.find(std::string(id));
                 it != guardados_->porSesion.end()) {
-                r.porSesion.insert_or_assign(std::string(id), it->second->plegados);
+                // Aliased: the session's prompts stay alive, and are not copied.
+                r.porSesion.insert_or_assign(
+                    std::string(id),
+                    std::shared_ptr<const PromptsDeSesion>(it->second, &it->second->plegados));
             }
         }
         return r;
@@ -502,7 +505,9 @@ PromptsDelIndice PromptsCrudos::plegarPara(const std::vector<std::string_view>& 
     r.porSesion.reserve(sessionIds.size());
     for (std::size_t s = 0; s < sessionIds.size(); ++s) {
         if (tiene[s]) {
-            r.porSesion.insert_or_assign(std::string(sessionIds[s]), std::move(hechos[s]));
+            r.porSesion.insert_or_assign(
+                std::string(sessionIds[s]),
+                std::make_shared<const PromptsDeSesion>(std::move(hechos[s])));
         }
     }
     return r;
@@ -548,6 +553,19 @@ PromptsGuardados PromptsCrudos::guardar(bool reglaTurca, unsigned hilos) const {
         r.porSesion.emplace(sesiones[s]->first, std::move(hechos[s]));
     }
     return r;
+}
+
+bool PromptsDelIndice::operator==(const PromptsDelIndice& o) const {
+    if (history != o.history || porSesion.size() != o.porSesion.size()) {
+        return false;
+    }
+    for (const auto& [id, p] : porSesion) {
+        const auto it = o.porSesion.find(id);
+        if (it == o.porSesion.end() || (p != it->second && *p != *it->second)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool PromptsGuardados::operator==(const PromptsGuardados& o) const {

@@ -34,12 +34,14 @@ struct PromptsDeSesion {
 };
 
 // The prompts of a list's sessions, by sessionId (a session without prompts
-// has none here), and the history file they were read from.
+// has none here), and the history file they were read from. Each session's
+// are shared with the index cache's copy when it has one: held once.
 struct PromptsDelIndice {
     std::string history;
-    std::unordered_map<std::string, PromptsDeSesion> porSesion;
+    std::unordered_map<std::string, std::shared_ptr<const PromptsDeSesion>> porSesion;
 
-    bool operator==(const PromptsDelIndice&) const = default;
+    // By value, not by whom they are shared with.
+    bool operator==(const PromptsDelIndice& o) const;
 };
 
 // Every session's prompts already folded, with each prompt's time: what the

@@ -194,10 +194,10 @@ std::string diferenciaDePrompts(const PromptsDelIndice& a, const PromptsDelIndic
         if (it == b.porSesion.end()) {
             return id + ": only in the first";
         }
-        if (!(p == it->second)) {
-            return id + ": " + std::to_string(p.lineas.size()) + " prompts, words '" +
-                   p.palabras.substr(0, 80) + "' vs " + std::to_string(it->second.lineas.size()) +
-                   ", '" + it->second.palabras.substr(0, 80) + "'";
+        if (!(*p == *it->second)) {
+            return id + ": " + std::to_string(p->lineas.size()) + " prompts, words '" +
+                   p->palabras.substr(0, 80) + "' vs " + std::to_string(it->second->lineas.size()) +
+                   ", '" + it->second->palabras.substr(0, 80) + "'";
         }
     }
     return "sessions with prompts: " + std::to_string(a.porSesion.size()) + " vs " +

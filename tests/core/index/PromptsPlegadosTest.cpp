@@ -164,7 +164,7 @@ TEST(PromptsDeSesion, EveryLineIsFoundWhereverTheRunsWereCut) {
     ASSERT_EQ(uno.porSesion.size(), 3u);
     for (std::size_t s = 0; s < 3; ++s) {
         const std::string id(ids[s]);
-        const PromptsDeSesion& p = uno.porSesion.at(id);
+        const PromptsDeSesion& p = *uno.porSesion.at(id);
         ASSERT_EQ(p.lineas.size(), 200u);
         std::int64_t anterior = -1;
         for (std::uint64_t desde : p.lineas) {
