@@ -2,13 +2,16 @@
 
 #include "core/index/Aguja.hpp"
 #include "core/index/Paralelo.hpp"
+#include "core/index/PlegadorConMemoria.hpp"
 
+#include "core/platform/Archivos.hpp"
 #include "core/platform/Hogar.hpp"
 #include "core/text/Blancos.hpp"
 #include "core/text/Plegado.hpp"
 #include "core/text/Presentacion.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <optional>
 #include <utility>
 
@@ -17,10 +20,10 @@ namespace tessary {
 namespace {
 
 // A session's own texts, each field ended by '\n': no query word holds white
-// space, so none matches across two fields.
-std::string textoPropio(const Session& s, std::string_view home) {
+// space, so none matches across two fields. Written into `t`.
+void textoPropio(const Session& s, std::string_view home, std::string& t) {
     const std::string corto = texto::abreviar(s.cwd, home);
-    std::string t;
+    t.clear();
     t.reserve(s.titulo.size() + s.cwd.size() + corto.size() +
               (s.ultimoPrompt ? s.ultimoPrompt->size() : 0) + 4);
     t += s.titulo;
@@ -40,7 +43,23 @@ std::string textoPropio(const Session& s, std::string_view home) {
         t += *s.maquina;
         t += '\n';
     }
+}
+
+std::string textoPropio(const Session& s, std::string_view home) {
+    std::string t;
+    textoPropio(s, home, t);
     return t;
+}
+
+// The sessions that have prompts here: this machine's, with an id.
+std::vector<std::string_view> idsConPrompts(const std::vector<Session>& sesiones) {
+    std::vector<std::string_view> ids;
+    for (const Session& s : sesiones) {
+        if (!s.maquina && s.sessionId) {
+            ids.push_back(*s.sessionId);
+        }
+    }
+    return ids;
 }
 
 } // namespace
@@ -246,6 +265,129 @@ BuscadorDeSesiones::promptCoincidente(std::size_t posicion,
     }
     return leerPromptCoincidente(deSesion_[posicion]->palabras, *deSesion_[posicion],
                                  prompts_->history, id(posicion), soloEnPrompts);
+}
+
+BusquedaUnica buscarUnaVez(const std::vector<Session>& sesiones, const PromptsCrudos* prompts,
+                           const std::string& history, std::string_view consulta,
+                           std::string_view home, bool conPrompts) {
+    BusquedaUnica r;
+    Coincidencias& c = r.coincidencias;
+    c.palabras = palabrasDeConsulta(consulta);
+    if (c.palabras.empty() || c.palabras.size() > 64) {
+        // Words are told by one bit each; a query of more is searched the long way.
+        const BuscadorDeSesiones buscador(
+            sesiones,
+            prompts != nullptr ? std::make_shared<const PromptsDelIndice>(prompts->plegarPara(
+                                     idsConPrompts(sesiones), history, detalle::hilosDisponibles()))
+                               : nullptr,
+            home);
+        c = buscador.buscar(consulta);
+        if (conPrompts) {
+            for (const std::size_t i : c.porPromptAnterior) {
+                r.promptsCoincidentes.push_back(buscador.promptCoincidente(i, c.palabras));
+            }
+        }
+        return r;
+    }
+    std::vector<detalle::Aguja> agujas;
+    for (const std::string& p : c.palabras) {
+        agujas.push_back(detalle::Aguja{p});
+    }
+    // Per session: 0 no match, 1 its own texts, 2 an older prompt; for 2,
+    // the latest prompt holding a word its own texts lack.
+    std::vector<char> donde(sesiones.size(), 0);
+    std::vector<std::optional<std::uint64_t>> lineas(conPrompts ? sesiones.size() : 0);
+    constexpr std::size_t porPieza = 256;
+    const std::size_t piezas = (sesiones.size() + porPieza - 1) / porPieza;
+    const bool turca = texto::Plegador::reglaTurcaDelEntorno();
+    const unsigned hilos = detalle::hilosDisponibles();
+    struct Taller {
+        explicit Taller(bool turca) : prompts(turca) {}
+        TallerDeConsulta prompts;
+        std::string propio;
+        std::string plegado;
+        std::vector<PromptHallado> hallados;
+    };
+    std::vector<std::optional<Taller>> talleres(hilos);
+    detalle::enParalelo(piezas, hilos, [&](std::size_t pieza, unsigned hilo) {
+        if (!talleres[hilo]) {
+            talleres[hilo].emplace(turca);
+            talleres[hilo]->hallados.resize(agujas.size());
+        }
+        Taller& w = *talleres[hilo];
+        const std::size_t fin = std::min(sesiones.size(), (pieza + 1) * porPieza);
+        for (std::size_t i = pieza * porPieza; i < fin; ++i) {
+            const Session& s = sesiones[i];
+            textoPropio(s, home, w.propio);
+            w.plegado.clear();
+            w.prompts.plegador.anadirPlegado(w.propio, w.plegado);
+            const std::size_t finPropio = w.plegado.size();
+            w.prompts.plegador.anadirPlegado(s.sessionId.value_or(""), w.plegado);
+            const std::string_view propio = std::string_view(w.plegado).substr(0, finPropio);
+            const std::string_view id = std::string_view(w.plegado).substr(finPropio);
+            // An id is typed from its start, as BuscadorDeSesiones reads it.
+            std::uint64_t faltan = 0;
+            for (std::size_t k = 0; k < agujas.size(); ++k) {
+                if (detalle::buscarAguja(propio.data(), propio.data() + propio.size(), agujas[k]) ==
+                        nullptr &&
+                    !id.starts_with(c.palabras[k])) {
+                    faltan |= std::uint64_t{1} << k;
+                }
+            }
+            if (faltan == 0) {
+                donde[i] = 1;
+                continue;
+            }
+            if (prompts == nullptr || s.maquina || !s.sessionId ||
+                prompts->buscarEnSesion(*s.sessionId, agujas, faltan, w.prompts, w.hallados) !=
+                    faltan) {
+                continue;
+            }
+            donde[i] = 2;
+            if (conPrompts) {
+                const PromptHallado* ultimo = nullptr;
+                for (std::uint64_t resto = faltan; resto != 0; resto &= resto - 1) {
+                    const PromptHallado& h = w.hallados[std::countr_zero(resto)];
+                    if (ultimo == nullptr || ultimo->antesQue(h)) {
+                        ultimo = &h;
+                    }
+                }
+                lineas[i] = ultimo->linea;
+            }
+        }
+    });
+    for (std::size_t i = 0; i < sesiones.size(); ++i) {
+        if (donde[i] != 0) {
+            c.posiciones.push_back(i);
+        }
+        if (donde[i] == 2) {
+            c.porPromptAnterior.push_back(i);
+        }
+    }
+    if (!conPrompts || c.porPromptAnterior.empty()) {
+        return r;
+    }
+    // Each is a read of one line of the history, on every CPU, through one
+    // descriptor.
+    r.promptsCoincidentes.resize(c.porPromptAnterior.size());
+    const auto archivo = archivos::abrirRegular(history);
+    if (!archivo) {
+        return r;
+    }
+    std::vector<std::optional<texto::Plegador>> plegadores(hilos);
+    detalle::enParalelo(c.porPromptAnterior.size(), hilos, [&](std::size_t k, unsigned hilo) {
+        const std::size_t i = c.porPromptAnterior[k];
+        if (!lineas[i]) {
+            return;
+        }
+        if (!plegadores[hilo]) {
+            plegadores[hilo].emplace(turca);
+        }
+        r.promptsCoincidentes[k] =
+            leerPromptEn(archivo->get(), *lineas[i],
+                         plegadores[hilo]->plegar(sesiones[i].sessionId.value_or("")));
+    });
+    return r;
 }
 
 std::vector<Session> filtrar(const std::vector<Session>& sesiones, std::string_view consulta) {

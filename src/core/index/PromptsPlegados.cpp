@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <numeric>
 #include <optional>
 
@@ -651,12 +652,18 @@ std::optional<std::string> leerPromptCoincidente(std::string_view enPalabras,
     if (!archivo) {
         return std::nullopt;
     }
+    return leerPromptEn(archivo->get(), prompts.lineas[*ultimo], idPlegado);
+}
+
+std::optional<std::string> leerPromptEn(int fd, std::uint64_t desde, std::string_view idPlegado) {
     std::string linea;
-    auto posicion = static_cast<off_t>(prompts.lineas[*ultimo]);
+    auto posicion = static_cast<off_t>(desde);
+    // Most lines are short: a first read of a page, then larger ones.
+    std::size_t leer = 4096;
     for (;;) {
         const std::size_t antes = linea.size();
-        linea.resize(antes + bloque);
-        auto n = archivos::leerCompletoEn(archivo->get(), linea.data() + antes, bloque, posicion);
+        linea.resize(antes + leer);
+        auto n = archivos::leerCompletoEn(fd, linea.data() + antes, leer, posicion);
         if (!n) {
             return std::nullopt;
         }
@@ -665,13 +672,14 @@ std::optional<std::string> leerPromptCoincidente(std::string_view enPalabras,
             linea.resize(lf);
             break;
         }
-        if (*n < bloque) {
+        if (*n < leer) {
             break;
         }
         if (linea.size() > lineaMaxima) {
             return std::nullopt;
         }
         posicion += static_cast<off_t>(*n);
+        leer = bloque;
     }
     static constexpr std::array<json::Pedido, 2> pedidos{{
         {"display", json::Clase::texto},
@@ -684,6 +692,98 @@ std::optional<std::string> leerPromptCoincidente(std::string_view enPalabras,
         return std::nullopt;
     }
     return std::string(std::get<std::string_view>((*valores)[0]));
+}
+
+std::uint64_t PromptsCrudos::buscarEnSesion(std::string_view sessionId,
+                                            std::span<const detalle::Aguja> agujas,
+                                            std::uint64_t cuales, TallerDeConsulta& taller,
+                                            std::span<PromptHallado> hallados) const {
+    std::uint64_t encontradas = 0;
+    taller.clave.assign(sessionId);
+    if (guardados_) {
+        const auto it = guardados_->porSesion.find(taller.clave);
+        if (it == guardados_->porSesion.end()) {
+            return 0;
+        }
+        // As leerPromptCoincidente ranks them: the latest use among the
+        // words that hold it.
+        const PromptsDeSesion& p = it->second->plegados;
+        const char* base = p.palabras.data();
+        const char* fin = base + p.palabras.size();
+        for (std::uint64_t resto = cuales; resto != 0; resto &= resto - 1) {
+            const auto k = static_cast<std::size_t>(std::countr_zero(resto));
+            std::optional<std::uint32_t> ultimo;
+            bool hallada = false;
+            const char* q = base;
+            const char* anterior = base;
+            std::size_t indice = 0;
+            while (const char* h = detalle::buscarAguja(q, fin, agujas[k])) {
+                hallada = true;
+                indice += static_cast<std::size_t>(std::count(anterior, h, '\n'));
+                if (indice < p.ultimoUso.size()) {
+                    ultimo = std::max(ultimo.value_or(0), p.ultimoUso[indice]);
+                }
+                const char* finDePalabra = static_cast<const char*>(
+                    std::memchr(h, '\n', static_cast<std::size_t>(fin - h)));
+                if (finDePalabra == nullptr) {
+                    break;
+                }
+                anterior = h;
+                q = finDePalabra + 1;
+            }
+            if (!hallada) {
+                continue;
+            }
+            encontradas |= std::uint64_t{1} << k;
+            // A word whose uses are lost ranks below every other.
+            hallados[k] =
+                ultimo ? PromptHallado{0, *ultimo,
+                                       *ultimo < p.lineas.size() ? std::optional(p.lineas[*ultimo])
+                                                                 : std::nullopt}
+                       : PromptHallado{std::numeric_limits<std::int64_t>::min(), 0, std::nullopt};
+        }
+        return encontradas;
+    }
+    const auto it = porSesion_.find(taller.clave);
+    if (it == porSesion_.end()) {
+        return 0;
+    }
+    const Donde* d = orden_.data() + it->second.first;
+    const std::size_t n = it->second.second - it->second.first;
+    const auto prompt = [&](std::size_t i) -> const PromptsDeTrozo::Prompt& {
+        return trozos_[d[i].trozo].prompts()[d[i].prompt];
+    };
+    // The latest first: each word is sought only until a prompt holds it.
+    taller.orden.resize(n);
+    std::iota(taller.orden.begin(), taller.orden.end(), 0u);
+    std::sort(taller.orden.begin(), taller.orden.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const std::int64_t ta = prompt(a).t;
+        const std::int64_t tb = prompt(b).t;
+        return ta != tb ? ta > tb : a > b;
+    });
+    std::uint64_t faltan = cuales;
+    for (const std::uint32_t i : taller.orden) {
+        const PromptsDeTrozo::Prompt& p = prompt(i);
+        // The whole prompt folded: no query word holds white space, and white
+        // space folds to white space only, so a word occurs in the folded
+        // prompt exactly when it occurs in one of its folded words.
+        taller.plegado.clear();
+        taller.plegador.anadirPlegado(trozos_[d[i].trozo].texto(p), taller.plegado);
+        const char* base = taller.plegado.data();
+        const char* fin = base + taller.plegado.size();
+        for (std::uint64_t resto = faltan; resto != 0; resto &= resto - 1) {
+            const auto k = static_cast<std::size_t>(std::countr_zero(resto));
+            if (detalle::buscarAguja(base, fin, agujas[k]) != nullptr) {
+                hallados[k] = PromptHallado{p.t, i, p.linea};
+                faltan &= ~(std::uint64_t{1} << k);
+                encontradas |= std::uint64_t{1} << k;
+            }
+        }
+        if (faltan == 0) {
+            break;
+        }
+    }
+    return encontradas;
 }
 
 } // namespace tessary

@@ -4,6 +4,7 @@
 // the history file, so that the one prompt shown for a match is read back from
 // there instead of being held twice.
 
+#include "core/index/PlegadorConMemoria.hpp"
 #include "core/text/Plegado.hpp"
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -55,6 +57,31 @@ struct PromptsGuardadosDeSesion {
 };
 
 class PromptsCrudos;
+
+namespace detalle {
+struct Aguja;
+}
+
+// The latest of a session's prompts that holds a word, for one query.
+struct PromptHallado {
+    // Its rank among the session's prompts: by time, then by place in the file.
+    std::int64_t t = 0;
+    std::uint64_t orden = 0;
+    // Where its line starts in the history file; none when the rank is past
+    // the lines kept (a damaged cache).
+    std::optional<std::uint64_t> linea;
+
+    bool antesQue(const PromptHallado& o) const { return t != o.t ? t < o.t : orden < o.orden; }
+};
+
+// What one thread reuses while it searches prompts for one query.
+struct TallerDeConsulta {
+    explicit TallerDeConsulta(bool reglaTurca) : plegador(reglaTurca) {}
+    detalle::PlegadorConMemoria plegador;
+    std::string plegado;
+    std::string clave;
+    std::vector<std::uint32_t> orden;
+};
 
 struct PromptsGuardados {
     // Whether words were folded with the Turkish rule: folded otherwise, they
@@ -113,6 +140,16 @@ public:
 
     bool vacio() const { return porSesion_.empty() && !guardados_; }
 
+    // One query's words among the prompts of the session `sessionId`, found
+    // without making them searchable first: for each word agujas[k] (folded)
+    // whose bit k is set in `cuales`, the latest prompt that holds it goes to
+    // hallados[k]. Returns the bits of the words that some prompt holds. A
+    // word occurs in a prompt exactly when it occurs in one of that prompt's
+    // words, as in plegarPara's.
+    std::uint64_t buscarEnSesion(std::string_view sessionId, std::span<const detalle::Aguja> agujas,
+                                 std::uint64_t cuales, TallerDeConsulta& taller,
+                                 std::span<PromptHallado> hallados) const;
+
     struct Donde {
         std::uint32_t trozo;
         std::uint32_t prompt;
@@ -155,6 +192,11 @@ private:
     std::vector<PromptsDeTrozo> trozos_;
     std::vector<std::vector<std::uint32_t>> entradas_;
 };
+
+// The display of the prompt whose line starts at `linea` in the history file
+// open at `fd`; none when that line is not one of the session's (the file
+// changed since it was read). `idPlegado`: the session's id, folded.
+std::optional<std::string> leerPromptEn(int fd, std::uint64_t linea, std::string_view idPlegado);
 
 // The display of the session's latest prompt that holds one of `palabras`
 // (folded query words), read back from the history file at `history`; none
