@@ -11,7 +11,7 @@
 #include "core/text/Presentacion.hpp"
 
 #include <algorithm>
-#include <bit>
+#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -20,10 +20,10 @@ namespace tessary {
 namespace {
 
 // A session's own texts, each field ended by '\n': no query word holds white
-// space, so none matches across two fields. Written into `t`.
-void textoPropio(const Session& s, std::string_view home, std::string& t) {
+// space, so none matches across two fields.
+std::string textoPropio(const Session& s, std::string_view home) {
     const std::string corto = texto::abreviar(s.cwd, home);
-    t.clear();
+    std::string t;
     t.reserve(s.titulo.size() + s.cwd.size() + corto.size() +
               (s.ultimoPrompt ? s.ultimoPrompt->size() : 0) + 4);
     t += s.titulo;
@@ -43,12 +43,36 @@ void textoPropio(const Session& s, std::string_view home, std::string& t) {
         t += *s.maquina;
         t += '\n';
     }
+    return t;
 }
 
-std::string textoPropio(const Session& s, std::string_view home) {
-    std::string t;
-    textoPropio(s, home, t);
-    return t;
+// textoPropio(s, home) folded, appended to `salida`. A text folds piece by
+// piece at every ASCII byte, and each field ends in one: folded field by
+// field, without the copy.
+void plegarPropio(const Session& s, std::string_view home, detalle::PlegadorConMemoria& plegador,
+                  std::string& salida) {
+    plegador.anadirPlegado(s.titulo, salida);
+    salida += '\n';
+    plegador.anadirPlegado(s.cwd, salida);
+    salida += '\n';
+    // The "~" form, as texto::abreviar makes it, when it differs: after the
+    // home directory comes a '/' or nothing, so its fold is "~" and the fold
+    // of the rest.
+    const std::string_view cwd = s.cwd;
+    if (!home.empty() && cwd.starts_with(home) &&
+        (cwd.size() == home.size() || cwd[home.size()] == '/') && home != "~") {
+        salida += '~';
+        plegador.anadirPlegado(cwd.substr(home.size()), salida);
+        salida += '\n';
+    }
+    if (s.ultimoPrompt) {
+        plegador.anadirPlegado(*s.ultimoPrompt, salida);
+    }
+    salida += '\n';
+    if (s.maquina) {
+        plegador.anadirPlegado(*s.maquina, salida);
+        salida += '\n';
+    }
 }
 
 // The sessions that have prompts here: this machine's, with an id.
@@ -273,7 +297,12 @@ BusquedaUnica buscarUnaVez(const std::vector<Session>& sesiones, const PromptsCr
     BusquedaUnica r;
     Coincidencias& c = r.coincidencias;
     c.palabras = palabrasDeConsulta(consulta);
-    if (c.palabras.empty() || c.palabras.size() > 64) {
+    if (c.palabras.empty()) {
+        c.posiciones.resize(sesiones.size());
+        std::iota(c.posiciones.begin(), c.posiciones.end(), std::size_t{0});
+        return r;
+    }
+    if (c.palabras.size() > 64) {
         // Words are told by one bit each; a query of more is searched the long way.
         const BuscadorDeSesiones buscador(
             sesiones,
@@ -293,70 +322,77 @@ BusquedaUnica buscarUnaVez(const std::vector<Session>& sesiones, const PromptsCr
     for (const std::string& p : c.palabras) {
         agujas.push_back(detalle::Aguja{p});
     }
-    // Per session: 0 no match, 1 its own texts, 2 an older prompt; for 2,
-    // the latest prompt holding a word its own texts lack.
+    // Per session: 0 no match, 1 its own texts, 2 an older prompt.
     std::vector<char> donde(sesiones.size(), 0);
-    std::vector<std::optional<std::uint64_t>> lineas(conPrompts ? sesiones.size() : 0);
+    // The words each session's own texts and id lack, sought in its prompts.
+    std::vector<std::uint64_t> faltan(sesiones.size(), 0);
+    std::vector<std::string_view> ids(sesiones.size());
+    std::vector<const std::string*> ultimos(sesiones.size(), nullptr);
     constexpr std::size_t porPieza = 256;
     const std::size_t piezas = (sesiones.size() + porPieza - 1) / porPieza;
     const bool turca = texto::Plegador::reglaTurcaDelEntorno();
     const unsigned hilos = detalle::hilosDisponibles();
     struct Taller {
-        explicit Taller(bool turca) : prompts(turca) {}
-        TallerDeConsulta prompts;
-        std::string propio;
+        explicit Taller(bool turca) : plegador(turca) {}
+        detalle::PlegadorConMemoria plegador;
         std::string plegado;
-        std::vector<PromptHallado> hallados;
     };
     std::vector<std::optional<Taller>> talleres(hilos);
     detalle::enParalelo(piezas, hilos, [&](std::size_t pieza, unsigned hilo) {
         if (!talleres[hilo]) {
             talleres[hilo].emplace(turca);
-            talleres[hilo]->hallados.resize(agujas.size());
         }
         Taller& w = *talleres[hilo];
         const std::size_t fin = std::min(sesiones.size(), (pieza + 1) * porPieza);
         for (std::size_t i = pieza * porPieza; i < fin; ++i) {
+            // The texts lie apart on the heap: those of a later session are
+            // fetched while this one is folded.
+            if (i + 4 < sesiones.size()) {
+                const Session& luego = sesiones[i + 4];
+                __builtin_prefetch(luego.titulo.data());
+                __builtin_prefetch(luego.cwd.data());
+                if (luego.ultimoPrompt) {
+                    __builtin_prefetch(luego.ultimoPrompt->data());
+                }
+                if (luego.sessionId) {
+                    __builtin_prefetch(luego.sessionId->data());
+                }
+            }
             const Session& s = sesiones[i];
-            textoPropio(s, home, w.propio);
+            // textoPropio folded field by field, as it folds whole: each
+            // field ends in an ASCII byte.
             w.plegado.clear();
-            w.prompts.plegador.anadirPlegado(w.propio, w.plegado);
+            plegarPropio(s, home, w.plegador, w.plegado);
             const std::size_t finPropio = w.plegado.size();
-            w.prompts.plegador.anadirPlegado(s.sessionId.value_or(""), w.plegado);
+            w.plegador.anadirPlegado(s.sessionId.value_or(""), w.plegado);
             const std::string_view propio = std::string_view(w.plegado).substr(0, finPropio);
             const std::string_view id = std::string_view(w.plegado).substr(finPropio);
             // An id is typed from its start, as BuscadorDeSesiones reads it.
-            std::uint64_t faltan = 0;
+            std::uint64_t lesFaltan = 0;
             for (std::size_t k = 0; k < agujas.size(); ++k) {
                 if (detalle::buscarAguja(propio.data(), propio.data() + propio.size(), agujas[k]) ==
                         nullptr &&
                     !id.starts_with(c.palabras[k])) {
-                    faltan |= std::uint64_t{1} << k;
+                    lesFaltan |= std::uint64_t{1} << k;
                 }
             }
-            if (faltan == 0) {
+            if (lesFaltan == 0) {
                 donde[i] = 1;
-                continue;
-            }
-            if (prompts == nullptr || s.maquina || !s.sessionId ||
-                prompts->buscarEnSesion(*s.sessionId, agujas, faltan, w.prompts, w.hallados) !=
-                    faltan) {
-                continue;
-            }
-            donde[i] = 2;
-            if (conPrompts) {
-                const PromptHallado* ultimo = nullptr;
-                for (std::uint64_t resto = faltan; resto != 0; resto &= resto - 1) {
-                    const PromptHallado& h = w.hallados[std::countr_zero(resto)];
-                    if (ultimo == nullptr || ultimo->antesQue(h)) {
-                        ultimo = &h;
-                    }
-                }
-                lineas[i] = ultimo->linea;
+            } else if (prompts != nullptr && !s.maquina && s.sessionId) {
+                faltan[i] = lesFaltan;
+                ids[i] = *s.sessionId;
+                ultimos[i] = s.ultimoPrompt ? &*s.ultimoPrompt : nullptr;
             }
         }
     });
+    std::vector<HalladoEnPrompts> enPrompts;
+    if (prompts != nullptr) {
+        enPrompts = prompts->buscarEnSesiones(ids, faltan, ultimos, agujas, hilos);
+    }
     for (std::size_t i = 0; i < sesiones.size(); ++i) {
+        if (faltan[i] != 0 && enPrompts[i].palabras == faltan[i]) {
+            donde[i] = 2;
+        }
         if (donde[i] != 0) {
             c.posiciones.push_back(i);
         }
@@ -377,14 +413,14 @@ BusquedaUnica buscarUnaVez(const std::vector<Session>& sesiones, const PromptsCr
     std::vector<std::optional<texto::Plegador>> plegadores(hilos);
     detalle::enParalelo(c.porPromptAnterior.size(), hilos, [&](std::size_t k, unsigned hilo) {
         const std::size_t i = c.porPromptAnterior[k];
-        if (!lineas[i]) {
+        if (!enPrompts[i].linea) {
             return;
         }
         if (!plegadores[hilo]) {
             plegadores[hilo].emplace(turca);
         }
         r.promptsCoincidentes[k] =
-            leerPromptEn(archivo->get(), *lineas[i],
+            leerPromptEn(archivo->get(), *enPrompts[i].linea,
                          plegadores[hilo]->plegar(sesiones[i].sessionId.value_or("")));
     });
     return r;

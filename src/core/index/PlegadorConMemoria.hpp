@@ -1,6 +1,6 @@
 #pragma once
-// Folding for a search that meets the same words again and again: each run of
-// non-ASCII bytes is folded once and remembered.
+// Folding for a search that meets the same words again and again: each word
+// that is not plain ASCII is folded once and remembered.
 
 #include "core/text/Plegado.hpp"
 
@@ -14,10 +14,11 @@ namespace tessary::detalle {
 // Folds exactly as texto::Plegador does. A text folds piece by piece at every
 // ASCII byte: ASCII has no decomposition and no marks, so the reordering of
 // marks never crosses it, and the library reads invalid bytes the same with
-// or without what follows them. Only the runs between ASCII bytes need the
-// general path, and prompts repeat the same accented words: each run's fold
-// is remembered (by its bytes, not only a hash). With the Turkish rule an 'I'
-// looks at the marks after it, so it belongs to the run that follows.
+// or without what follows them. ASCII is lowered here; a word (between ASCII
+// spaces and controls) with other bytes takes the general path, and prompts
+// repeat the same accented words: each such word's fold is remembered (by its
+// bytes, not only a hash). With the Turkish rule an 'I' looks at the marks
+// after it, so it is not ASCII here.
 // Not thread-safe: one per thread.
 class PlegadorConMemoria {
 public:

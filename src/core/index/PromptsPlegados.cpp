@@ -2,15 +2,16 @@
 
 #include "core/index/Aguja.hpp"
 #include "core/index/Paralelo.hpp"
+#include "core/index/PlegadorConMemoria.hpp"
 #include "core/json/Json.hpp"
 #include "core/platform/Archivos.hpp"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <numeric>
 #include <optional>
 
@@ -694,96 +695,167 @@ std::optional<std::string> leerPromptEn(int fd, std::uint64_t desde, std::string
     return std::string(std::get<std::string_view>((*valores)[0]));
 }
 
-std::uint64_t PromptsCrudos::buscarEnSesion(std::string_view sessionId,
-                                            std::span<const detalle::Aguja> agujas,
-                                            std::uint64_t cuales, TallerDeConsulta& taller,
-                                            std::span<PromptHallado> hallados) const {
-    std::uint64_t encontradas = 0;
-    taller.clave.assign(sessionId);
-    if (guardados_) {
-        const auto it = guardados_->porSesion.find(taller.clave);
-        if (it == guardados_->porSesion.end()) {
-            return 0;
-        }
-        // As leerPromptCoincidente ranks them: the latest use among the
-        // words that hold it.
-        const PromptsDeSesion& p = it->second->plegados;
-        const char* base = p.palabras.data();
-        const char* fin = base + p.palabras.size();
-        for (std::uint64_t resto = cuales; resto != 0; resto &= resto - 1) {
-            const auto k = static_cast<std::size_t>(std::countr_zero(resto));
-            std::optional<std::uint32_t> ultimo;
-            bool hallada = false;
-            const char* q = base;
-            const char* anterior = base;
-            std::size_t indice = 0;
-            while (const char* h = detalle::buscarAguja(q, fin, agujas[k])) {
-                hallada = true;
-                indice += static_cast<std::size_t>(std::count(anterior, h, '\n'));
-                if (indice < p.ultimoUso.size()) {
-                    ultimo = std::max(ultimo.value_or(0), p.ultimoUso[indice]);
+std::vector<HalladoEnPrompts>
+PromptsCrudos::buscarEnSesiones(std::span<const std::string_view> sessionIds,
+                                std::span<const std::uint64_t> cuales,
+                                std::span<const std::string* const> ultimos,
+                                std::span<const detalle::Aguja> agujas, unsigned hilos) const {
+    std::vector<HalladoEnPrompts> r(sessionIds.size());
+    hilos = std::max(1u, hilos);
+    const std::size_t piezas = (sessionIds.size() + porPieza - 1) / porPieza;
+    std::vector<std::string> claves(hilos);
+    const auto porPiezas = [&](auto&& f) {
+        detalle::enParalelo(piezas, hilos, [&](std::size_t pieza, unsigned hilo) {
+            const std::size_t fin = std::min(sessionIds.size(), (pieza + 1) * porPieza);
+            for (std::size_t i = pieza * porPieza; i < fin; ++i) {
+                if (cuales[i] != 0) {
+                    f(i, hilo);
                 }
-                const char* finDePalabra = static_cast<const char*>(
-                    std::memchr(h, '\n', static_cast<std::size_t>(fin - h)));
-                if (finDePalabra == nullptr) {
-                    break;
-                }
-                anterior = h;
-                q = finDePalabra + 1;
             }
-            if (!hallada) {
+        });
+    };
+    if (guardados_) {
+        porPiezas([&](std::size_t i, unsigned hilo) {
+            claves[hilo].assign(sessionIds[i]);
+            const auto it = guardados_->porSesion.find(claves[hilo]);
+            if (it == guardados_->porSesion.end()) {
+                return;
+            }
+            // As leerPromptCoincidente ranks them: the latest use among the
+            // words that hold one of the query's.
+            const PromptsDeSesion& p = it->second->plegados;
+            const char* base = p.palabras.data();
+            const char* fin = base + p.palabras.size();
+            std::optional<std::uint32_t> ultimo;
+            for (std::uint64_t resto = cuales[i]; resto != 0; resto &= resto - 1) {
+                const auto k = static_cast<std::size_t>(std::countr_zero(resto));
+                const char* q = base;
+                const char* anterior = base;
+                std::size_t indice = 0;
+                while (const char* h = detalle::buscarAguja(q, fin, agujas[k])) {
+                    r[i].palabras |= std::uint64_t{1} << k;
+                    indice += static_cast<std::size_t>(std::count(anterior, h, '\n'));
+                    if (indice < p.ultimoUso.size()) {
+                        ultimo = std::max(ultimo.value_or(0), p.ultimoUso[indice]);
+                    }
+                    const char* finDePalabra = static_cast<const char*>(
+                        std::memchr(h, '\n', static_cast<std::size_t>(fin - h)));
+                    if (finDePalabra == nullptr) {
+                        break;
+                    }
+                    anterior = h;
+                    q = finDePalabra + 1;
+                }
+            }
+            if (ultimo && *ultimo < p.lineas.size()) {
+                r[i].linea = p.lineas[*ultimo];
+            }
+        });
+        return r;
+    }
+    if (porSesion_.empty()) {
+        return r;
+    }
+    // Each prompt by one number: its run's first, plus its place in the run.
+    std::vector<std::size_t> primero(trozos_.size() + 1, 0);
+    for (std::size_t k = 0; k < trozos_.size(); ++k) {
+        primero[k + 1] = primero[k] + trozos_[k].prompts_.size();
+    }
+    // The words each prompt is searched for: those of the sessions it belongs to.
+    std::vector<std::uint64_t> buscadas(primero.back(), 0);
+    std::vector<std::pair<std::size_t, std::size_t>> rangos(sessionIds.size(), {0, 0});
+    porPiezas([&](std::size_t i, unsigned hilo) {
+        claves[hilo].assign(sessionIds[i]);
+        const auto it = porSesion_.find(claves[hilo]);
+        if (it == porSesion_.end()) {
+            return;
+        }
+        const auto [desde, hasta] = it->second;
+        rangos[i] = it->second;
+        const auto prompt = [&](std::size_t j) -> const PromptsDeTrozo::Prompt& {
+            return trozos_[orden_[j].trozo].prompts_[orden_[j].prompt];
+        };
+        // The latest prompt is most often the last prompt its own texts
+        // hold, which lacks every word sought: byte for byte the same
+        // text, it is not folded again.
+        std::size_t ultimo = hasta;
+        if (ultimos[i] != nullptr) {
+            ultimo = desde;
+            for (std::size_t j = desde + 1; j < hasta; ++j) {
+                if (prompt(j).t >= prompt(ultimo).t) {
+                    ultimo = j;
+                }
+            }
+            const PromptsDeTrozo::Prompt& p = prompt(ultimo);
+            if (trozos_[orden_[ultimo].trozo].texto(p) != *ultimos[i]) {
+                ultimo = hasta;
+            }
+        }
+        for (std::size_t j = desde; j < hasta; ++j) {
+            // Two listed sessions may share an id, and so its prompts.
+            if (j != ultimo) {
+                std::atomic_ref(buscadas[primero[orden_[j].trozo] + orden_[j].prompt])
+                    .fetch_or(cuales[i], std::memory_order_relaxed);
+            }
+        }
+    });
+    // The prompts searched in file order, each run front to back: their
+    // texts are read in the order they lie in memory. Each is folded whole:
+    // no query word holds white space, and white space folds to white space
+    // only, so a word occurs in the folded prompt exactly when it occurs in
+    // one of its folded words.
+    std::vector<std::uint64_t> halladas(primero.back(), 0);
+    const bool turca = texto::Plegador::reglaTurcaDelEntorno();
+    struct Plegado {
+        explicit Plegado(bool turca) : plegador(turca) {}
+        detalle::PlegadorConMemoria plegador;
+        std::string texto;
+    };
+    std::vector<std::optional<Plegado>> plegados(hilos);
+    detalle::enParalelo(trozos_.size(), hilos, [&](std::size_t k, unsigned hilo) {
+        if (!plegados[hilo]) {
+            plegados[hilo].emplace(turca);
+        }
+        Plegado& w = *plegados[hilo];
+        const PromptsDeTrozo& t = trozos_[k];
+        for (std::size_t j = 0; j < t.prompts_.size(); ++j) {
+            const std::uint64_t m = buscadas[primero[k] + j];
+            if (m == 0) {
                 continue;
             }
-            encontradas |= std::uint64_t{1} << k;
-            // A word whose uses are lost ranks below every other.
-            hallados[k] =
-                ultimo ? PromptHallado{0, *ultimo,
-                                       *ultimo < p.lineas.size() ? std::optional(p.lineas[*ultimo])
-                                                                 : std::nullopt}
-                       : PromptHallado{std::numeric_limits<std::int64_t>::min(), 0, std::nullopt};
+            w.texto.clear();
+            w.plegador.anadirPlegado(t.texto(t.prompts_[j]), w.texto);
+            const char* base = w.texto.data();
+            const char* fin = base + w.texto.size();
+            std::uint64_t h = 0;
+            for (std::uint64_t resto = m; resto != 0; resto &= resto - 1) {
+                const auto b = static_cast<std::size_t>(std::countr_zero(resto));
+                if (detalle::buscarAguja(base, fin, agujas[b]) != nullptr) {
+                    h |= std::uint64_t{1} << b;
+                }
+            }
+            halladas[primero[k] + j] = h;
         }
-        return encontradas;
-    }
-    const auto it = porSesion_.find(taller.clave);
-    if (it == porSesion_.end()) {
-        return 0;
-    }
-    const Donde* d = orden_.data() + it->second.first;
-    const std::size_t n = it->second.second - it->second.first;
-    const auto prompt = [&](std::size_t i) -> const PromptsDeTrozo::Prompt& {
-        return trozos_[d[i].trozo].prompts()[d[i].prompt];
-    };
-    // The latest first: each word is sought only until a prompt holds it.
-    taller.orden.resize(n);
-    std::iota(taller.orden.begin(), taller.orden.end(), 0u);
-    std::sort(taller.orden.begin(), taller.orden.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const std::int64_t ta = prompt(a).t;
-        const std::int64_t tb = prompt(b).t;
-        return ta != tb ? ta > tb : a > b;
     });
-    std::uint64_t faltan = cuales;
-    for (const std::uint32_t i : taller.orden) {
-        const PromptsDeTrozo::Prompt& p = prompt(i);
-        // The whole prompt folded: no query word holds white space, and white
-        // space folds to white space only, so a word occurs in the folded
-        // prompt exactly when it occurs in one of its folded words.
-        taller.plegado.clear();
-        taller.plegador.anadirPlegado(trozos_[d[i].trozo].texto(p), taller.plegado);
-        const char* base = taller.plegado.data();
-        const char* fin = base + taller.plegado.size();
-        for (std::uint64_t resto = faltan; resto != 0; resto &= resto - 1) {
-            const auto k = static_cast<std::size_t>(std::countr_zero(resto));
-            if (detalle::buscarAguja(base, fin, agujas[k]) != nullptr) {
-                hallados[k] = PromptHallado{p.t, i, p.linea};
-                faltan &= ~(std::uint64_t{1} << k);
-                encontradas |= std::uint64_t{1} << k;
+    // Each session's words, and its latest prompt holding one, ranked as
+    // plegarSesion ranks them: by time, then by place in the file.
+    porPiezas([&](std::size_t i, unsigned) {
+        std::optional<std::pair<std::int64_t, std::size_t>> ultimo;
+        for (std::size_t j = rangos[i].first; j < rangos[i].second; ++j) {
+            const Donde d = orden_[j];
+            const std::uint64_t m = halladas[primero[d.trozo] + d.prompt] & cuales[i];
+            if (m == 0) {
+                continue;
+            }
+            r[i].palabras |= m;
+            const PromptsDeTrozo::Prompt& p = trozos_[d.trozo].prompts_[d.prompt];
+            if (const std::pair clave{p.t, j}; !ultimo || *ultimo < clave) {
+                ultimo = clave;
+                r[i].linea = p.linea;
             }
         }
-        if (faltan == 0) {
-            break;
-        }
-    }
-    return encontradas;
+    });
+    return r;
 }
 
 } // namespace tessary

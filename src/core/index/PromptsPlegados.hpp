@@ -4,7 +4,6 @@
 // the history file, so that the one prompt shown for a match is read back from
 // there instead of being held twice.
 
-#include "core/index/PlegadorConMemoria.hpp"
 #include "core/text/Plegado.hpp"
 
 #include <chrono>
@@ -62,25 +61,13 @@ namespace detalle {
 struct Aguja;
 }
 
-// The latest of a session's prompts that holds a word, for one query.
-struct PromptHallado {
-    // Its rank among the session's prompts: by time, then by place in the file.
-    std::int64_t t = 0;
-    std::uint64_t orden = 0;
-    // Where its line starts in the history file; none when the rank is past
-    // the lines kept (a damaged cache).
+// What one query found among one session's prompts.
+struct HalladoEnPrompts {
+    // The bits of the words that some prompt holds.
+    std::uint64_t palabras = 0;
+    // Where the line of the latest prompt holding one of them starts in the
+    // history file; none without one, or when the index cache lost it.
     std::optional<std::uint64_t> linea;
-
-    bool antesQue(const PromptHallado& o) const { return t != o.t ? t < o.t : orden < o.orden; }
-};
-
-// What one thread reuses while it searches prompts for one query.
-struct TallerDeConsulta {
-    explicit TallerDeConsulta(bool reglaTurca) : plegador(reglaTurca) {}
-    detalle::PlegadorConMemoria plegador;
-    std::string plegado;
-    std::string clave;
-    std::vector<std::uint32_t> orden;
 };
 
 struct PromptsGuardados {
@@ -140,15 +127,19 @@ public:
 
     bool vacio() const { return porSesion_.empty() && !guardados_; }
 
-    // One query's words among the prompts of the session `sessionId`, found
-    // without making them searchable first: for each word agujas[k] (folded)
-    // whose bit k is set in `cuales`, the latest prompt that holds it goes to
-    // hallados[k]. Returns the bits of the words that some prompt holds. A
-    // word occurs in a prompt exactly when it occurs in one of that prompt's
-    // words, as in plegarPara's.
-    std::uint64_t buscarEnSesion(std::string_view sessionId, std::span<const detalle::Aguja> agujas,
-                                 std::uint64_t cuales, TallerDeConsulta& taller,
-                                 std::span<PromptHallado> hallados) const;
+    // One query's words among the prompts of many sessions, found without
+    // making them searchable first: for each session sessionIds[i] the words
+    // agujas[k] (folded) whose bit k is set in cuales[i] (none: the session is
+    // not searched). A word occurs in a prompt exactly when it occurs in one
+    // of that prompt's words, as in plegarPara's; the latest prompt ranks as
+    // there. `ultimos[i]`, when not null, is the session's last prompt as
+    // its own texts hold it, already searched: the latest prompt, when it
+    // has that text, is not searched again. On up to `hilos` threads.
+    std::vector<HalladoEnPrompts> buscarEnSesiones(std::span<const std::string_view> sessionIds,
+                                                   std::span<const std::uint64_t> cuales,
+                                                   std::span<const std::string* const> ultimos,
+                                                   std::span<const detalle::Aguja> agujas,
+                                                   unsigned hilos) const;
 
     struct Donde {
         std::uint32_t trozo;
