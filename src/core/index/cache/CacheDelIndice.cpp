@@ -92,8 +92,18 @@ const EstadoDeTranscript* CacheDelIndice::previo(std::string_view slug,
 std::expected<HistoryResult, IndexError> CacheDelIndice::cargarHistory(PromptsCrudos* prompts) {
     const EstadoDeHistory* antes = previo_ ? previo_->historia.get() : nullptr;
     const bool turca = texto::Plegador::reglaTurcaDelEntorno();
-    const bool conSusPrompts =
-        antes != nullptr && antes->prompts && antes->prompts->reglaTurca == turca;
+    bool conSusPrompts = antes != nullptr && antes->prompts && antes->prompts.reglaTurca() == turca;
+    // Decoded only when they are used; prompts that do not decode are none.
+    std::shared_ptr<const PromptsGuardados> susPrompts;
+    const auto decodificarSusPrompts = [&] {
+        if (conSusPrompts && !susPrompts) {
+            susPrompts = antes->prompts.guardados();
+            conSusPrompts = susPrompts != nullptr;
+        }
+    };
+    if (prompts != nullptr) {
+        decodificarSusPrompts();
+    }
     // A fold without the prompts asked for is of no use: they are in the bytes it spares.
     if (prompts != nullptr && !conSusPrompts) {
         antes = nullptr;
@@ -109,12 +119,13 @@ std::expected<HistoryResult, IndexError> CacheDelIndice::cargarHistory(PromptsCr
                 selloDeHistory(fd->get(), antes->plegado.hasta) == antes->sello) {
                 nuevo_.historia = previo_->historia;
                 if (prompts != nullptr) {
-                    *prompts = PromptsCrudos::desde(antes->prompts);
+                    *prompts = PromptsCrudos::desde(susPrompts);
                 }
                 return HistoryStore::resultadoDe(antes->plegado, nuevo_.history);
             }
         }
     }
+    decodificarSusPrompts();
     // The bytes folded before are still there when it is the same file, not
     // smaller than it was, not changed without growing, and the bytes that
     // are compared are the same.
@@ -150,7 +161,7 @@ std::expected<HistoryResult, IndexError> CacheDelIndice::cargarHistory(PromptsCr
         const unsigned hilos = detalle::hilosDisponibles();
         PromptsGuardados base;
         base.reglaTurca = turca;
-        const PromptsGuardados& desde = l.inicio > 0 ? *antes->prompts : base;
+        const PromptsGuardados& desde = l.inicio > 0 ? *susPrompts : base;
         guardados = std::make_shared<const PromptsGuardados>(desde.con(l.prompts, hilos));
         if (prompts != nullptr) {
             *prompts = PromptsCrudos::desde(cola.vacio() ? guardados
@@ -189,10 +200,15 @@ void CacheDelIndice::guardar(ResultadoDeEscaneo& escaneo) {
         nuevo_.transcripts = std::make_shared<const EstadoDelIndice::Transcripts>(std::move(ts));
     }
     const bool cambio = !previo_ || *previo_ != nuevo_;
-    auto estado = std::make_shared<const EstadoDelIndice>(std::move(nuevo_));
-    if (cambio && directorio_) {
-        escribirArchivo(*directorio_, nombre_, codificar(*estado));
+    if (!cambio) {
+        nuevo_.codificacion = previo_->codificacion;
+    } else if (directorio_) {
+        // What did not change since the file was read or written is copied from it.
+        std::shared_ptr<const Codificacion> codificacion;
+        escribirArchivo(*directorio_, nombre_, codificar(nuevo_, previo_.get(), &codificacion));
+        nuevo_.codificacion = std::move(codificacion);
     }
+    auto estado = std::make_shared<const EstadoDelIndice>(std::move(nuevo_));
     std::lock_guard g(cerrojo());
     memoria()[nombre_] = std::move(estado);
 }
