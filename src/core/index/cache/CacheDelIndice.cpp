@@ -12,7 +12,9 @@
 
 #include <cstdio>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 
 namespace tessary::cache {
 
@@ -26,10 +28,25 @@ std::mutex& cerrojo() {
     return m;
 }
 
-// The state of each cache file as this process last left it.
+// The state of each cache file as this process last left it. Never
+// destroyed: a process that ends does not spend its last milliseconds
+// freeing it piece by piece.
 std::unordered_map<std::string, std::shared_ptr<const EstadoDelIndice>>& memoria() {
-    static std::unordered_map<std::string, std::shared_ptr<const EstadoDelIndice>> m;
-    return m;
+    static auto* m = new std::unordered_map<std::string, std::shared_ptr<const EstadoDelIndice>>;
+    return *m;
+}
+
+// A state no build needs any more, freed on a thread of its own when this
+// was its last holder: tens of thousands of entries take milliseconds to
+// free, which a build need not wait for.
+void soltar(std::shared_ptr<const EstadoDelIndice> e) {
+    if (e.use_count() != 1) {
+        return;
+    }
+    std::thread t = detalle::intentarHilo([e = std::move(e)]() mutable { e.reset(); });
+    if (t.joinable()) {
+        t.detach();
+    }
 }
 
 } // namespace
@@ -209,8 +226,16 @@ void CacheDelIndice::guardar(ResultadoDeEscaneo& escaneo) {
         nuevo_.codificacion = std::move(codificacion);
     }
     auto estado = std::make_shared<const EstadoDelIndice>(std::move(nuevo_));
-    std::lock_guard g(cerrojo());
-    memoria()[nombre_] = std::move(estado);
+    std::shared_ptr<const EstadoDelIndice> anterior;
+    {
+        std::lock_guard g(cerrojo());
+        anterior = std::exchange(memoria()[nombre_], std::move(estado));
+    }
+    soltar(std::move(anterior));
+}
+
+CacheDelIndice::~CacheDelIndice() {
+    soltar(std::move(previo_));
 }
 
 } // namespace tessary::cache

@@ -1008,16 +1008,17 @@ bool PromptsDelEstado::operator==(const PromptsDelEstado& o) const {
 
 std::string codificar(const EstadoDelIndice& estado, const EstadoDelIndice* anterior,
                       std::shared_ptr<const Codificacion>* codificacion) {
-    std::string cuerpo;
-    auto c = std::make_shared<Codificacion>();
-    codificarCuerpo(estado, anterior, cuerpo, *c);
-    std::string s;
-    s.reserve(cabeceraBytes + cuerpo.size());
-    s += magia;
+    // The header's length and hash are written once the body is there.
+    std::string s(magia);
     escribirNumero(s, versionDelFormato, 4);
-    escribirNumero(s, cuerpo.size(), 8);
-    escribirNumero(s, hashDe(cuerpo), 8);
-    s += cuerpo;
+    s.resize(cabeceraBytes);
+    auto c = std::make_shared<Codificacion>();
+    codificarCuerpo(estado, anterior, s, *c);
+    const std::string_view cuerpo = std::string_view(s).substr(cabeceraBytes);
+    std::string numeros;
+    escribirNumero(numeros, cuerpo.size(), 8);
+    escribirNumero(numeros, hashDe(cuerpo), 8);
+    s.replace(12, 16, numeros);
     if (codificacion != nullptr) {
         *codificacion = std::move(c);
     }
