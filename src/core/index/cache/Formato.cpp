@@ -72,6 +72,15 @@ constexpr std::size_t entradasPorTrama = 1024;
 constexpr std::uint64_t corteDeTranscripts = 255;
 constexpr std::uint64_t corteDeSesiones = 255;
 
+// A thread more for every this many bytes before compression: starting one
+// (and its allocator's arena) costs more than a smaller part takes.
+constexpr std::uint64_t megabyteDeHilo = 512 * 1024;
+
+unsigned hilosPara(std::uint64_t crudos) {
+    return static_cast<unsigned>(
+        std::clamp<std::uint64_t>(crudos / megabyteDeHilo, 1, detalle::hilosDisponibles()));
+}
+
 class Escritor {
 public:
     explicit Escritor(std::string& s) : s_(s) {}
@@ -259,15 +268,17 @@ private:
 // A section of `n` frames, frame k's bytes written by escribir(k, bytes); on
 // every thread. A frame a known file holds is copied, not compressed.
 template <typename Escribir>
-std::shared_ptr<const Seccion>
-codificarSeccion(std::size_t n, int nivel, const TramasConocidas& conocidas, Escribir&& escribir) {
+std::shared_ptr<const Seccion> codificarSeccion(std::size_t n, std::uint64_t estimados, int nivel,
+                                                const TramasConocidas& conocidas,
+                                                Escribir&& escribir) {
     struct Hecha {
         Trama t;
         std::string propios; // compressed here
         std::string_view copiados;
     };
     std::vector<Hecha> hechas(n);
-    const unsigned hilos = detalle::hilosDisponibles();
+    // `estimados`: about how many bytes the frames hold before compression.
+    const unsigned hilos = hilosPara(estimados);
     Contextos contextos(hilos);
     detalle::enParalelo(n, hilos, [&](std::size_t k, unsigned hilo) {
         thread_local std::string crudos;
@@ -343,7 +354,11 @@ std::shared_ptr<Seccion> leerSeccion(Lector& r) {
 // handed to decodificar(k, bytes), on every thread; false if any fails.
 template <typename Decodificar>
 bool decodificarSeccion(const Seccion& s, Decodificar&& decodificar) {
-    const unsigned hilos = detalle::hilosDisponibles();
+    std::uint64_t crudos = 0;
+    for (const Trama& t : s.tramas) {
+        crudos += t.crudo;
+    }
+    const unsigned hilos = hilosPara(crudos);
     Contextos contextos(hilos);
     std::atomic<bool> bien{true};
     detalle::enParalelo(s.tramas.size(), hilos, [&](std::size_t k, unsigned hilo) {
@@ -355,13 +370,16 @@ bool decodificarSeccion(const Seccion& s, Decodificar&& decodificar) {
         thread_local std::string crudos;
         bool hecho = false;
         try {
-            crudos.resize(static_cast<std::size_t>(t.crudo));
-            ZSTD_DCtx* dctx = contextos.descompresor(hilo);
-            const std::size_t r =
-                dctx == nullptr
-                    ? ZSTD_decompress(crudos.data(), crudos.size(), c.data(), c.size())
-                    : ZSTD_decompressDCtx(dctx, crudos.data(), crudos.size(), c.data(), c.size());
-            hecho = !ZSTD_isError(r) && r == crudos.size() && hashDe(crudos) == t.hash &&
+            std::size_t r = 0;
+            // Every byte is written by the decompression: none set before.
+            crudos.resize_and_overwrite(
+                static_cast<std::size_t>(t.crudo), [&](char* p, std::size_t n) {
+                    ZSTD_DCtx* dctx = contextos.descompresor(hilo);
+                    r = dctx == nullptr ? ZSTD_decompress(p, n, c.data(), c.size())
+                                        : ZSTD_decompressDCtx(dctx, p, n, c.data(), c.size());
+                    return ZSTD_isError(r) ? 0 : r;
+                });
+            hecho = !ZSTD_isError(r) && r == t.crudo && hashDe(crudos) == t.hash &&
                     decodificar(k, std::string_view(crudos));
         } catch (const std::bad_alloc&) {
             hecho = false;
@@ -763,8 +781,12 @@ std::shared_ptr<const Seccion> codificarPrompts(const PromptsGuardados& g,
     std::sort(v.begin(), v.end());
     const auto inicios =
         cortes(v.size(), corteDeSesiones, [&](std::size_t i) { return v[i].first; });
+    std::uint64_t estimados = 0;
+    for (const auto& [id, p] : v) {
+        estimados += id.size() + p->plegados.palabras.size() / 4 + p->tiempos.size() * 6;
+    }
     return codificarSeccion(
-        inicios.size() - 1, nivelDePalabras, conocidas,
+        inicios.size() - 1, estimados, nivelDePalabras, conocidas,
         [&](std::size_t k, std::string& s) { escribirSesiones(v, inicios[k], inicios[k + 1], s); });
 }
 
@@ -797,10 +819,11 @@ void codificarCuerpo(const EstadoDelIndice& e, const EstadoDelIndice* anterior, 
         const auto v = ordenados(*e.transcripts);
         const auto inicios =
             cortes(v.size(), corteDeTranscripts, [&](std::size_t i) { return v[i].clave; });
-        c.deTranscripts = codificarSeccion(
-            inicios.size() - 1, nivelDeTextos, conocidas, [&](std::size_t k, std::string& b) {
-                escribirTranscripts(v, inicios[k], inicios[k + 1], b);
-            });
+        c.deTranscripts =
+            codificarSeccion(inicios.size() - 1, v.size() * 120, nivelDeTextos, conocidas,
+                             [&](std::size_t k, std::string& b) {
+                                 escribirTranscripts(v, inicios[k], inicios[k + 1], b);
+                             });
     }
     s += c.deTranscripts->bytes;
     w.natural(e.historia ? 1 : 0);
@@ -830,8 +853,13 @@ void codificarCuerpo(const EstadoDelIndice& e, const EstadoDelIndice* anterior, 
     }
     if (!c.delPlegado) {
         const std::size_t tramas = (p.entradas.size() + entradasPorTrama - 1) / entradasPorTrama;
-        c.delPlegado =
-            codificarSeccion(tramas, nivelDeTextos, conocidas, [&](std::size_t k, std::string& b) {
+        std::uint64_t estimados = 0;
+        for (const HistoryEntry& x : p.entradas) {
+            estimados += 32 + x.sessionId.size() + x.cwd.size() + x.primerPrompt.size() +
+                         x.ultimoPrompt.size();
+        }
+        c.delPlegado = codificarSeccion(
+            tramas, estimados, nivelDeTextos, conocidas, [&](std::size_t k, std::string& b) {
                 escribirEntradas(p.entradas, k * entradasPorTrama,
                                  std::min(p.entradas.size(), (k + 1) * entradasPorTrama), b);
             });
