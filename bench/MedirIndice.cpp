@@ -126,6 +126,31 @@ public:
         return msDesde(t0);
     }
 
+    // The same, but every transcript read whole, as the index now reads it
+    // for the names it may hold anywhere: what a build costs in reading
+    // alone, for comparison (the floor is the one above).
+    double medirEnteras(std::uint64_t& bytes) {
+        Buffer buf;
+        bytes = 0;
+        const auto t0 = Reloj::now();
+        bytes += leerHistory(buf.datos);
+        for (const Ventanas& v : plan_) {
+            if (const int fd = ::open(v.ruta.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+                for (std::uint64_t pos = 0; pos < v.bytes;) {
+                    const ssize_t n = ::pread(fd, buf.datos, ventana, static_cast<off_t>(pos));
+                    if (n <= 0) {
+                        break;
+                    }
+                    pos += static_cast<std::uint64_t>(n);
+                    bytes += static_cast<std::uint64_t>(n);
+                }
+                ::close(fd);
+            }
+        }
+        bytes += leerVivas(buf.datos);
+        return msDesde(t0);
+    }
+
     const std::vector<Ventanas>& plan() const { return plan_; }
 
 private:
@@ -312,6 +337,8 @@ struct Fila {
     Suelo::Partes suelo;
     double sueloTotal = 0;
     double sueloParalelo = 0;
+    double sueloEntero = 0; // every transcript read whole
+    std::uint64_t bytesEnteros = 0;
     double indice = 0, history = 0, escaneo = 0, vivas = 0;
     std::string lecturas;
     std::optional<std::array<std::size_t, 4>> memoria;
@@ -491,7 +518,7 @@ Fila medirEstado(const std::string& nombre, const std::string& dir, int repetici
     f.sesiones = r.sesiones.size();
     f.errores = r.errores.size();
 
-    std::vector<double> s, sh, st, sv, sp, ix, h, t, v;
+    std::vector<double> s, sh, st, sv, sp, se, ix, h, t, v;
     for (int i = 0; i < repeticiones; ++i) {
         // Alternated, so that a drift of the machine touches both alike.
         const Suelo::Partes p = suelo.medir(f.bytesSuelo);
@@ -500,6 +527,7 @@ Fila medirEstado(const std::string& nombre, const std::string& dir, int repetici
         st.push_back(p.transcripciones);
         sv.push_back(p.vivas);
         sp.push_back(suelo.medirEnParalelo(static_cast<unsigned>(cpusDisponibles())));
+        se.push_back(suelo.medirEnteras(f.bytesEnteros));
         auto t0 = Reloj::now();
         IndexResult otro = SessionIndex::construir(e.history(), e.proyectos(), e.vivas(), e.raiz());
         ix.push_back(msDesde(t0));
@@ -520,6 +548,7 @@ Fila medirEstado(const std::string& nombre, const std::string& dir, int repetici
     f.suelo = {mediana(sh), mediana(st), mediana(sv)};
     f.sueloTotal = mediana(s);
     f.sueloParalelo = mediana(sp);
+    f.sueloEntero = mediana(se);
     f.indice = mediana(ix);
     f.history = mediana(h);
     f.escaneo = mediana(t);
@@ -939,14 +968,19 @@ int principal(int argc, char** argv) {
         std::printf("\nwhere the time goes (ms; each part of the index run alone; the last "
                     "column, the floor's reads spread over %d threads, is for comparison)\n",
                     cpusDisponibles());
-        std::printf("%-11s %14s %14s %18s %18s %11s %11s %15s\n", "state", "history floor",
+        std::printf("%-11s %14s %14s %18s %18s %11s %11s %15s %18s\n", "state", "history floor",
                     "history index", "transcripts floor", "transcripts index", "live floor",
-                    "live index", "floor threaded");
+                    "live index", "floor threaded", "whole files read");
         for (const Fila& f : filas) {
-            std::printf("%-11s %14.1f %14.1f %18.1f %18.1f %11.2f %11.2f %15.1f\n",
+            const std::string enteras = mb(static_cast<double>(f.bytesEnteros));
+            char b[48];
+            std::snprintf(b, sizeof b, "%.1f (%s)", f.sueloEntero, enteras.c_str());
+            std::printf("%-11s %14.1f %14.1f %18.1f %18.1f %11.2f %11.2f %15.1f %18s\n",
                         f.estado.c_str(), f.suelo.history, f.history, f.suelo.transcripciones,
-                        f.escaneo, f.suelo.vivas, f.vivas, f.sueloParalelo);
+                        f.escaneo, f.suelo.vivas, f.vivas, f.sueloParalelo, b);
         }
+        std::printf("(whole files read: the floor's reads with every transcript read whole, "
+                    "as the index reads them for the names they may hold; one thread)\n");
         if (escalar) {
             std::printf("\nby CPUs (ms; index: construir in this process; CLI: wall and CPU "
                         "time of the process)\n");
