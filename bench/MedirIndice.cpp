@@ -1097,10 +1097,10 @@ int principal(int argc, char** argv) {
                     mediana(sinPrompts), mediana(conPrompts), mediana(plegar), repeticiones);
         std::size_t palabras = 0;
         std::size_t lineas = 0;
-        for (const auto& [id, p] : r.prompts.porSesion) {
-            palabras += p->palabras.size();
-            lineas += p->lineas.size();
-        }
+        r.prompts.paraCada([&](std::string_view, const PromptsDeSesion& p) {
+            palabras += p.palabras.size();
+            lineas += p.lineas.size();
+        });
         for (int i = 0; i < repeticiones; ++i) {
             const auto t0 = Reloj::now();
             buscador = std::make_unique<BuscadorDeSesiones>(
