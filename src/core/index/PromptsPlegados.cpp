@@ -466,7 +466,7 @@ PromptsDelIndice PromptsCrudos::plegarPara(const std::vector<std::string_view>& 
                                            std::string history, unsigned hilos) const {
     PromptsDelIndice r;
     r.history = std::move(history);
-    if (const auto& guardados = guardados_) {
+    if (const auto guardados = guardados_ ? guardados_ : plegadosEn_ ? plegadosEn_() : nullptr) {
         r.guardados = guardados;
         std::string id;
         for (const std::string_view v : sessionIds) {
