@@ -6,6 +6,7 @@
 #include "core/index/TranscriptScanner.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,11 +29,16 @@ class PromptsDelEstado {
 public:
     PromptsDelEstado() = default;
     PromptsDelEstado(std::shared_ptr<const PromptsGuardados> guardados); // NOLINT: implicit
+    // Folded by `plegar` when first needed, on whichever thread asks first.
+    static PromptsDelEstado
+    diferidos(bool reglaTurca, std::function<std::shared_ptr<const PromptsGuardados>()> plegar);
 
     explicit operator bool() const { return datos_ != nullptr; }
     bool reglaTurca() const;
     // Null when there are none, or their bytes do not decode.
     std::shared_ptr<const PromptsGuardados> guardados() const;
+    // guardados(), for as long as some state still holds these; null after.
+    std::function<std::shared_ptr<const PromptsGuardados>()> mientrasVivan() const;
     // By value (decoding them when needed); prompts that do not decode equal nothing.
     bool operator==(const PromptsDelEstado& o) const;
 
@@ -45,6 +51,8 @@ private:
         std::shared_ptr<const PromptsGuardados> guardados;
         // The section's bytes as last read or written.
         std::shared_ptr<const Seccion> seccion;
+        // What folds them, until it has.
+        std::function<std::shared_ptr<const PromptsGuardados>()> plegar;
     };
     std::shared_ptr<Datos> datos_;
 };

@@ -1004,6 +1004,24 @@ PromptsDelEstado::PromptsDelEstado(std::shared_ptr<const PromptsGuardados> guard
     }
 }
 
+PromptsDelEstado
+PromptsDelEstado::diferidos(bool reglaTurca,
+                            std::function<std::shared_ptr<const PromptsGuardados>()> plegar) {
+    PromptsDelEstado p;
+    p.datos_ = std::make_shared<Datos>();
+    p.datos_->reglaTurca = reglaTurca;
+    p.datos_->plegar = std::move(plegar);
+    return p;
+}
+
+std::function<std::shared_ptr<const PromptsGuardados>()> PromptsDelEstado::mientrasVivan() const {
+    return [debil = std::weak_ptr<Datos>(datos_)]() -> std::shared_ptr<const PromptsGuardados> {
+        PromptsDelEstado p;
+        p.datos_ = debil.lock();
+        return p.guardados();
+    };
+}
+
 bool PromptsDelEstado::reglaTurca() const {
     return datos_ && datos_->reglaTurca;
 }
@@ -1017,7 +1035,10 @@ std::shared_ptr<const PromptsGuardados> PromptsDelEstado::guardados() const {
         datos_->decodificado = true;
         if (datos_->seccion) {
             datos_->guardados = decodificarPrompts(*datos_->seccion, datos_->reglaTurca);
+        } else if (datos_->plegar) {
+            datos_->guardados = datos_->plegar();
         }
+        datos_->plegar = nullptr; // and with it the prompts as read
     }
     return datos_->guardados;
 }
