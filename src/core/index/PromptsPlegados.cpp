@@ -731,8 +731,9 @@ PromptsCrudos::buscarEnSesiones(std::span<const std::string_view> sessionIds,
         });
     };
     if (guardados_) {
-        // A piece's sessions looked up first, their words fetched while the
-        // next are looked up, then searched: each is a few reads far apart.
+        // Every session looked up first, its words fetched while the next
+        // are looked up, then all searched: each lookup is a few reads far
+        // apart, and they need not wait for one another.
         std::vector<const PromptsDeSesion*> de(sessionIds.size(), nullptr);
         detalle::enParalelo(piezas, hilos, [&](std::size_t pieza, unsigned hilo) {
             const std::size_t fin = std::min(sessionIds.size(), (pieza + 1) * porPieza);
