@@ -4,6 +4,8 @@
 #include "core/index/cache/ArchivoDeCache.hpp"
 #include "core/index/cache/Formato.hpp"
 
+#include <unistd.h>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -30,6 +32,10 @@ public:
     }
 
     ~Escritora() {
+        // A child forked from this process has no thread to wait for.
+        if (::getpid() != proceso_) {
+            return;
+        }
         esperar();
         std::lock_guard l(m_);
         if (hilo_.joinable()) {
@@ -129,6 +135,7 @@ private:
     std::deque<Trabajo> pendientes_;
     std::unordered_map<std::string, std::shared_ptr<const Codificacion>> escritos_;
     std::thread hilo_;
+    const pid_t proceso_ = ::getpid();
     bool activa_ = false;
     bool alMomento_ = false;
 };
