@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,17 +34,6 @@ struct PromptsDeSesion {
     bool operator==(const PromptsDeSesion&) const = default;
 };
 
-// The prompts of a list's sessions, by sessionId (a session without prompts
-// has none here), and the history file they were read from. Each session's
-// are shared with the index cache's copy when it has one: held once.
-struct PromptsDelIndice {
-    std::string history;
-    std::unordered_map<std::string, std::shared_ptr<const PromptsDeSesion>> porSesion;
-
-    // By value, not by whom they are shared with.
-    bool operator==(const PromptsDelIndice& o) const;
-};
-
 // Every session's prompts already folded, with each prompt's time: what the
 // index cache keeps, so that a history that grew folds only its new prompts.
 struct PromptsGuardadosDeSesion {
@@ -54,7 +44,55 @@ struct PromptsGuardadosDeSesion {
     bool operator==(const PromptsGuardadosDeSesion&) const = default;
 };
 
+struct PromptsGuardados;
+
+// The prompts of a list's sessions, by sessionId (a session without prompts
+// has none here), and the history file they were read from. Folded for this
+// list, they are held here; kept by the index cache, they are the cache's,
+// shared and looked up there (one entry per listed session, not a copy of
+// its map).
+struct PromptsDelIndice {
+    std::string history;
+    std::unordered_map<std::string, std::shared_ptr<const PromptsDeSesion>> porSesion;
+    std::shared_ptr<const PromptsGuardados> guardados;
+    // Of guardados, the listed sessions' entries, by address.
+    std::vector<
+        const std::pair<const std::string, std::shared_ptr<const PromptsGuardadosDeSesion>>*>
+        listadas;
+
+    // The prompts of the listed session `sessionId`, or null.
+    const PromptsDeSesion* de(std::string_view sessionId) const;
+    std::size_t cuantas() const { return porSesion.size() + listadas.size(); }
+    bool vacio() const { return cuantas() == 0; }
+    // Every listed session's, as (sessionId, prompts).
+    template <typename F>
+    void paraCada(F&& f) const {
+        for (const auto& [id, p] : porSesion) {
+            f(std::string_view(id), *p);
+        }
+        for (const auto* e : listadas) {
+            f(std::string_view(e->first), e->second->plegados);
+        }
+    }
+
+    // By value, not by whom they are shared with.
+    bool operator==(const PromptsDelIndice& o) const;
+};
+
 class PromptsCrudos;
+
+namespace detalle {
+struct Aguja;
+}
+
+// What one query found among one session's prompts.
+struct HalladoEnPrompts {
+    // The bits of the words that some prompt holds.
+    std::uint64_t palabras = 0;
+    // Where the line of the latest prompt holding one of them starts in the
+    // history file; none without one, or when the index cache lost it.
+    std::optional<std::uint64_t> linea;
+};
 
 struct PromptsGuardados {
     // Whether words were folded with the Turkish rule: folded otherwise, they
@@ -113,6 +151,20 @@ public:
 
     bool vacio() const { return porSesion_.empty() && !guardados_; }
 
+    // One query's words among the prompts of many sessions, found without
+    // making them searchable first: for each session sessionIds[i] the words
+    // agujas[k] (folded) whose bit k is set in cuales[i] (none: the session is
+    // not searched). A word occurs in a prompt exactly when it occurs in one
+    // of that prompt's words, as in plegarPara's; the latest prompt ranks as
+    // there. `ultimos[i]`, when not null, is the session's last prompt as
+    // its own texts hold it, already searched: the latest prompt, when it
+    // has that text, is not searched again. On up to `hilos` threads.
+    std::vector<HalladoEnPrompts> buscarEnSesiones(std::span<const std::string_view> sessionIds,
+                                                   std::span<const std::uint64_t> cuales,
+                                                   std::span<const std::string* const> ultimos,
+                                                   std::span<const detalle::Aguja> agujas,
+                                                   unsigned hilos) const;
+
     struct Donde {
         std::uint32_t trozo;
         std::uint32_t prompt;
@@ -155,6 +207,11 @@ private:
     std::vector<PromptsDeTrozo> trozos_;
     std::vector<std::vector<std::uint32_t>> entradas_;
 };
+
+// The display of the prompt whose line starts at `linea` in the history file
+// open at `fd`; none when that line is not one of the session's (the file
+// changed since it was read). `idPlegado`: the session's id, folded.
+std::optional<std::string> leerPromptEn(int fd, std::uint64_t linea, std::string_view idPlegado);
 
 // The display of the session's latest prompt that holds one of `palabras`
 // (folded query words), read back from the history file at `history`; none
