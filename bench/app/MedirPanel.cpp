@@ -125,11 +125,17 @@ int principal(int argc, char** argv) {
     // The offscreen platform's notes (it cannot raise windows) are not figures.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QApplication aplicacion(argc, argv);
-    const IndexResult resultado =
-        estadoDir.empty()
-            ? sesiones(cuantas)
-            : SessionIndex::construir(estadoDir + "/history.jsonl", estadoDir + "/projects",
-                                      estadoDir + "/sessions", estadoDir);
+    const IndexResult resultado = [&] {
+        if (estadoDir.empty()) {
+            return sesiones(cuantas);
+        }
+        // As the application's refresh: every prompt kept, then made searchable.
+        IndexResult r = SessionIndex::construir(
+            estadoDir + "/history.jsonl", estadoDir + "/projects", estadoDir + "/sessions",
+            estadoDir, UsoDeCache::ninguno, [](IndexResult) {}, true);
+        SessionIndex::plegarPrompts(r);
+        return r;
+    }();
     cuantas = resultado.sesiones.size();
 
     app::PreferenciaDeIdioma idioma(std::make_shared<PreferenciasEnMemoria>());
