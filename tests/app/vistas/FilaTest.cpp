@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,62 @@ TEST(Fila, OnlyTheSelectedRowShowsItsLastPrompt) {
     }
     // Without a prompt count the right column has only the time.
     EXPECT_TRUE(disponerFila(conPrompt("x", std::nullopt), false, 440).conteo.isNull());
+}
+
+// Only the start of a long prompt is measured: the lines must be what the
+// whole text gives, also when what fits is long, or when emoji are in it.
+TEST(Fila, ALongPromptsLinesAreThoseOfTheWholeText) {
+    const QFont& fuente = FuentesDeFila::las().prompt;
+    const QFontMetricsF medidas(fuente);
+    const auto repetido = [](const QString& trozo, int veces) {
+        QString t;
+        for (int i = 0; i < veces; ++i) {
+            t += trozo;
+        }
+        return t;
+    };
+    struct Caso {
+        const char* nombre;
+        QString texto;
+    };
+    const Caso casos[] = {
+        {"words", repetido(QStringLiteral("fix the parser "), 200)},
+        {"emoji", repetido(QStringLiteral("ship it \u2705\U0001F680 "), 300)},
+        {"no break", repetido(QStringLiteral("w"), 3000)},
+        // Marks of no width: far more than the usual start fits on a line.
+        {"zero width",
+         repetido(QStringLiteral(
+                      "a\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B"),
+                  200) +
+             repetido(QStringLiteral("tail "), 100)},
+    };
+    // What measuring the whole text gives.
+    const auto enteras = [&](const QString& texto, qreal ancho) {
+        QTextLayout layout(texto, fuente);
+        QTextOption opcion;
+        opcion.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(opcion);
+        layout.beginLayout();
+        QTextLine primera = layout.createLine();
+        primera.setLineWidth(ancho);
+        const int corte = primera.textStart() + primera.textLength();
+        layout.endLayout();
+        return QStringList{texto.left(corte).trimmed(),
+                           medidas.elidedText(texto.mid(corte), Qt::ElideRight, ancho)};
+    };
+    for (const qreal ancho : {60.0, 350.0}) {
+        for (const auto& c : casos) {
+            SCOPED_TRACE(std::string(c.nombre) + " at " + std::to_string(int(ancho)));
+            EXPECT_EQ(lineasDelPrompt(c.texto, ancho, true),
+                      QStringList{medidas.elidedText(c.texto, Qt::ElideRight, ancho)});
+            const QStringList dos = lineasDelPrompt(c.texto, ancho, false);
+            EXPECT_EQ(dos, enteras(c.texto, ancho));
+            ASSERT_EQ(dos.size(), 2);
+            EXPECT_TRUE(dos[1].endsWith(QChar(0x2026)));
+        }
+    }
+    // A short prompt is kept whole.
+    EXPECT_EQ(lineasDelPrompt(QStringLiteral("fix it"), 350, false), QStringList{"fix it"});
 }
 
 TEST(Fila, Texts) {
