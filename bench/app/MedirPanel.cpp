@@ -190,6 +190,8 @@ int principal(int argc, char** argv) {
                          {"señal", "Übersicht", "déjà año crème", "straße naïve señal"});
     }
     std::vector<double> tecla;
+    // Until the rows' matched prompts, read back off the main thread, are drawn too.
+    std::vector<double> llenas;
     double peor = 0;
     std::string peorConsulta;
     for (int r = 0; r < std::max(1, repeticiones / 4); ++r) {
@@ -207,6 +209,11 @@ int principal(int argc, char** argv) {
                 hastaPintar(delCampo, antes);
                 const double ms = msDesde(t0);
                 tecla.push_back(ms);
+                while (panel.modelo().leyendoPrompts()) {
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                }
+                QCoreApplication::processEvents();
+                llenas.push_back(msDesde(t0));
                 if (ms > peor) {
                     peor = ms;
                     peorConsulta = consulta;
@@ -224,6 +231,8 @@ int principal(int argc, char** argv) {
     std::printf("  keystroke -> list repainted    median %7.2f ms   max %7.2f ms   (limit 16 ms;"
                 " worst while typing \"%s\")\n",
                 mediana(tecla), peor, peorConsulta.c_str());
+    std::printf("  ... and its prompt lines filled median %7.2f ms   max %7.2f ms\n",
+                mediana(llenas), maximo(llenas));
     return 0;
 }
 

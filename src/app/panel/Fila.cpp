@@ -427,8 +427,19 @@ void PintorDeFila::paint(QPainter* painter, const QStyleOptionViewItem& opcion,
         return;
     }
     const bool seleccionada = lista_.filaSeleccionada() == indice.row();
-    pintar(*painter, QRectF(opcion.rect), lista_.sesion(indice.row()), seleccionada,
-           lista_.modelo().idioma().textos(), resalteDe(indice.row()));
+    const ResalteDeFila resalte = resalteDe(indice.row());
+    QRectF rect(opcion.rect);
+    // The room the rows were laid out for: a prompt read since may make the
+    // selected row taller than that until it is laid out again.
+    const auto* vista = qobject_cast<const QAbstractItemView*>(opcion.widget);
+    if (seleccionada && vista != nullptr && indice.row() + 1 < lista_.rowCount()) {
+        const int siguiente = vista->visualRect(lista_.index(indice.row() + 1)).top();
+        if (siguiente > rect.top() && siguiente < rect.top() + rect.height()) {
+            rect.setHeight(siguiente - rect.top());
+        }
+    }
+    pintar(*painter, rect, lista_.sesion(indice.row()), seleccionada,
+           lista_.modelo().idioma().textos(), resalte);
 }
 
 ResalteDeFila PintorDeFila::resalteDe(int fila) const {
@@ -445,6 +456,9 @@ ResalteDeFila PintorDeFila::resalteDe(int fila) const {
 void PintorDeFila::pintar(QPainter& p, const QRectF& rect, const Session& sesion, bool seleccionada,
                           const Textos& t, const ResalteDeFila& resalte) const {
     const DisposicionDeFila d = disponerFila(sesion, seleccionada, rect.width(), resalte);
+    // A prompt read after the row was laid out may want a second line the row
+    // has not grown to yet: one line until it is laid out again.
+    const bool unaSola = !seleccionada || d.alto > rect.height() + 0.5;
     const FuentesDeFila& f = FuentesDeFila::las();
     p.save();
     // Nothing a row draws (a glyph's marks reach far above its line) lands on another row.
@@ -486,7 +500,7 @@ void PintorDeFila::pintar(QPainter& p, const QRectF& rect, const Session& sesion
         const QString texto = resalte.porPromptAnterior
                                   ? lineaCoincidente(resalte, &intro)
                                   : mostrable(texto::unaLinea(*sesion.ultimoPrompt));
-        const auto lineas = lineasDelPrompt(texto, d.prompt.width(), !seleccionada);
+        const auto lineas = lineasDelPrompt(texto, d.prompt.width(), unaSola);
         const qreal altoLinea = medidas().prompt;
         for (int i = 0; i < lineas.size(); ++i) {
             const QRectF r(d.prompt.left(),

@@ -72,6 +72,16 @@ ListaDeSesiones::ListaDeSesiones(ModeloDeLista& lista, QWidget* parent)
                     centrar(*despues);
                 }
             });
+    // A row drawn before its matched prompt came is drawn again; the selected
+    // row's height follows its prompt's lines (laying out every row again).
+    connect(&lista_, &ModeloDeLista::promptLlegado, this, [this, delegado](int fila) {
+        const QModelIndex indice = lista_.index(fila);
+        if (lista_.filaSeleccionada() == fila) {
+            emit delegado->sizeHintChanged(indice);
+        } else {
+            update(indice);
+        }
+    });
     sincronizarSeleccion();
 }
 

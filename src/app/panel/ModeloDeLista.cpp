@@ -58,6 +58,12 @@ ModeloDeLista::ModeloDeLista(ModeloDeVista& modelo, Reloj reloj, QObject* parent
     connect(&modelo_, &ModeloDeVista::estadosVivosCambiados, this, &ModeloDeLista::redibujarTodas);
     connect(&modelo_.idioma(), &PreferenciaDeIdioma::idiomaCambiado, this,
             &ModeloDeLista::redibujarTodas);
+    connect(&modelo_, &ModeloDeVista::promptLeido, this, [this](std::size_t f) {
+        const int fila = int(f);
+        if (fila < rowCount()) {
+            emit promptLlegado(fila);
+        }
+    });
     const auto fila = modelo_.filaSeleccionada();
     filaSeleccionada_ = fila ? std::optional<int>(int(*fila)) : std::nullopt;
 }

@@ -4,6 +4,7 @@
 
 #include "app/look/Estilo.hpp"
 #include "app/panel/Fila.hpp"
+#include "app/panel/ListaDeSesiones.hpp"
 #include "app/panel/ModeloDeLista.hpp"
 
 #include <QImage>
@@ -258,6 +259,13 @@ int pixelesDeAcento(const QImage& img, const QRectF& r) {
     return n;
 }
 
+// The row's matched prompt once read: it is read on a worker when first asked for.
+std::optional<std::string> leido(ModeloDeVista& modelo, std::size_t fila) {
+    modelo.promptCoincidente(fila);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !modelo.promptPendiente(fila); }, 10000));
+    return modelo.promptCoincidente(fila);
+}
+
 // A session found through an older prompt shows that prompt under its row,
 // introduced as such, with the matched words in the accent colour; the
 // accessible text says where the query matched.
@@ -294,7 +302,7 @@ TEST(Fila, ARowFoundThroughAnOlderPromptShowsItWithTheWordsEmphasised) {
     modelo.setConsulta("CRASHES");
     ASSERT_EQ(lista.rowCount(), 4); // the even ones
     EXPECT_TRUE(lista.porPromptAnterior(1));
-    EXPECT_EQ(lista.promptCoincidente(1), "the parser crashes on emoji");
+    EXPECT_EQ(leido(modelo, 1), "the parser crashes on emoji");
     EXPECT_EQ(lineaCoincidente(resalte(1)).toStdString(),
               "in an earlier prompt: the parser crashes on emoji");
     EXPECT_NE(lista.index(1)
@@ -339,6 +347,86 @@ TEST(Fila, ARowFoundThroughAnOlderPromptShowsItWithTheWordsEmphasised) {
     EXPECT_EQ(accesible.find("earlier prompt"), std::string::npos) << accesible;
 }
 
+// The history is read off the main thread: a row shows its matched prompt
+// once read, what was read for the query's earlier words meanwhile, and never
+// what a read for words typed over gives.
+TEST(Fila, ARowsMatchedPromptArrivesAfterItIsAskedFor) {
+    prueba::DirectorioTemporal dir;
+    const std::string largo = "the parser hangs on tabs " + std::string(300, 'x');
+    const IndexResult estado = prueba::conPromptsAnteriores(
+        prueba::sesionesDeEjemplo(8, "/home/dev"), (dir.ruta() / "history.jsonl").string(),
+        {{"the parser crashes on emoji", largo}, {}});
+    {
+        // No view draws the rows here: what comes is told.
+        prueba::Escenario escenario;
+        escenario.indice.poner(estado);
+        ModeloDeVista modelo(escenario.entorno());
+        ModeloDeLista lista(modelo, [] { return prueba::ahoraFijo(); });
+        prueba::refrescarYEsperar(modelo);
+        QSignalSpy llegados(&lista, &ModeloDeLista::promptLlegado);
+        const auto llegadosA = [&](int fila) {
+            return std::count_if(llegados.begin(), llegados.end(),
+                                 [&](const QList<QVariant>& a) { return a.at(0).toInt() == fila; });
+        };
+
+        modelo.setConsulta("crashes");
+        ASSERT_EQ(lista.rowCount(), 4);
+        ASSERT_TRUE(lista.porPromptAnterior(0));
+        // Nothing read yet for this session: the line waits.
+        EXPECT_EQ(modelo.promptCoincidente(0), std::nullopt);
+        EXPECT_TRUE(modelo.promptPendiente(0));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return llegadosA(0) == 1; }, 10000));
+        EXPECT_FALSE(modelo.promptPendiente(0));
+        EXPECT_EQ(modelo.promptCoincidente(0), "the parser crashes on emoji");
+        // The rows below it were read with it, and found so when asked for.
+        EXPECT_FALSE(modelo.promptPendiente(1));
+        EXPECT_EQ(modelo.promptCoincidente(1), "the parser crashes on emoji");
+        EXPECT_EQ(llegadosA(1), 0);
+
+        // Other words: the prompt read before stands in while the new one is read.
+        modelo.setConsulta("parser");
+        EXPECT_EQ(modelo.promptCoincidente(0), "the parser crashes on emoji");
+        EXPECT_TRUE(modelo.promptPendiente(0));
+        EXPECT_EQ(leido(modelo, 0), largo);
+
+        // A read asked for words typed over since never lands.
+        modelo.setConsulta("crashes");
+        modelo.promptCoincidente(0);
+        modelo.setConsulta("hangs");
+        modelo.promptCoincidente(0);
+        llegados.clear();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !modelo.leyendoPrompts(); }, 10000));
+        EXPECT_FALSE(modelo.promptPendiente(0));
+        EXPECT_EQ(modelo.promptCoincidente(0), largo);
+        EXPECT_EQ(llegadosA(0), 1);
+    }
+    {
+        // On screen, the selected row grows to the new prompt's two lines once it has come.
+        prueba::PanelDePrueba p;
+        p.cargar(estado);
+        ModeloDeVista& modelo = p.modelo();
+        const auto& lista = static_cast<const ModeloDeLista&>(*p.panel->lista().model());
+        modelo.setConsulta("crashes");
+        ASSERT_EQ(leido(modelo, 0), "the parser crashes on emoji");
+        ASSERT_EQ(lista.filaSeleccionada(), 0);
+        modelo.setConsulta("parser");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !modelo.leyendoPrompts(); }, 10000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(modelo.promptCoincidente(0), largo);
+        ListaDeSesiones& vista = p.panel->lista();
+        vista.destinoParaCentrar(0); // (lays the rows out)
+        ResalteDeFila r;
+        r.palabras = &modelo.palabras();
+        r.porPromptAnterior = true;
+        r.prompt = largo;
+        r.introduccion = QString::fromUtf8(Textos(Idioma::en).enUnPromptAnterior.data());
+        const DisposicionDeFila d =
+            disponerFila(lista.sesion(0), true, vista.viewport()->width(), r);
+        EXPECT_EQ(d.prompt.height(), 2 * QFontMetricsF(FuentesDeFila::las().prompt).height() + 1.5);
+        EXPECT_EQ(vista.visualRect(lista.index(0)).height(), int(d.alto));
+    }
+}
+
 // A refresh publishes its list first; the prompts it read are searched once
 // they are ready, without a keystroke.
 TEST(Fila, ARefreshsPromptsAreSearchedOnceReady) {
@@ -364,7 +452,7 @@ TEST(Fila, ARefreshsPromptsAreSearchedOnceReady) {
     ASSERT_TRUE(listos.count() > 0 || listos.wait(10000));
     ASSERT_EQ(lista.rowCount(), 4);
     EXPECT_TRUE(lista.porPromptAnterior(0));
-    EXPECT_EQ(lista.promptCoincidente(0), "the parser crashes on emoji");
+    EXPECT_EQ(leido(modelo, 0), "the parser crashes on emoji");
     ASSERT_TRUE(modelo.seleccion().has_value());
     EXPECT_EQ(*modelo.seleccion(), lista.sesion(0).id());
 }
