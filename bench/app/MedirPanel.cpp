@@ -69,6 +69,36 @@ protected:
     }
 };
 
+// When the window's last paint pass (every dirty widget painted, then
+// flushed) ended: the pass is run here, as the window would run it, so that
+// what the event loop does after it is not counted.
+class FinDePasada : public QObject {
+public:
+    explicit FinDePasada(const ContadorDePintadas& campo) : campo_(campo) {}
+    Reloj::time_point fin;
+    Reloj::time_point finConElCampo; // of the last pass that painted the search field
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* e) override {
+        if (e->type() != QEvent::UpdateRequest || dentro_) {
+            return false;
+        }
+        dentro_ = true;
+        const int antes = campo_.pintadas;
+        objeto->event(e);
+        dentro_ = false;
+        fin = Reloj::now();
+        if (campo_.pintadas != antes) {
+            finConElCampo = fin;
+        }
+        return true;
+    }
+
+private:
+    const ContadorDePintadas& campo_;
+    bool dentro_ = false;
+};
+
 // Runs the event loop until the list has painted once more than `antes`.
 void hastaPintar(const ContadorDePintadas& c, int antes) {
     const auto limite = Reloj::now() + std::chrono::seconds(10);
@@ -151,7 +181,8 @@ int principal(int argc, char** argv) {
     // The field repaints on every keystroke, also when the list stays the same.
     ContadorDePintadas delCampo;
     panel.campo().installEventFilter(&delCampo);
-
+    FinDePasada pasada(delCampo);
+    panel.installEventFilter(&pasada);
     // Load once, then hide: every showing measured below finds the sessions there.
     panel.show();
     panel.modelo().refrescar();
@@ -207,13 +238,17 @@ int principal(int argc, char** argv) {
                 QCoreApplication::sendEvent(&panel.campo(), &pulsar);
                 QCoreApplication::sendEvent(&panel.campo(), &soltar);
                 hastaPintar(delCampo, antes);
-                const double ms = msDesde(t0);
+                const double ms =
+                    std::chrono::duration<double, std::milli>(pasada.finConElCampo - t0).count();
                 tecla.push_back(ms);
-                while (panel.modelo().leyendoPrompts()) {
+                const auto limite = Reloj::now() + std::chrono::seconds(10);
+                while (panel.modelo().leyendoPrompts() && Reloj::now() < limite) {
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 }
+                // The rows it drew before their prompts came are drawn again.
                 QCoreApplication::processEvents();
-                llenas.push_back(msDesde(t0));
+                llenas.push_back(
+                    std::chrono::duration<double, std::milli>(pasada.fin - t0).count());
                 if (ms > peor) {
                     peor = ms;
                     peorConsulta = consulta;
