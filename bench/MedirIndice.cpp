@@ -126,6 +126,31 @@ public:
         return msDesde(t0);
     }
 
+    // The same, but every transcript read whole, as the index now reads it
+    // for the names it may hold anywhere: what a build costs in reading
+    // alone, for comparison (the floor is the one above).
+    double medirEnteras(std::uint64_t& bytes) {
+        Buffer buf;
+        bytes = 0;
+        const auto t0 = Reloj::now();
+        bytes += leerHistory(buf.datos);
+        for (const Ventanas& v : plan_) {
+            if (const int fd = ::open(v.ruta.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+                for (std::uint64_t pos = 0; pos < v.bytes;) {
+                    const ssize_t n = ::pread(fd, buf.datos, ventana, static_cast<off_t>(pos));
+                    if (n <= 0) {
+                        break;
+                    }
+                    pos += static_cast<std::uint64_t>(n);
+                    bytes += static_cast<std::uint64_t>(n);
+                }
+                ::close(fd);
+            }
+        }
+        bytes += leerVivas(buf.datos);
+        return msDesde(t0);
+    }
+
     const std::vector<Ventanas>& plan() const { return plan_; }
 
 private:
@@ -195,7 +220,8 @@ private:
 // reads what the floor reads and no more.
 struct Lecturas {
     std::mutex m;
-    std::unordered_map<int, std::string> abiertos;
+    // By thread and descriptor: the index's threads may each have a table of their own.
+    std::map<std::pair<std::thread::id, int>, std::string> abiertos;
     std::map<std::string, std::vector<std::pair<off_t, std::size_t>>> posicionadas;
     std::map<std::string, std::size_t> secuenciales; // reads of up to `bloque` bytes
     std::size_t mayorSecuencial = 0;
@@ -211,14 +237,14 @@ public:
             const int fd = ::open(ruta, banderas);
             if (fd >= 0) {
                 std::lock_guard g(lecturas->m);
-                lecturas->abiertos[fd] = ruta;
+                lecturas->abiertos[{std::this_thread::get_id(), fd}] = ruta;
             }
             return fd;
         };
         l.leer = [](int fd, void* b, std::size_t n) {
             {
                 std::lock_guard g(lecturas->m);
-                lecturas->secuenciales[lecturas->abiertos[fd]] += 1;
+                lecturas->secuenciales[lecturas->abiertos[{std::this_thread::get_id(), fd}]] += 1;
                 lecturas->mayorSecuencial = std::max(lecturas->mayorSecuencial, n);
             }
             return ::read(fd, b, n);
@@ -226,7 +252,8 @@ public:
         l.leerEn = [](int fd, void* b, std::size_t n, off_t pos) {
             {
                 std::lock_guard g(lecturas->m);
-                lecturas->posicionadas[lecturas->abiertos[fd]].emplace_back(pos, n);
+                lecturas->posicionadas[lecturas->abiertos[{std::this_thread::get_id(), fd}]]
+                    .emplace_back(pos, n);
             }
             return ::pread(fd, b, n, pos);
         };
@@ -288,6 +315,15 @@ struct Corrida {
     double rssMb = 0; // the peak resident set, where measured (picoDelCli)
 };
 
+// This round's CLI against the last round's on one state, run one after the
+// other in turn so that a drift of the machine touches both alike; and
+// whether both wrote the same bytes, on standard output and on standard error.
+struct Comparacion {
+    int cpus = 0;
+    Corrida anterior, actual;
+    bool iguales = true;
+};
+
 struct Escala {
     int cpus = 0;
     double indice = 0;
@@ -301,11 +337,14 @@ struct Fila {
     Suelo::Partes suelo;
     double sueloTotal = 0;
     double sueloParalelo = 0;
+    double sueloEntero = 0; // every transcript read whole
+    std::uint64_t bytesEnteros = 0;
     double indice = 0, history = 0, escaneo = 0, vivas = 0;
     std::string lecturas;
     std::optional<std::array<std::size_t, 4>> memoria;
     Corrida cli;
-    std::vector<Escala> escala; // on 1, 2, 4 and every CPU
+    std::vector<Escala> escala;              // on 1, 2, 4 and every CPU
+    std::vector<Comparacion> contraAnterior; // on every CPU and on 2
 };
 
 std::string carpetaDelPrograma() {
@@ -355,8 +394,9 @@ std::optional<std::array<std::size_t, 4>> medirMemoria(const Estado& e, int cpus
 std::string cli;     // the tessary-cli to run; empty: not measured
 bool escalar = true; // also on 1, 2, 4 and every CPU
 
-Corrida correrCli(const Estado& e) {
-    const std::string salida = e.dir + "/../cli-out";
+// `programa`: the CLI to run (this round's unless said); `salida`: where its
+// output goes, without the extension.
+Corrida correrCli(const Estado& e, const std::string& programa, const std::string& salida) {
     std::vector<std::string> entorno{"CLAUDE_CONFIG_DIR=" + e.dir, "HOME=" + e.dir + "/../home",
                                      "XDG_CONFIG_HOME=" + e.dir + "/../home/.config",
                                      "LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
@@ -371,18 +411,18 @@ Corrida correrCli(const Estado& e) {
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&acciones, 2, (salida + ".err").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string programa = cli;
+    std::string ejecutable = programa;
     char lista[] = "list";
     char json[] = "--json";
     // A full build each time: with its cache the CLI would only read what changed.
     char sinCache[] = "--no-cache";
-    char* args[] = {programa.data(), lista, json, sinCache, nullptr};
+    char* args[] = {ejecutable.data(), lista, json, sinCache, nullptr};
     const auto t0 = Reloj::now();
     pid_t pid = 0;
-    const int r = ::posix_spawn(&pid, programa.c_str(), &acciones, nullptr, args, env.data());
+    const int r = ::posix_spawn(&pid, ejecutable.c_str(), &acciones, nullptr, args, env.data());
     posix_spawn_file_actions_destroy(&acciones);
     if (r != 0) {
-        throw std::runtime_error("cannot run " + cli + ": " + std::strerror(r));
+        throw std::runtime_error("cannot run " + programa + ": " + std::strerror(r));
     }
     int estado = 0;
     rusage uso{};
@@ -394,9 +434,17 @@ Corrida correrCli(const Estado& e) {
     };
     c.cpuMs = ms(uso.ru_utime) + ms(uso.ru_stime);
     if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) {
-        throw std::runtime_error(cli + " list --json failed on " + e.dir);
+        throw std::runtime_error(programa + " list --json failed on " + e.dir);
     }
     return c;
+}
+
+std::string salidaDelCli(const Estado& e) {
+    return e.dir + "/../cli-out";
+}
+
+Corrida correrCli(const Estado& e) {
+    return correrCli(e, cli, salidaDelCli(e));
 }
 
 Corrida medirCli(const Estado& e, int repeticiones) {
@@ -408,6 +456,40 @@ Corrida medirCli(const Estado& e, int repeticiones) {
         cpu.push_back(c.cpuMs);
     }
     return Corrida{mediana(ms), mediana(cpu)};
+}
+
+std::string cliAnterior; // the last round's tessary-cli; empty: no comparison
+
+std::string contenido(const std::string& ruta) {
+    std::ifstream f(ruta, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Both rounds' CLIs on one state, measured by compararConAnterior.
+Comparacion compararConAnterior(const Estado& e, int cpus, int repeticiones) {
+    Comparacion c;
+    c.cpus = cpus;
+    const std::string suya = salidaDelCli(e) + "-last";
+    std::vector<double> ms[2], cpu[2];
+    for (int i = -1; i < repeticiones; ++i) {
+        const Corrida a = correrCli(e, cliAnterior, suya);
+        const Corrida b = correrCli(e);
+        if (i < 0) {
+            for (const char* ext : {".json", ".err"}) {
+                c.iguales = c.iguales && contenido(suya + ext) == contenido(salidaDelCli(e) + ext);
+            }
+            continue;
+        }
+        ms[0].push_back(a.ms);
+        cpu[0].push_back(a.cpuMs);
+        ms[1].push_back(b.ms);
+        cpu[1].push_back(b.cpuMs);
+    }
+    c.anterior = Corrida{mediana(ms[0]), mediana(cpu[0])};
+    c.actual = Corrida{mediana(ms[1]), mediana(cpu[1])};
+    return c;
 }
 
 // The CPUs this process started with, to give back after a run on fewer.
@@ -436,7 +518,7 @@ Fila medirEstado(const std::string& nombre, const std::string& dir, int repetici
     f.sesiones = r.sesiones.size();
     f.errores = r.errores.size();
 
-    std::vector<double> s, sh, st, sv, sp, ix, h, t, v;
+    std::vector<double> s, sh, st, sv, sp, se, ix, h, t, v;
     for (int i = 0; i < repeticiones; ++i) {
         // Alternated, so that a drift of the machine touches both alike.
         const Suelo::Partes p = suelo.medir(f.bytesSuelo);
@@ -445,6 +527,7 @@ Fila medirEstado(const std::string& nombre, const std::string& dir, int repetici
         st.push_back(p.transcripciones);
         sv.push_back(p.vivas);
         sp.push_back(suelo.medirEnParalelo(static_cast<unsigned>(cpusDisponibles())));
+        se.push_back(suelo.medirEnteras(f.bytesEnteros));
         auto t0 = Reloj::now();
         IndexResult otro = SessionIndex::construir(e.history(), e.proyectos(), e.vivas(), e.raiz());
         ix.push_back(msDesde(t0));
@@ -465,6 +548,7 @@ Fila medirEstado(const std::string& nombre, const std::string& dir, int repetici
     f.suelo = {mediana(sh), mediana(st), mediana(sv)};
     f.sueloTotal = mediana(s);
     f.sueloParalelo = mediana(sp);
+    f.sueloEntero = mediana(se);
     f.indice = mediana(ix);
     f.history = mediana(h);
     f.escaneo = mediana(t);
@@ -484,7 +568,10 @@ Fila medirEstado(const std::string& nombre, const std::string& dir, int repetici
             Escala x;
             x.cpus = n;
             std::vector<double> ms;
-            SessionIndex::construir(e.history(), e.proyectos(), e.vivas(), e.raiz());
+            if (!(SessionIndex::construir(e.history(), e.proyectos(), e.vivas(), e.raiz()) == r)) {
+                throw std::runtime_error("the index on " + std::to_string(n) + " CPUs differs on " +
+                                         dir + " from the one on every CPU");
+            }
             for (int i = 0; i < std::max(5, repeticiones / 2); ++i) {
                 const auto t0 = Reloj::now();
                 SessionIndex::construir(e.history(), e.proyectos(), e.vivas(), e.raiz());
@@ -496,6 +583,17 @@ Fila medirEstado(const std::string& nombre, const std::string& dir, int repetici
             }
             cpus.restaurar();
             f.escala.push_back(x);
+        }
+    }
+    if (!cli.empty() && !cliAnterior.empty()) {
+        Cpus cpus;
+        for (const int n : {todas, 2}) {
+            if (n > todas || (!f.contraAnterior.empty() && f.contraAnterior.back().cpus == n)) {
+                continue;
+            }
+            limitarCpus(n);
+            f.contraAnterior.push_back(compararConAnterior(e, n, std::max(5, repeticiones / 2)));
+            cpus.restaurar();
         }
     }
     return f;
@@ -676,11 +774,14 @@ std::string cpuModelo() {
 void uso() {
     std::fprintf(
         stderr,
-        "usage: tessary-bench [--data DIR] [--reps N] [--cpus N] [--cli PATH] [--no-scaling]\n"
-        "         [--only heavy,small,interleaved,runs,tiny,windows,pair,filter,prompts]\n"
+        "usage: tessary-bench [--data DIR] [--reps N] [--cpus N] [--cli PATH] [--last PATH]\n"
+        "         [--no-scaling] [--only "
+        "heavy,small,interleaved,runs,tiny,windows,pair,filter,prompts]\n"
         "DIR holds the states written by tessary-bench-state (default build/bench-data),\n"
         "one directory per state. --cpus N runs everything on N CPUs only; --cli PATH\n"
-        "also times PATH list --json as a process of its own on each state.\n");
+        "also times PATH list --json as a process of its own on each state; --last PATH\n"
+        "runs the last round's tessary-cli in turn with it, on every CPU and on 2, and\n"
+        "says whether both wrote the same output.\n");
 }
 
 // `tessary-cli list --json` run by tessary-bench-memory, which reports its
@@ -811,6 +912,8 @@ int principal(int argc, char** argv) {
             solo = argv[++i];
         } else if (a == "--cli") {
             cli = argv[++i];
+        } else if (a == "--last") {
+            cliAnterior = argv[++i];
         } else {
             uso();
             return 2;
@@ -865,14 +968,19 @@ int principal(int argc, char** argv) {
         std::printf("\nwhere the time goes (ms; each part of the index run alone; the last "
                     "column, the floor's reads spread over %d threads, is for comparison)\n",
                     cpusDisponibles());
-        std::printf("%-11s %14s %14s %18s %18s %11s %11s %15s\n", "state", "history floor",
+        std::printf("%-11s %14s %14s %18s %18s %11s %11s %15s %18s\n", "state", "history floor",
                     "history index", "transcripts floor", "transcripts index", "live floor",
-                    "live index", "floor threaded");
+                    "live index", "floor threaded", "whole files read");
         for (const Fila& f : filas) {
-            std::printf("%-11s %14.1f %14.1f %18.1f %18.1f %11.2f %11.2f %15.1f\n",
+            const std::string enteras = mb(static_cast<double>(f.bytesEnteros));
+            char b[48];
+            std::snprintf(b, sizeof b, "%.1f (%s)", f.sueloEntero, enteras.c_str());
+            std::printf("%-11s %14.1f %14.1f %18.1f %18.1f %11.2f %11.2f %15.1f %18s\n",
                         f.estado.c_str(), f.suelo.history, f.history, f.suelo.transcripciones,
-                        f.escaneo, f.suelo.vivas, f.vivas, f.sueloParalelo);
+                        f.escaneo, f.suelo.vivas, f.vivas, f.sueloParalelo, b);
         }
+        std::printf("(whole files read: the floor's reads with every transcript read whole, "
+                    "as the index reads them for the names they may hold; one thread)\n");
         if (escalar) {
             std::printf("\nby CPUs (ms; index: construir in this process; CLI: wall and CPU "
                         "time of the process)\n");
@@ -883,6 +991,21 @@ int principal(int argc, char** argv) {
                     std::printf("%-11s %5d %9.1f %9.1f %9.1f %7.2f %7.2f\n", f.estado.c_str(),
                                 x.cpus, x.indice, x.cli.ms, x.cli.cpuMs, x.indice / f.sueloTotal,
                                 x.cli.ms / f.sueloTotal);
+                }
+            }
+        }
+        if (!cliAnterior.empty()) {
+            std::printf("\nthis round against the last (ms; tessary-cli list --json --no-cache, "
+                        "the two run in turn; output: whether both wrote the same bytes)\n");
+            std::printf("%-11s %5s %9s %9s %6s %9s %9s %6s  %s\n", "state", "CPUs", "last", "this",
+                        "ratio", "last CPU", "this CPU", "ratio", "output");
+            for (const Fila& f : filas) {
+                for (const Comparacion& c : f.contraAnterior) {
+                    std::printf("%-11s %5d %9.1f %9.1f %6.2f %9.1f %9.1f %6.2f  %s\n",
+                                f.estado.c_str(), c.cpus, c.anterior.ms, c.actual.ms,
+                                c.actual.ms / c.anterior.ms, c.anterior.cpuMs, c.actual.cpuMs,
+                                c.actual.cpuMs / c.anterior.cpuMs,
+                                c.iguales ? "identical" : "DIFFERS");
                 }
             }
         }
@@ -974,10 +1097,10 @@ int principal(int argc, char** argv) {
                     mediana(sinPrompts), mediana(conPrompts), mediana(plegar), repeticiones);
         std::size_t palabras = 0;
         std::size_t lineas = 0;
-        for (const auto& [id, p] : r.prompts.porSesion) {
-            palabras += p->palabras.size();
-            lineas += p->lineas.size();
-        }
+        r.prompts.paraCada([&](std::string_view, const PromptsDeSesion& p) {
+            palabras += p.palabras.size();
+            lineas += p.lineas.size();
+        });
         for (int i = 0; i < repeticiones; ++i) {
             const auto t0 = Reloj::now();
             buscador = std::make_unique<BuscadorDeSesiones>(

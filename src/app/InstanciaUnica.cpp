@@ -6,11 +6,11 @@
 #include "core/platform/Hogar.hpp"
 
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace tessary::app {
@@ -61,12 +62,37 @@ private:
     archivos::Descriptor fd_; // closing it releases the lock
 };
 
-bool esDelMismoUsuario(const QLocalSocket& socket) {
+bool esDelMismoUsuario(int fd) {
     struct ucred credencial {};
     socklen_t largo = sizeof credencial;
-    return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credencial,
-                        &largo) == 0 &&
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credencial, &largo) == 0 &&
            credencial.uid == ::getuid();
+}
+
+sockaddr_un direccion(const QByteArray& ruta) {
+    sockaddr_un d{};
+    d.sun_family = AF_UNIX;
+    std::memcpy(d.sun_path, ruta.constData(),
+                std::min(std::size_t(ruta.size()), sizeof d.sun_path - 1));
+    return d;
+}
+
+// Waits up to `ms` for `eventos` on fd; false on a timeout or an error.
+bool esperar(int fd, short eventos, int ms) {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const auto quedan = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                fin - std::chrono::steady_clock::now())
+                                .count();
+        pollfd p{fd, eventos, 0};
+        const int r = ::poll(&p, 1, int(std::max<long long>(0, quedan)));
+        if (r > 0) {
+            return (p.revents & eventos) != 0;
+        }
+        if (r == 0 || errno != EINTR) {
+            return false;
+        }
+    }
 }
 
 } // namespace
@@ -113,12 +139,37 @@ std::expected<QString, QString> InstanciaUnica::rutaDelSocket() {
     return ruta;
 }
 
+// One client being served: its descriptor, what it sent so far, its deadline.
+class InstanciaUnica::Conexion {
+public:
+    Conexion(int fd, InstanciaUnica* duena) : fd_(fd), aviso_(fd, QSocketNotifier::Read) {
+        QObject::connect(&aviso_, &QSocketNotifier::activated, duena,
+                         [this, duena] { duena->leer(this); });
+        plazo_.setSingleShot(true);
+        QObject::connect(&plazo_, &QTimer::timeout, duena, [this, duena] { duena->cerrar(this); });
+        plazo_.start(plazoDeLaPeticionMs);
+    }
+
+    archivos::Descriptor fd_;
+    QSocketNotifier aviso_;
+    QTimer plazo_;
+    QByteArray recibido_;
+};
+
 InstanciaUnica::InstanciaUnica(QString ruta, QObject* parent)
     : QObject(parent), ruta_(std::move(ruta)) {}
 
 InstanciaUnica::~InstanciaUnica() {
-    if (servidor_ != nullptr) {
-        servidor_->close();
+    abiertas_.clear();
+    if (servidor_ >= 0) {
+        delete avisoDelServidor_;
+        ::close(servidor_);
+        // Only the socket this instance made: a later one may stand there now.
+        struct stat st {};
+        const QByteArray r = QFile::encodeName(ruta_);
+        if (::lstat(r.constData(), &st) == 0 && st.st_dev == dispositivo_ && st.st_ino == inodo_) {
+            ::unlink(r.constData());
+        }
     }
 }
 
@@ -127,25 +178,47 @@ std::expected<InstanciaUnica::Arranque, QString> InstanciaUnica::arrancar(int es
     if (!cerrojo.valido()) {
         return std::unexpected(QStringLiteral("cannot open %1.lock: %2").arg(ruta_, errno_()));
     }
-    QLocalSocket cliente;
-    cliente.connectToServer(ruta_);
-    if (!cliente.waitForConnected(esperaMs)) {
-        const auto error = cliente.error();
-        if (error == QLocalSocket::ServerNotFoundError ||
-            error == QLocalSocket::ConnectionRefusedError) {
+    archivos::Descriptor cliente(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (cliente.get() < 0) {
+        return std::unexpected(QStringLiteral("cannot make a local socket: %1").arg(errno_()));
+    }
+    const sockaddr_un d = direccion(QFile::encodeName(ruta_));
+    if (::connect(cliente.get(), reinterpret_cast<const sockaddr*>(&d), sizeof d) != 0) {
+        if (errno == ENOENT || errno == ECONNREFUSED) {
             // Nobody listens: the socket, if any, is a crashed run's.
             return escuchar();
         }
-        return std::unexpected(QStringLiteral("cannot reach the running Tessary at %1: %2")
-                                   .arg(ruta_, cliente.errorString()));
-    }
-    cliente.write(peticion, qint64(sizeof peticion - 1));
-    cliente.flush();
-    while (cliente.bytesAvailable() < qint64(sizeof respuesta - 1)) {
-        if (!cliente.waitForReadyRead(esperaMs)) {
+        // A full listen queue: the running instance may still take this one.
+        const bool enEspera = errno == EAGAIN || errno == EINPROGRESS;
+        int error = errno;
+        socklen_t largo = sizeof error;
+        if (!enEspera || !esperar(cliente.get(), POLLOUT, esperaMs) ||
+            ::getsockopt(cliente.get(), SOL_SOCKET, SO_ERROR, &error, &largo) != 0 || error != 0) {
             return std::unexpected(
-                QStringLiteral("the running Tessary (%1) did not answer").arg(ruta_));
+                QStringLiteral("cannot reach the running Tessary at %1: %2")
+                    .arg(ruta_, QString::fromLocal8Bit(
+                                    std::strerror(enEspera && error == 0 ? ETIMEDOUT : error))));
         }
+    }
+    const auto fallo = [&] {
+        return std::unexpected(
+            QStringLiteral("the running Tessary (%1) did not answer").arg(ruta_));
+    };
+    if (::send(cliente.get(), peticion, sizeof peticion - 1, MSG_NOSIGNAL) !=
+        ssize_t(sizeof peticion - 1)) {
+        return fallo();
+    }
+    std::size_t leidos = 0;
+    char buffer[sizeof respuesta];
+    while (leidos < sizeof respuesta - 1) {
+        if (!esperar(cliente.get(), POLLIN, esperaMs)) {
+            return fallo();
+        }
+        const ssize_t n = ::recv(cliente.get(), buffer + leidos, sizeof respuesta - 1 - leidos, 0);
+        if (n <= 0 && !(n < 0 && (errno == EAGAIN || errno == EINTR))) {
+            return fallo();
+        }
+        leidos += std::size_t(std::max<ssize_t>(n, 0));
     }
     return Arranque::otraCorriendo;
 }
@@ -153,60 +226,99 @@ std::expected<InstanciaUnica::Arranque, QString> InstanciaUnica::arrancar(int es
 std::expected<InstanciaUnica::Arranque, QString> InstanciaUnica::escuchar() {
     // Only a socket left by a crashed run is removed: anything else at that
     // path is somebody's, and is named instead.
+    const QByteArray r = QFile::encodeName(ruta_);
     struct stat st {};
-    if (::lstat(QFile::encodeName(ruta_).constData(), &st) == 0 && !S_ISSOCK(st.st_mode)) {
-        return std::unexpected(
-            QStringLiteral("%1 is in the way: it is not Tessary's socket but a %2; move it away")
-                .arg(ruta_,
-                     S_ISDIR(st.st_mode) ? QStringLiteral("directory") : QStringLiteral("file")));
+    if (::lstat(r.constData(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode)) {
+            return std::unexpected(
+                QStringLiteral(
+                    "%1 is in the way: it is not Tessary's socket but a %2; move it away")
+                    .arg(ruta_, S_ISDIR(st.st_mode) ? QStringLiteral("directory")
+                                                    : QStringLiteral("file")));
+        }
+        ::unlink(r.constData());
     }
-    QLocalServer::removeServer(ruta_);
-    servidor_ = new QLocalServer(this);
-    servidor_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!servidor_->listen(ruta_)) {
-        const QString detalle = servidor_->errorString();
-        delete servidor_;
-        servidor_ = nullptr;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const sockaddr_un d = direccion(r);
+    const auto fallo = [&] {
+        const QString detalle = errno_();
+        if (fd >= 0) {
+            ::close(fd);
+        }
         return std::unexpected(QStringLiteral("cannot listen on %1: %2").arg(ruta_, detalle));
+    };
+    if (fd < 0) {
+        return fallo();
     }
-    connect(servidor_, &QLocalServer::newConnection, this, &InstanciaUnica::atender);
+    // Made closed to everyone else from the start, not opened up and then closed.
+    const mode_t antes = ::umask(077);
+    const int atado = ::bind(fd, reinterpret_cast<const sockaddr*>(&d), sizeof d);
+    ::umask(antes);
+    if (atado != 0 || ::listen(fd, SOMAXCONN) != 0 || ::lstat(r.constData(), &st) != 0) {
+        return fallo();
+    }
+    dispositivo_ = st.st_dev;
+    inodo_ = st.st_ino;
+    servidor_ = fd;
+    avisoDelServidor_ = new QSocketNotifier(servidor_, QSocketNotifier::Read, this);
+    connect(avisoDelServidor_, &QSocketNotifier::activated, this, &InstanciaUnica::atender);
     return Arranque::primera;
 }
 
 void InstanciaUnica::atender() {
-    while (QLocalSocket* socket = servidor_->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!esDelMismoUsuario(*socket)) {
-            socket->abort();
+    for (;;) {
+        const int fd = ::accept4(servidor_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            return; // none waiting (or an error that the next connection retries)
+        }
+        if (!esDelMismoUsuario(fd)) {
+            ::close(fd);
             continue;
         }
-        std::erase_if(abiertas_, [](const QPointer<QLocalSocket>& s) { return s.isNull(); });
         if (abiertas_.size() >= maximoDeConexiones) {
-            QLocalSocket* vieja = abiertas_.front();
             abiertas_.pop_front();
-            vieja->abort();
-            vieja->deleteLater();
         }
-        abiertas_.emplace_back(socket);
-        QTimer::singleShot(plazoDeLaPeticionMs, socket, [socket] {
-            socket->abort();
-            socket->deleteLater();
-        });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > 64) {
-                    socket->abort();
-                }
-                return;
-            }
-            const QByteArray linea = socket->readLine(64);
-            if (linea == peticion) {
-                emit mostrarPedido();
-                socket->write(respuesta, qint64(sizeof respuesta - 1));
-                socket->flush();
-            }
-            socket->disconnectFromServer();
-        });
+        abiertas_.push_back(std::make_unique<Conexion>(fd, this));
+    }
+}
+
+void InstanciaUnica::leer(Conexion* c) {
+    char buffer[128];
+    const ssize_t n = ::recv(c->fd_.get(), buffer, sizeof buffer, 0);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+        return;
+    }
+    if (n <= 0) {
+        cerrar(c);
+        return;
+    }
+    c->recibido_.append(buffer, qsizetype(n));
+    const qsizetype fin = c->recibido_.indexOf('\n');
+    if (fin < 0) {
+        if (c->recibido_.size() > 64) {
+            cerrar(c);
+        }
+        return;
+    }
+    if (c->recibido_.left(fin + 1) == peticion) {
+        ::send(c->fd_.get(), respuesta, sizeof respuesta - 1, MSG_NOSIGNAL);
+        cerrar(c);
+        emit mostrarPedido();
+        return;
+    }
+    cerrar(c);
+}
+
+void InstanciaUnica::cerrar(Conexion* c) {
+    // Called from the connection's own notifier or timer: deleted once that returns.
+    for (auto it = abiertas_.begin(); it != abiertas_.end(); ++it) {
+        if (it->get() == c) {
+            c->aviso_.setEnabled(false);
+            c->plazo_.stop();
+            QTimer::singleShot(0, this, [viejo = std::shared_ptr<Conexion>(std::move(*it))] {});
+            abiertas_.erase(it);
+            return;
+        }
     }
 }
 

@@ -1,17 +1,20 @@
 #pragma once
 // One Tessary per user: the first launch listens on a local socket that only
 // the user can reach; a later launch asks it to show its panel and exits.
-// A socket left by a crashed run is found dead and replaced.
+// A socket left by a crashed run is found dead and replaced. Plain sockets
+// under Qt's event loop: QtNetwork and the libraries it loads (Kerberos,
+// proxies) would cost a tray application megabytes of memory for one line.
 
-#include <QLocalSocket>
 #include <QObject>
-#include <QPointer>
 #include <QString>
+
+#include <sys/types.h>
 
 #include <deque>
 #include <expected>
+#include <memory>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace tessary::app {
 
@@ -35,18 +38,27 @@ public:
     std::expected<Arranque, QString> arrancar(int esperaMs = 800);
 
     const QString& ruta() const { return ruta_; }
+    // The connections being served now.
+    std::size_t conexionesAbiertas() const { return abiertas_.size(); }
 
 signals:
     // A later launch asked for the panel.
     void mostrarPedido();
 
 private:
+    class Conexion;
     std::expected<Arranque, QString> escuchar();
     void atender();
+    void leer(Conexion* c);
+    void cerrar(Conexion* c);
 
     QString ruta_;
-    QLocalServer* servidor_ = nullptr;
-    std::deque<QPointer<QLocalSocket>> abiertas_; // connections being served, oldest first
+    int servidor_ = -1;
+    // The socket file this instance made, to remove only that one.
+    dev_t dispositivo_ = 0;
+    ino_t inodo_ = 0;
+    QSocketNotifier* avisoDelServidor_ = nullptr;
+    std::deque<std::unique_ptr<Conexion>> abiertas_; // connections being served, oldest first
 };
 
 } // namespace tessary::app

@@ -139,6 +139,11 @@ int main(int argc, char** argv) {
     // eight per CPU), and what those heaps keep after malloc_trim grew with
     // every refresh: two are as fast here and keep the size flat.
     ::mallopt(M_ARENA_MAX, 2);
+    // A refresh's large buffers are mapped and unmapped whole. Left to glibc,
+    // the threshold rises to the largest block freed, and later ones are cut
+    // from the heaps, where they leave holes among the index's small,
+    // long-lived strings: 2-5 MB more resident on large states (bench/RESULTS.md).
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
     if (respondioSinPantalla(argc, argv)) {
         return EXIT_SUCCESS;

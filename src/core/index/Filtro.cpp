@@ -65,17 +65,14 @@ BuscadorDeSesiones::BuscadorDeSesiones(const std::vector<Session>& sesiones,
                                        std::shared_ptr<const PromptsDelIndice> prompts,
                                        std::string_view home)
     : prompts_(std::move(prompts)), deSesion_(sesiones.size(), nullptr) {
-    if (prompts_ && !prompts_->porSesion.empty()) {
+    if (prompts_ && !prompts_->vacio()) {
         // Another machine's sessions have no prompts here.
         for (std::size_t i = 0; i < sesiones.size(); ++i) {
             const Session& s = sesiones[i];
             if (s.maquina || !s.sessionId) {
                 continue;
             }
-            if (const auto p = prompts_->porSesion.find(*s.sessionId);
-                p != prompts_->porSesion.end()) {
-                deSesion_[i] = p->second.get();
-            }
+            deSesion_[i] = prompts_->de(*s.sessionId);
         }
     }
     // Folding is the slow part; the texts are folded by several threads, one

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -23,7 +24,7 @@ using namespace history;
 
 namespace {
 
-constexpr std::size_t hilosMaximos = 8;
+constexpr std::size_t hilosMaximos = 16;
 
 // Drops the bytes of the line being read up to its line feed, block by block;
 // what follows that line feed is left in `t`. False when the file ends first;
@@ -132,8 +133,9 @@ std::expected<HistoryResult, IndexError> leerHistory(const std::string& ruta, un
     trozo = std::max<std::size_t>(trozo, 1);
     // No more threads than runs the file makes, as it stands now (one that
     // grows meanwhile is still read whole). Left to choose, one per 16 runs,
-    // at most 8: the reader, which reads and joins in file order, keeps up
-    // with about 7 others, and more only cost CPU time (bench/RESULTS.md).
+    // at most 16: the threads read most of the file themselves, so the
+    // reader, which joins in file order, no longer holds them back
+    // (bench/RESULTS.md).
     const bool elegir = hilos == 0;
     if (elegir) {
         hilos = std::min<unsigned>(detalle::hilosDisponibles(), hilosMaximos);
@@ -169,6 +171,50 @@ std::expected<HistoryResult, IndexError> leerHistory(const std::string& ruta, un
                                                                     std::to_string(lineas) + ": " +
                                                                     archivos::descripcion(error)});
     };
+    // Most of a large file is read by the threads that fold it, each its own
+    // runs, where one reader copying every byte kept them waiting; the rest,
+    // from where their lines end, one block after another below (its last
+    // run at least, so that an unfinished last line and a file that grows are
+    // dealt with there alone).
+    if (conEstado && hilos > 1) {
+        const std::size_t paso = std::max<std::size_t>(trozo, pagina);
+        const auto quedan = static_cast<std::uint64_t>(st.st_size - inicio);
+        if (quedan / paso >= 3) {
+            const auto desde = static_cast<std::uint64_t>(inicio);
+            const std::uint64_t hasta = desde + (quedan / paso - 1) * paso;
+            const std::uint64_t fin =
+                tuberia.plegarEnParalelo(archivo->get(), desde, hasta, paso, total);
+            if (fin > desde) {
+                // The blocks go on from the start of the one that holds `fin`,
+                // as if every block had been read one after another, so that
+                // a failed read counts the lines it would have counted then.
+                const std::uint64_t bloque = desde + (fin - desde) / bloqueBytes * bloqueBytes;
+                const auto yaLeidos = static_cast<std::size_t>(fin - bloque);
+                const int fd = archivo->get();
+                if (::lseek(fd, static_cast<off_t>(bloque), SEEK_SET) !=
+                    static_cast<off_t>(bloque)) {
+                    return fallo(total.lineas, errno);
+                }
+                leidosEnTotal = static_cast<std::int64_t>(bloque - desde);
+                actual->reservar(bloqueBytes);
+                auto leidos = archivos::leerCompleto(fd, actual->datos.datos(), bloqueBytes);
+                if (!leidos) {
+                    // Then the lines that end in this block before `fin` were
+                    // not yet counted.
+                    std::int64_t antes = 0;
+                    if (auto n = archivos::leerCompletoEn(fd, actual->datos.datos(), yaLeidos,
+                                                          static_cast<off_t>(bloque))) {
+                        antes = std::count(actual->datos.datos(), actual->datos.datos() + *n, '\n');
+                    }
+                    return fallo(total.lineas - antes, leidos.error());
+                }
+                leidosEnTotal += static_cast<std::int64_t>(*leidos);
+                actual->fin = *leidos;
+                actual->inicio = actual->sinLF = std::min(yaLeidos, *leidos);
+                actual->desplazamiento = fin;
+            }
+        }
+    }
     for (;;) {
         actual->reservar(bloqueBytes);
         auto leidos = archivos::leerCompleto(archivo->get(), actual->datos.datos() + actual->fin,

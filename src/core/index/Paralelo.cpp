@@ -2,6 +2,7 @@
 
 #if defined(__linux__)
 #include <sched.h>
+#include <unistd.h>
 #endif
 
 namespace tessary::detalle {
@@ -9,6 +10,20 @@ namespace tessary::detalle {
 std::atomic<int>& hilosRechazados() {
     static std::atomic<int> n{0};
     return n;
+}
+
+bool descriptoresPropios() {
+#if defined(__linux__)
+    if (::unshare(CLONE_FILES) != 0) {
+        return false;
+    }
+    // The copies of what the others have open; the three standard ones stay
+    // for whatever reports a crash.
+    ::close_range(3, ~0U, 0);
+    return true;
+#else
+    return false;
+#endif
 }
 
 unsigned hilosDisponibles(unsigned tope) {

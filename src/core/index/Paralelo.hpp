@@ -17,6 +17,19 @@ namespace tessary::detalle {
 // The CPUs this process may run on, at most `tope`; at least 1.
 unsigned hilosDisponibles(unsigned tope = 16);
 
+// Gives the calling thread a table of file descriptors of its own, so that
+// its opening and closing of files no longer takes the lock of the one table
+// every thread shares: with many threads opening small files, that lock was
+// where most of their time went (measured: bench/RESULTS.md). The new table
+// keeps only standard input, output and error of the process's descriptors,
+// so that no file, pipe or lock the other threads close stays open through
+// it. False, with nothing changed, where the system does not allow it.
+bool descriptoresPropios();
+
+// Whether the threads of enParalelo other than the caller's open files:
+// `propios` gives each of them a table of its own first.
+enum class Descriptores { compartidos, propios };
+
 // How many of the next threads asked for are refused as if the system had no
 // room for them; only tests set it.
 std::atomic<int>& hilosRechazados();
@@ -43,7 +56,8 @@ std::thread intentarHilo(F&& f) {
 // the threads apart, for state of their own. The first exception thrown is
 // rethrown here once every thread has stopped.
 template <typename F>
-void enParalelo(std::size_t n, unsigned hilos, F&& f) {
+void enParalelo(std::size_t n, unsigned hilos, F&& f,
+                Descriptores descriptores = Descriptores::compartidos) {
     if (hilos <= 1 || n <= 1) {
         for (std::size_t i = 0; i < n; ++i) {
             f(i, 0u);
@@ -74,7 +88,12 @@ void enParalelo(std::size_t n, unsigned hilos, F&& f) {
     std::vector<std::thread> otros;
     otros.reserve(hilos - 1);
     for (unsigned h = 1; h < hilos; ++h) {
-        std::thread t = intentarHilo([&trabajar, h] { trabajar(h); });
+        std::thread t = intentarHilo([&trabajar, h, descriptores] {
+            if (descriptores == Descriptores::propios) {
+                descriptoresPropios();
+            }
+            trabajar(h);
+        });
         if (!t.joinable()) {
             break; // fewer threads share the same work
         }

@@ -465,16 +465,17 @@ PromptsDelIndice PromptsCrudos::plegarPara(const std::vector<std::string_view>& 
     PromptsDelIndice r;
     r.history = std::move(history);
     if (guardados_) {
-        r.porSesion.reserve(sessionIds.size());
-        for (const std::string_view id : sessionIds) {
-            if (const auto it = guardados_->porSesion.find(std::string(id));
-                it != guardados_->porSesion.end()) {
-                // Aliased: the session's prompts stay alive, and are not copied.
-                r.porSesion.insert_or_assign(
-                    std::string(id),
-                    std::shared_ptr<const PromptsDeSesion>(it->second, &it->second->plegados));
+        r.guardados = guardados_;
+        std::string id;
+        for (const std::string_view v : sessionIds) {
+            id.assign(v);
+            if (const auto it = guardados_->porSesion.find(id); it != guardados_->porSesion.end()) {
+                r.listadas.push_back(&*it);
             }
         }
+        // A session listed twice is one entry.
+        std::sort(r.listadas.begin(), r.listadas.end());
+        r.listadas.erase(std::unique(r.listadas.begin(), r.listadas.end()), r.listadas.end());
         return r;
     }
     if (porSesion_.empty()) {
@@ -555,17 +556,32 @@ PromptsGuardados PromptsCrudos::guardar(bool reglaTurca, unsigned hilos) const {
     return r;
 }
 
-bool PromptsDelIndice::operator==(const PromptsDelIndice& o) const {
-    if (history != o.history || porSesion.size() != o.porSesion.size()) {
-        return false;
+const PromptsDeSesion* PromptsDelIndice::de(std::string_view sessionId) const {
+    const std::string id(sessionId);
+    if (const auto it = porSesion.find(id); it != porSesion.end()) {
+        return it->second.get();
     }
-    for (const auto& [id, p] : porSesion) {
-        const auto it = o.porSesion.find(id);
-        if (it == o.porSesion.end() || (p != it->second && *p != *it->second)) {
-            return false;
+    if (guardados) {
+        // Only a listed session's: guardados holds every session of the history.
+        if (const auto it = guardados->porSesion.find(id);
+            it != guardados->porSesion.end() &&
+            std::binary_search(listadas.begin(), listadas.end(), &*it)) {
+            return &it->second->plegados;
         }
     }
-    return true;
+    return nullptr;
+}
+
+bool PromptsDelIndice::operator==(const PromptsDelIndice& o) const {
+    if (history != o.history || cuantas() != o.cuantas()) {
+        return false;
+    }
+    bool iguales = true;
+    paraCada([&](std::string_view id, const PromptsDeSesion& p) {
+        const PromptsDeSesion* q = iguales ? o.de(id) : nullptr;
+        iguales = q != nullptr && (q == &p || *q == p);
+    });
+    return iguales;
 }
 
 bool PromptsGuardados::operator==(const PromptsGuardados& o) const {

@@ -33,17 +33,6 @@ struct PromptsDeSesion {
     bool operator==(const PromptsDeSesion&) const = default;
 };
 
-// The prompts of a list's sessions, by sessionId (a session without prompts
-// has none here), and the history file they were read from. Each session's
-// are shared with the index cache's copy when it has one: held once.
-struct PromptsDelIndice {
-    std::string history;
-    std::unordered_map<std::string, std::shared_ptr<const PromptsDeSesion>> porSesion;
-
-    // By value, not by whom they are shared with.
-    bool operator==(const PromptsDelIndice& o) const;
-};
-
 // Every session's prompts already folded, with each prompt's time: what the
 // index cache keeps, so that a history that grew folds only its new prompts.
 struct PromptsGuardadosDeSesion {
@@ -52,6 +41,41 @@ struct PromptsGuardadosDeSesion {
     std::vector<std::int64_t> tiempos;
 
     bool operator==(const PromptsGuardadosDeSesion&) const = default;
+};
+
+struct PromptsGuardados;
+
+// The prompts of a list's sessions, by sessionId (a session without prompts
+// has none here), and the history file they were read from. Folded for this
+// list, they are held here; kept by the index cache, they are the cache's,
+// shared and looked up there (one entry per listed session, not a copy of
+// its map).
+struct PromptsDelIndice {
+    std::string history;
+    std::unordered_map<std::string, std::shared_ptr<const PromptsDeSesion>> porSesion;
+    std::shared_ptr<const PromptsGuardados> guardados;
+    // Of guardados, the listed sessions' entries, by address.
+    std::vector<
+        const std::pair<const std::string, std::shared_ptr<const PromptsGuardadosDeSesion>>*>
+        listadas;
+
+    // The prompts of the listed session `sessionId`, or null.
+    const PromptsDeSesion* de(std::string_view sessionId) const;
+    std::size_t cuantas() const { return porSesion.size() + listadas.size(); }
+    bool vacio() const { return cuantas() == 0; }
+    // Every listed session's, as (sessionId, prompts).
+    template <typename F>
+    void paraCada(F&& f) const {
+        for (const auto& [id, p] : porSesion) {
+            f(std::string_view(id), *p);
+        }
+        for (const auto* e : listadas) {
+            f(std::string_view(e->first), e->second->plegados);
+        }
+    }
+
+    // By value, not by whom they are shared with.
+    bool operator==(const PromptsDelIndice& o) const;
 };
 
 class PromptsCrudos;

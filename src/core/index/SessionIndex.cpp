@@ -112,22 +112,26 @@ IndexResult ensamblarDesde(Ts& transcripciones, H& history,
             return texto;
         }
     };
-    std::vector<Session> sesiones;
-    std::vector<std::string> fuera;
-    for (auto* t : transcripcionesUnicas(transcripciones)) {
+    // Each session is made apart from the others (no two share a history
+    // entry), so tens of thousands are made on several threads; `hecha` says
+    // which ones have a cwd and are listed.
+    const auto unicas = transcripcionesUnicas(transcripciones);
+    std::vector<Session> sesiones(unicas.size());
+    std::vector<char> hecha(unicas.size(), 0);
+    const auto hacer = [&](std::size_t i) {
+        auto* t = unicas[i];
         const auto h = history.find(t->sessionId);
         auto* entrada = h == history.end() ? nullptr : &h->second;
         const auto v = vivas.find(t->sessionId);
         const LiveInfo* viva = v == vivas.end() ? nullptr : &v->second;
 
-        Session s;
+        Session& s = sesiones[i];
         if (entrada != nullptr) {
             s.cwd = tomar(entrada->cwd);
         } else if (t->cwd) {
             s.cwd = tomar(*t->cwd);
         } else {
-            fuera.push_back(t->sessionId);
-            continue;
+            return;
         }
         // The name the user gave it, then the AI's title, then one of our own.
         if (t->customTitle) {
@@ -152,7 +156,20 @@ IndexResult ensamblarDesde(Ts& transcripciones, H& history,
             s.ultimoPrompt = tomar(entrada->ultimoPrompt);
         }
         s.sessionId = tomar(t->sessionId);
-        sesiones.push_back(std::move(s));
+        hecha[i] = 1;
+    };
+    constexpr std::size_t porTrozo = 1024;
+    const std::size_t trozos = (unicas.size() + porTrozo - 1) / porTrozo;
+    detalle::enParalelo(trozos, detalle::hilosDisponibles(), [&](std::size_t k, unsigned) {
+        for (std::size_t i = k * porTrozo; i < std::min(unicas.size(), (k + 1) * porTrozo); ++i) {
+            hacer(i);
+        }
+    });
+    std::vector<std::string> fuera;
+    for (std::size_t i = 0; i < unicas.size(); ++i) {
+        if (!hecha[i]) {
+            fuera.push_back(unicas[i]->sessionId);
+        }
     }
     // Sorted by key, then moved once into place: sessions are large to swap.
     // The ids are ASCII, so their byte order is their text order.
@@ -164,7 +181,9 @@ IndexResult ensamblarDesde(Ts& transcripciones, H& history,
     std::vector<Clave> claves;
     claves.reserve(sesiones.size());
     for (std::size_t i = 0; i < sesiones.size(); ++i) {
-        claves.push_back(Clave{sesiones[i].ultimaActividad, *sesiones[i].sessionId, i});
+        if (hecha[i]) {
+            claves.push_back(Clave{sesiones[i].ultimaActividad, *sesiones[i].sessionId, i});
+        }
     }
     std::sort(claves.begin(), claves.end(), [](const Clave& a, const Clave& b) {
         if (a.t != b.t) {
@@ -173,7 +192,7 @@ IndexResult ensamblarDesde(Ts& transcripciones, H& history,
         return a.id < b.id;
     });
     IndexResult r;
-    r.sesiones.reserve(sesiones.size());
+    r.sesiones.reserve(claves.size());
     for (const Clave& c : claves) {
         r.sesiones.push_back(std::move(sesiones[c.i]));
     }

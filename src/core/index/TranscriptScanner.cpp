@@ -465,11 +465,12 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
     // everything lands in the slot of its place in listing order, so the
     // transcripts and the errors come out as a scan one file after the other gives them.
     std::vector<std::vector<Hallazgo>> proyectos(nombres.size());
-    detalle::enParalelo(nombres.size(), hilosPara(nombres.size(), proyectosPorHilo, hilos),
-                        [&](std::size_t i, unsigned) {
-                            proyectos[i] =
-                                listarProyecto(unirRuta(raiz, nombres[i]), nombres[i], previos);
-                        });
+    detalle::enParalelo(
+        nombres.size(), hilosPara(nombres.size(), proyectosPorHilo, hilos),
+        [&](std::size_t i, unsigned) {
+            proyectos[i] = listarProyecto(unirRuta(raiz, nombres[i]), nombres[i], previos);
+        },
+        detalle::Descriptores::propios);
     const Instante dudosoDesde = std::chrono::system_clock::now() - margenDeDuda;
     // A transcript unchanged since the earlier scan is not read; one that
     // only grew is read from where that scan stopped; any other, whole.
@@ -511,7 +512,13 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
     std::vector<std::unique_ptr<LectorDeVentanas>> suyos(lectores);
     // The transcripts and errors as they stand, in the order of a scan one file after the other.
     const auto armar = [&](ResultadoDeEscaneo& salida, bool mover) {
-        std::vector<Hallazgo*> enOrden;
+        // Sorted with the key beside each pointer: tens of thousands of
+        // findings are too large to be read from where they lie at each comparison.
+        struct PorFecha {
+            Instante mtime;
+            Hallazgo* h;
+        };
+        std::vector<PorFecha> enOrden;
         enOrden.reserve(listados);
         for (auto& p : proyectos) {
             for (Hallazgo& h : p) {
@@ -525,14 +532,17 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
                                    "Could not read the ai-title of " + h.t.ruta + ": " +
                                        archivos::descripcion(h.errorDeLectura)});
                 }
-                enOrden.push_back(&h);
+                enOrden.push_back(PorFecha{h.t.mtime, &h});
             }
         }
-        std::stable_sort(enOrden.begin(), enOrden.end(), [](const Hallazgo* a, const Hallazgo* b) {
-            return a->t.mtime > b->t.mtime;
-        });
+        std::stable_sort(enOrden.begin(), enOrden.end(),
+                         [](const PorFecha& a, const PorFecha& b) { return a.mtime > b.mtime; });
         salida.transcripciones.reserve(enOrden.size());
-        for (Hallazgo* h : enOrden) {
+        if (mover) {
+            salida.estados.reserve(enOrden.size());
+        }
+        for (const PorFecha& x : enOrden) {
+            Hallazgo* h = x.h;
             salida.transcripciones.push_back(mover ? std::move(h->t) : h->t);
             if (mover) {
                 salida.estados.push_back(std::move(h->estado));
@@ -546,21 +556,24 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
         }
         if (porLeerEnteros > bytesParaAvisar) {
             // The windows first, each name as far as it was known.
-            detalle::enParalelo(porLeer.size(), lectores, [&](std::size_t i, unsigned hilo) {
-                if (!suyos[hilo]) {
-                    suyos[hilo] = std::make_unique<LectorDeVentanas>();
-                }
-                Hallazgo& h = *porLeer[i];
-                if (auto c = suyos[hilo]->leer(h.t.ruta, h.t.tamanoBytes)) {
-                    h.t.aiTitle = c->aiTitle;
-                    h.t.cwd = c->cwd;
-                } else {
-                    h.errorDeLectura = c.error();
-                }
-                if (h.previo != nullptr) {
-                    h.t.customTitle = h.previo->lectura.customTitle;
-                }
-            });
+            detalle::enParalelo(
+                porLeer.size(), lectores,
+                [&](std::size_t i, unsigned hilo) {
+                    if (!suyos[hilo]) {
+                        suyos[hilo] = std::make_unique<LectorDeVentanas>();
+                    }
+                    Hallazgo& h = *porLeer[i];
+                    if (auto c = suyos[hilo]->leer(h.t.ruta, h.t.tamanoBytes)) {
+                        h.t.aiTitle = c->aiTitle;
+                        h.t.cwd = c->cwd;
+                    } else {
+                        h.errorDeLectura = c.error();
+                    }
+                    if (h.previo != nullptr) {
+                        h.t.customTitle = h.previo->lectura.customTitle;
+                    }
+                },
+                detalle::Descriptores::propios);
             ResultadoDeEscaneo avance;
             armar(avance, false);
             alVerVentanas(avance);
@@ -569,26 +582,29 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
             }
         }
     }
-    detalle::enParalelo(porLeer.size(), lectores, [&](std::size_t i, unsigned hilo) {
-        if (!suyos[hilo]) {
-            suyos[hilo] = std::make_unique<LectorDeVentanas>();
-        }
-        Hallazgo& h = *porLeer[i];
-        auto c = suyos[hilo]->leerCompleto(h.t.ruta, h.t.tamanoBytes, h.previo);
-        if (!c) {
-            h.errorDeLectura = c.error();
-            h.estado.leido = false;
-            h.t.aiTitle.reset();
-            h.t.cwd.reset();
-            return;
-        }
-        h.t.aiTitle = c->first.aiTitle;
-        h.t.cwd = c->first.cwd;
-        h.t.customTitle = std::move(c->second.customTitle);
-        h.estado.cabecera = std::move(c->first);
-        h.estado.lectura = std::move(c->second.lectura);
-        h.estado.leido = true;
-    });
+    detalle::enParalelo(
+        porLeer.size(), lectores,
+        [&](std::size_t i, unsigned hilo) {
+            if (!suyos[hilo]) {
+                suyos[hilo] = std::make_unique<LectorDeVentanas>();
+            }
+            Hallazgo& h = *porLeer[i];
+            auto c = suyos[hilo]->leerCompleto(h.t.ruta, h.t.tamanoBytes, h.previo);
+            if (!c) {
+                h.errorDeLectura = c.error();
+                h.estado.leido = false;
+                h.t.aiTitle.reset();
+                h.t.cwd.reset();
+                return;
+            }
+            h.t.aiTitle = c->first.aiTitle;
+            h.t.cwd = c->first.cwd;
+            h.t.customTitle = std::move(c->second.customTitle);
+            h.estado.cabecera = std::move(c->first);
+            h.estado.lectura = std::move(c->second.lectura);
+            h.estado.leido = true;
+        },
+        detalle::Descriptores::propios);
     suyos.clear();
     armar(r, true);
     return r;

@@ -597,6 +597,23 @@ bool sinEscapes(std::uint64_t b) {
     return !control && !tieneCero(b ^ (unos * '"')) && !tieneCero(b ^ (unos * '\\'));
 }
 
+// Whether none of the 32 bytes from `p` needs an escape: the same test on
+// vectors of 16 (SSE2 on x86-64, NEON on ARM), for the long texts that are
+// most of what is written. A byte below 0x20 is one whose top three bits are clear.
+bool sinEscapes32(const char* p) {
+    using Bytes16 = unsigned char __attribute__((vector_size(16)));
+    Bytes16 a;
+    Bytes16 b;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, p + 16, sizeof b);
+    const auto escapar = [](Bytes16 v) { return ((v & 0xE0) == 0) | (v == '"') | (v == '\\'); };
+    const auto m = escapar(a) | escapar(b);
+    std::uint64_t mitades[2];
+    static_assert(sizeof m == sizeof mitades);
+    std::memcpy(mitades, &m, sizeof mitades);
+    return (mitades[0] | mitades[1]) == 0;
+}
+
 } // namespace
 
 void escribirTexto(std::string& salida, std::string_view entrada) {
@@ -614,6 +631,9 @@ void escribirTexto(std::string& salida, std::string_view entrada) {
     // Runs of bytes that need no escape are copied whole, found eight at a time.
     std::size_t desde = 0;
     for (std::size_t i = 0; i < entrada.size(); ++i) {
+        while (i + 32 <= entrada.size() && sinEscapes32(entrada.data() + i)) {
+            i += 32;
+        }
         while (i + 8 <= entrada.size()) {
             std::uint64_t bloque;
             std::memcpy(&bloque, entrada.data() + i, sizeof bloque);

@@ -81,6 +81,15 @@ std::size_t primerInvalido(std::string_view bytes, std::size_t desde) {
 
 std::size_t finDeAscii(std::string_view bytes, std::size_t desde) {
     std::size_t i = desde;
+    // Long texts (pastes of megabytes) 32 bytes at a time, the rest 8.
+    while (i + 32 <= bytes.size()) {
+        std::uint64_t bloques[4];
+        std::memcpy(bloques, bytes.data() + i, sizeof bloques);
+        if (((bloques[0] | bloques[1] | bloques[2] | bloques[3]) & 0x8080808080808080ULL) != 0) {
+            break;
+        }
+        i += 32;
+    }
     while (i + 8 <= bytes.size()) {
         std::uint64_t bloque;
         std::memcpy(&bloque, bytes.data() + i, sizeof bloque);

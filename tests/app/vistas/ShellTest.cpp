@@ -7,8 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -118,7 +116,7 @@ TEST_F(Instancia, IdleConnectionsAreClosedAndCapped) {
         }
         return fd;
     };
-    const auto abiertas = [&] { return primera.findChildren<QLocalSocket*>().size(); };
+    const auto abiertas = [&] { return primera.conexionesAbiertas(); };
     std::vector<int> ociosos;
     for (int i = 0; i < 200; ++i) {
         ociosos.push_back(conectar());

@@ -5,6 +5,7 @@
 #include "core/index/cache/CacheDelIndice.hpp"
 #include "core/index/SessionIndex.hpp"
 #include "core/index/cache/Formato.hpp"
+#include "core/index/cache/Sello.hpp"
 #include "core/processes/EjecutorDeProcesos.hpp"
 
 #include "support/Temporal.hpp"
@@ -180,6 +181,18 @@ TEST_F(CacheDelIndice, AFileItCannotTrustIsRebuilt) {
     }
 }
 
+// The state encoded afresh: nothing copied from how a file held it before.
+std::string codificadoDeNuevo(const cache::EstadoDelIndice& e) {
+    cache::EstadoDelIndice copia = e;
+    copia.codificacion.reset();
+    if (copia.historia) {
+        auto h = *copia.historia;
+        h.prompts = h.prompts.guardados();
+        copia.historia = std::make_shared<const cache::EstadoDeHistory>(std::move(h));
+    }
+    return cache::codificar(copia);
+}
+
 // The decoder meets every length of a good file and takes none of them.
 TEST_F(CacheDelIndice, NoPartOfAGoodFileDecodes) {
     // With the prompts kept, as the panel's builds keep them.
@@ -188,15 +201,98 @@ TEST_F(CacheDelIndice, NoPartOfAGoodFileDecodes) {
     const std::string bueno = leer(archivo());
     const auto e = cache::decodificar(bueno);
     ASSERT_TRUE(e && e->historia && e->historia->prompts);
-    EXPECT_FALSE(e->historia->prompts->porSesion.empty());
+    ASSERT_TRUE(e->historia->prompts.guardados());
+    EXPECT_FALSE(e->historia->prompts.guardados()->porSesion.empty());
     EXPECT_EQ(cache::codificar(*e), bueno);
+    EXPECT_EQ(codificadoDeNuevo(*e), bueno);
     for (std::size_t n = 0; n < bueno.size(); ++n) {
         EXPECT_FALSE(cache::decodificar(std::string_view(bueno).substr(0, n))) << n;
     }
 }
 
-// Prompts whose numbers point past their own lists are refused whole, even
-// in a file whose checks all pass.
+// A file written after a change copies the frames that did not change: its
+// bytes are still those of the new state encoded afresh.
+TEST_F(CacheDelIndice, WhatAWriteCopiesIsWhatItWouldEncode) {
+    const auto conPrompts = [&] {
+        return SessionIndex::construir(estado() / "history.jsonl", estado() / "projects",
+                                       estado() / "sessions", estado(), UsoDeCache::usar, {}, true);
+    };
+    conPrompts();
+    std::filesystem::path transcript;
+    for (const auto& f : fs::recursive_directory_iterator(estado() / "projects")) {
+        if (f.path().extension() == ".jsonl") {
+            transcript = f.path();
+            break;
+        }
+    }
+    ASSERT_FALSE(transcript.empty());
+    const std::string antes = leer(archivo());
+    // A transcript grows, the history does not: the fold and the prompts are copied.
+    {
+        std::ofstream t(transcript, std::ios::app);
+        t << R"({"type":"custom-title","customTitle":"copied or not","sessionId":"x"})" << '\n';
+    }
+    desdeElArchivo();
+    const std::string despues = leer(archivo());
+    ASSERT_NE(despues, antes);
+    const auto e = cache::decodificar(despues);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(codificadoDeNuevo(*e), despues);
+    // Then the history grows, in the same process: the earlier frames are at hand.
+    {
+        std::ofstream h(estado() / "history.jsonl", std::ios::app);
+        h << R"({"display":"one more word","pastedContents":{},"timestamp":1700000000000,)"
+          << R"("project":"/tmp","sessionId":"otra"})" << '\n';
+    }
+    conPrompts();
+    const auto f = cache::decodificar(leer(archivo()));
+    ASSERT_TRUE(f && f->historia && f->historia->prompts.guardados());
+    EXPECT_EQ(codificadoDeNuevo(*f), leer(archivo()));
+}
+
+// A file whose checks pass but whose prompts do not decode: a build that
+// needs them reads the history again, one that does not goes without them;
+// either gives a full build's result, and the next file is good.
+TEST_F(CacheDelIndice, PromptsThatDoNotDecodeAreNone) {
+    const auto construirCon = [&](bool prompts) {
+        cache::CacheDelIndice::olvidarMemoria();
+        IndexResult r =
+            SessionIndex::construir(estado() / "history.jsonl", estado() / "projects",
+                                    estado() / "sessions", estado(), UsoDeCache::usar, {}, prompts);
+        SessionIndex::plegarPrompts(r);
+        return r;
+    };
+    construirCon(true);
+    const std::string bueno = leer(archivo());
+    // The prompts are the file's last section: a byte of its last frame
+    // changed, and the file's own hash made right again.
+    std::string malo = bueno;
+    malo[malo.size() - 2] ^= 0x01;
+    const std::uint64_t h = cache::hashDe(std::string_view(malo).substr(28));
+    for (int i = 0; i < 8; ++i) {
+        malo[20 + i] = static_cast<char>((h >> (8 * i)) & 0xFF);
+    }
+    const auto e = cache::decodificar(malo);
+    ASSERT_TRUE(e && e->historia && e->historia->prompts);
+    EXPECT_FALSE(e->historia->prompts.guardados());
+    for (const bool prompts : {false, true}) {
+        SCOPED_TRACE(prompts ? "with prompts" : "without");
+        cache::CacheDelIndice::olvidarMemoria();
+        IndexResult completo = SessionIndex::construir(estado() / "history.jsonl",
+                                                       estado() / "projects", estado() / "sessions",
+                                                       estado(), UsoDeCache::ninguno, {}, prompts);
+        SessionIndex::plegarPrompts(completo);
+        escribir(archivo(), malo);
+        EXPECT_EQ(construirCon(prompts), completo);
+        EXPECT_EQ(construirCon(prompts), completo);
+        const auto despues = cache::decodificar(leer(archivo()));
+        ASSERT_TRUE(despues && despues->historia);
+        EXPECT_TRUE(!despues->historia->prompts || despues->historia->prompts.guardados());
+    }
+}
+
+// Prompts whose numbers point past their own lists are none, even in a file
+// whose checks all pass.
 TEST(FormatoDeCache, PromptsThatPointPastTheirListsAreRefused) {
     const auto conPrompts = [](PromptsGuardadosDeSesion p) {
         cache::EstadoDelIndice e;
@@ -205,7 +301,7 @@ TEST(FormatoDeCache, PromptsThatPointPastTheirListsAreRefused) {
         cache::EstadoDeHistory h;
         auto g = std::make_shared<PromptsGuardados>();
         g->porSesion.emplace("s", std::make_shared<const PromptsGuardadosDeSesion>(std::move(p)));
-        h.prompts = std::move(g);
+        h.prompts = std::shared_ptr<const PromptsGuardados>(std::move(g));
         e.historia = std::make_shared<const cache::EstadoDeHistory>(std::move(h));
         return cache::codificar(e);
     };
@@ -213,15 +309,15 @@ TEST(FormatoDeCache, PromptsThatPointPastTheirListsAreRefused) {
     bien.plegados = PromptsDeSesion{"fix\nthe\n", {1, 0}, {10, 0}};
     bien.tiempos = {5, 7};
     const auto e = cache::decodificar(conPrompts(bien));
-    ASSERT_TRUE(e && e->historia && e->historia->prompts);
-    EXPECT_EQ(*e->historia->prompts->porSesion.at("s"), bien);
+    ASSERT_TRUE(e && e->historia && e->historia->prompts.guardados());
+    EXPECT_EQ(*e->historia->prompts.guardados()->porSesion.at("s"), bien);
     struct Caso {
         const char* nombre;
         std::function<void(PromptsGuardadosDeSesion&)> estropear;
     };
     const Caso casos[] = {
         {"a word's last prompt past the prompts", [](auto& p) { p.plegados.ultimoUso[0] = 2; }},
-        {"words not ended by a line feed", [](auto& p) { p.plegados.palabras.pop_back(); }},
+        {"more latest uses than words", [](auto& p) { p.plegados.ultimoUso.push_back(0); }},
         {"times not in order",
          [](auto& p) {
              p.tiempos = {7, 5};
@@ -230,7 +326,9 @@ TEST(FormatoDeCache, PromptsThatPointPastTheirListsAreRefused) {
     for (const Caso& c : casos) {
         PromptsGuardadosDeSesion p = bien;
         c.estropear(p);
-        EXPECT_FALSE(cache::decodificar(conPrompts(p))) << c.nombre;
+        const auto malo = cache::decodificar(conPrompts(p));
+        ASSERT_TRUE(malo && malo->historia && malo->historia->prompts) << c.nombre;
+        EXPECT_FALSE(malo->historia->prompts.guardados()) << c.nombre;
     }
 }
 

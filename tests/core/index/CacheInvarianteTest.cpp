@@ -189,19 +189,23 @@ constexpr const char* enMuchosPrompts = "se\u00F1al";
 
 // Where the prompts of two results first differ, briefly.
 std::string diferenciaDePrompts(const PromptsDelIndice& a, const PromptsDelIndice& b) {
-    for (const auto& [id, p] : a.porSesion) {
-        const auto it = b.porSesion.find(id);
-        if (it == b.porSesion.end()) {
-            return id + ": only in the first";
+    std::string r;
+    a.paraCada([&](std::string_view id, const PromptsDeSesion& p) {
+        const PromptsDeSesion* q = b.de(id);
+        if (!r.empty() || (q != nullptr && *q == p)) {
+            return;
         }
-        if (!(*p == *it->second)) {
-            return id + ": " + std::to_string(p->lineas.size()) + " prompts, words '" +
-                   p->palabras.substr(0, 80) + "' vs " + std::to_string(it->second->lineas.size()) +
-                   ", '" + it->second->palabras.substr(0, 80) + "'";
-        }
+        r = std::string(id) + (q == nullptr ? ": only in the first"
+                                            : ": " + std::to_string(p.lineas.size()) +
+                                                  " prompts, words '" + p.palabras.substr(0, 80) +
+                                                  "' vs " + std::to_string(q->lineas.size()) +
+                                                  ", '" + q->palabras.substr(0, 80) + "'");
+    });
+    if (!r.empty()) {
+        return r;
     }
-    return "sessions with prompts: " + std::to_string(a.porSesion.size()) + " vs " +
-           std::to_string(b.porSesion.size());
+    return "sessions with prompts: " + std::to_string(a.cuantas()) + " vs " +
+           std::to_string(b.cuantas());
 }
 
 // The cached builds, from memory and from the file, give the full build. Each

@@ -257,8 +257,6 @@ public:
     ~LlamadasFalsas() { archivos::llamadas() = archivos::llamadasDelSistema(); }
 };
 
-int lecturasAntesDelFallo = 0;
-
 TEST(HistoryStore, ReportsOpenAndReadFailuresWithTheSystemsWords) {
     DirectorioTemporal dir;
     std::string contenido;
@@ -277,18 +275,28 @@ TEST(HistoryStore, ReportsOpenAndReadFailuresWithTheSystemsWords) {
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().mensaje, "Could not open " + ruta + ": Permission denied");
     }
-    // Also when the blocks read before the failure went to other threads in runs of their own.
+    // Also when the blocks read before the failure went to other threads in
+    // runs of their own, or were read by those threads themselves: every
+    // read that reaches past the first two blocks fails, as a bad sector there would.
     for (const auto& [hilos, trozo] :
          {std::pair<unsigned, std::size_t>{1, HistoryStore::trozoBytes},
-          std::pair<unsigned, std::size_t>{4, 1}}) {
+          std::pair<unsigned, std::size_t>{4, 1}, std::pair<unsigned, std::size_t>{4, 4096},
+          std::pair<unsigned, std::size_t>{3, 50000}}) {
         auto l = archivos::llamadasDelSistema();
-        lecturasAntesDelFallo = 2;
+        constexpr auto sano = static_cast<off_t>(2 * HistoryStore::bloqueBytes);
         l.leer = [](int fd, void* b, std::size_t n) -> ssize_t {
-            if (lecturasAntesDelFallo-- == 0) {
+            if (::lseek(fd, 0, SEEK_CUR) + static_cast<off_t>(n) > sano) {
                 errno = EIO;
                 return -1;
             }
             return ::read(fd, b, n);
+        };
+        l.leerEn = [](int fd, void* b, std::size_t n, off_t pos) -> ssize_t {
+            if (pos + static_cast<off_t>(n) > sano) {
+                errno = EIO;
+                return -1;
+            }
+            return ::pread(fd, b, n, pos);
         };
         LlamadasFalsas falsas(l);
         auto r = HistoryStore::cargar(ruta, hilos, trozo);
@@ -298,7 +306,7 @@ TEST(HistoryStore, ReportsOpenAndReadFailuresWithTheSystemsWords) {
         const auto lineas = std::count(dosBloques.begin(), dosBloques.end(), '\n');
         EXPECT_EQ(r.error().mensaje, "Failed to read " + ruta + " after line " +
                                          std::to_string(lineas) + ": Input/output error")
-            << hilos << " threads";
+            << hilos << " threads, runs of " << trozo;
     }
 }
 

@@ -161,10 +161,11 @@ TEST(PromptsDeSesion, EveryLineIsFoundWhereverTheRunsWereCut) {
         EXPECT_EQ(plegar(hilos, trozo), uno) << hilos << " threads, runs of " << trozo;
     }
     // A session without prompts has none.
-    ASSERT_EQ(uno.porSesion.size(), 3u);
+    ASSERT_EQ(uno.cuantas(), 3u);
     for (std::size_t s = 0; s < 3; ++s) {
         const std::string id(ids[s]);
-        const PromptsDeSesion& p = *uno.porSesion.at(id);
+        ASSERT_NE(uno.de(id), nullptr);
+        const PromptsDeSesion& p = *uno.de(id);
         ASSERT_EQ(p.lineas.size(), 200u);
         std::int64_t anterior = -1;
         for (std::uint64_t desde : p.lineas) {

@@ -408,10 +408,12 @@ TEST(Json, WritesStringLiterals) {
     }
 }
 
-// Runs without escapes are skipped several bytes at a time: every byte that
-// needs an escape, and its neighbours that do not, at every place of a text
-// longer than two such runs.
+// Runs without escapes are skipped several bytes at a time (32, then 8):
+// every byte that needs an escape, and its neighbours that do not, at every
+// place of a text longer than two runs of each size; and an invalid byte,
+// which the text is first searched for, at every place too.
 TEST(Json, EscapesEveryByteWhereverItLies) {
+    constexpr std::size_t largo = 70;
     std::string bytes;
     for (int b = 0; b < 0x20; ++b) {
         bytes += static_cast<char>(b);
@@ -422,16 +424,25 @@ TEST(Json, EscapesEveryByteWhereverItLies) {
         escribirTexto(uno, std::string(1, b));
         ASSERT_GE(uno.size(), 3u);
         const std::string escapado = uno.substr(1, uno.size() - 2);
-        for (std::size_t lugar = 0; lugar < 19; ++lugar) {
-            std::string entrada(19, 'a');
+        for (std::size_t lugar = 0; lugar < largo; ++lugar) {
+            std::string entrada(largo, 'a');
             entrada[lugar] = b;
             entrada += "\xC3\xA9";
             std::string s;
             escribirTexto(s, entrada);
-            EXPECT_EQ(s, "\"" + std::string(lugar, 'a') + escapado + std::string(18 - lugar, 'a') +
-                             "\xC3\xA9\"")
+            EXPECT_EQ(s, "\"" + std::string(lugar, 'a') + escapado +
+                             std::string(largo - 1 - lugar, 'a') + "\xC3\xA9\"")
                 << static_cast<int>(b) << " at " << lugar;
         }
+    }
+    for (std::size_t lugar = 0; lugar < largo; ++lugar) {
+        std::string entrada(largo, 'a');
+        entrada[lugar] = '\xFF';
+        std::string s;
+        escribirTexto(s, entrada);
+        EXPECT_EQ(s, "\"" + std::string(lugar, 'a') + "\xEF\xBF\xBD" +
+                         std::string(largo - 1 - lugar, 'a') + "\"")
+            << "0xFF at " << lugar;
     }
 }
 

@@ -12,7 +12,9 @@
 
 #include <cstdio>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 
 namespace tessary::cache {
 
@@ -26,10 +28,25 @@ std::mutex& cerrojo() {
     return m;
 }
 
-// The state of each cache file as this process last left it.
+// The state of each cache file as this process last left it. Never
+// destroyed: a process that ends does not spend its last milliseconds
+// freeing it piece by piece.
 std::unordered_map<std::string, std::shared_ptr<const EstadoDelIndice>>& memoria() {
-    static std::unordered_map<std::string, std::shared_ptr<const EstadoDelIndice>> m;
-    return m;
+    static auto* m = new std::unordered_map<std::string, std::shared_ptr<const EstadoDelIndice>>;
+    return *m;
+}
+
+// A state no build needs any more, freed on a thread of its own when this
+// was its last holder: tens of thousands of entries take milliseconds to
+// free, which a build need not wait for.
+void soltar(std::shared_ptr<const EstadoDelIndice> e) {
+    if (e.use_count() != 1) {
+        return;
+    }
+    std::thread t = detalle::intentarHilo([e = std::move(e)]() mutable { e.reset(); });
+    if (t.joinable()) {
+        t.detach();
+    }
 }
 
 } // namespace
@@ -92,8 +109,18 @@ const EstadoDeTranscript* CacheDelIndice::previo(std::string_view slug,
 std::expected<HistoryResult, IndexError> CacheDelIndice::cargarHistory(PromptsCrudos* prompts) {
     const EstadoDeHistory* antes = previo_ ? previo_->historia.get() : nullptr;
     const bool turca = texto::Plegador::reglaTurcaDelEntorno();
-    const bool conSusPrompts =
-        antes != nullptr && antes->prompts && antes->prompts->reglaTurca == turca;
+    bool conSusPrompts = antes != nullptr && antes->prompts && antes->prompts.reglaTurca() == turca;
+    // Decoded only when they are used; prompts that do not decode are none.
+    std::shared_ptr<const PromptsGuardados> susPrompts;
+    const auto decodificarSusPrompts = [&] {
+        if (conSusPrompts && !susPrompts) {
+            susPrompts = antes->prompts.guardados();
+            conSusPrompts = susPrompts != nullptr;
+        }
+    };
+    if (prompts != nullptr) {
+        decodificarSusPrompts();
+    }
     // A fold without the prompts asked for is of no use: they are in the bytes it spares.
     if (prompts != nullptr && !conSusPrompts) {
         antes = nullptr;
@@ -109,12 +136,13 @@ std::expected<HistoryResult, IndexError> CacheDelIndice::cargarHistory(PromptsCr
                 selloDeHistory(fd->get(), antes->plegado.hasta) == antes->sello) {
                 nuevo_.historia = previo_->historia;
                 if (prompts != nullptr) {
-                    *prompts = PromptsCrudos::desde(antes->prompts);
+                    *prompts = PromptsCrudos::desde(susPrompts);
                 }
                 return HistoryStore::resultadoDe(antes->plegado, nuevo_.history);
             }
         }
     }
+    decodificarSusPrompts();
     // The bytes folded before are still there when it is the same file, not
     // smaller than it was, not changed without growing, and the bytes that
     // are compared are the same.
@@ -150,7 +178,7 @@ std::expected<HistoryResult, IndexError> CacheDelIndice::cargarHistory(PromptsCr
         const unsigned hilos = detalle::hilosDisponibles();
         PromptsGuardados base;
         base.reglaTurca = turca;
-        const PromptsGuardados& desde = l.inicio > 0 ? *antes->prompts : base;
+        const PromptsGuardados& desde = l.inicio > 0 ? *susPrompts : base;
         guardados = std::make_shared<const PromptsGuardados>(desde.con(l.prompts, hilos));
         if (prompts != nullptr) {
             *prompts = PromptsCrudos::desde(cola.vacio() ? guardados
@@ -189,12 +217,25 @@ void CacheDelIndice::guardar(ResultadoDeEscaneo& escaneo) {
         nuevo_.transcripts = std::make_shared<const EstadoDelIndice::Transcripts>(std::move(ts));
     }
     const bool cambio = !previo_ || *previo_ != nuevo_;
-    auto estado = std::make_shared<const EstadoDelIndice>(std::move(nuevo_));
-    if (cambio && directorio_) {
-        escribirArchivo(*directorio_, nombre_, codificar(*estado));
+    if (!cambio) {
+        nuevo_.codificacion = previo_->codificacion;
+    } else if (directorio_) {
+        // What did not change since the file was read or written is copied from it.
+        std::shared_ptr<const Codificacion> codificacion;
+        escribirArchivo(*directorio_, nombre_, codificar(nuevo_, previo_.get(), &codificacion));
+        nuevo_.codificacion = std::move(codificacion);
     }
-    std::lock_guard g(cerrojo());
-    memoria()[nombre_] = std::move(estado);
+    auto estado = std::make_shared<const EstadoDelIndice>(std::move(nuevo_));
+    std::shared_ptr<const EstadoDelIndice> anterior;
+    {
+        std::lock_guard g(cerrojo());
+        anterior = std::exchange(memoria()[nombre_], std::move(estado));
+    }
+    soltar(std::move(anterior));
+}
+
+CacheDelIndice::~CacheDelIndice() {
+    soltar(std::move(previo_));
 }
 
 } // namespace tessary::cache

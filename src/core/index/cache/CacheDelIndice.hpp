@@ -22,6 +22,9 @@ class CacheDelIndice {
 public:
     // `raizDeClaude`: Claude Code's state directory, inside which nothing is written.
     CacheDelIndice(std::string history, std::string transcripciones, std::string_view raizDeClaude);
+    ~CacheDelIndice();
+    CacheDelIndice(const CacheDelIndice&) = delete;
+    CacheDelIndice& operator=(const CacheDelIndice&) = delete;
 
     // What the last build learnt of this transcript, or null. Safe from several threads.
     const EstadoDeTranscript* previo(std::string_view slug, std::string_view sessionId) const;

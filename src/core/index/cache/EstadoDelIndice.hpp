@@ -7,12 +7,47 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 namespace tessary::cache {
+
+// How the cache file holds a part of the state (Formato.cpp): kept with the
+// state it was read or written for, so that a later write copies what did not
+// change instead of encoding it again.
+struct Codificacion;
+struct Seccion;
+
+// A state's folded prompts: as a build folded them, or as the cache file
+// holds them, decoded only when first needed (a listing that searches
+// nothing, with the history unchanged, never needs them). Copies share them.
+class PromptsDelEstado {
+public:
+    PromptsDelEstado() = default;
+    PromptsDelEstado(std::shared_ptr<const PromptsGuardados> guardados); // NOLINT: implicit
+
+    explicit operator bool() const { return datos_ != nullptr; }
+    bool reglaTurca() const;
+    // Null when there are none, or their bytes do not decode.
+    std::shared_ptr<const PromptsGuardados> guardados() const;
+    // By value (decoding them when needed); prompts that do not decode equal nothing.
+    bool operator==(const PromptsDelEstado& o) const;
+
+private:
+    friend struct AccesoAPrompts; // Formato.cpp
+    struct Datos {
+        bool reglaTurca = false;
+        std::mutex m;
+        bool decodificado = false;
+        std::shared_ptr<const PromptsGuardados> guardados;
+        // The section's bytes as last read or written.
+        std::shared_ptr<const Seccion> seccion;
+    };
+    std::shared_ptr<Datos> datos_;
+};
 
 struct EstadoDeHistory {
     std::uint64_t dispositivo = 0;
@@ -22,15 +57,11 @@ struct EstadoDeHistory {
     std::uint64_t sello = 0; // of the bytes before plegado.hasta (Sello.hpp)
     bool dudoso = false;     // as EstadoDeTranscript::dudoso
     PlegadoDeHistory plegado;
-    // The fold's prompts, every session's, when a build kept them: null when
+    // The fold's prompts, every session's, when a build kept them: none when
     // none did since the history was last read from its start.
-    std::shared_ptr<const PromptsGuardados> prompts;
+    PromptsDelEstado prompts;
 
-    bool operator==(const EstadoDeHistory& o) const {
-        return dispositivo == o.dispositivo && inodo == o.inodo && tamano == o.tamano &&
-               mtime == o.mtime && sello == o.sello && dudoso == o.dudoso && plegado == o.plegado &&
-               (prompts == o.prompts || (prompts && o.prompts && *prompts == *o.prompts));
-    }
+    bool operator==(const EstadoDeHistory& o) const = default;
 };
 
 struct EstadoDelIndice {
@@ -42,6 +73,9 @@ struct EstadoDelIndice {
     // By clave(slug, sessionId); shared, when none changed, like the fold.
     using Transcripts = std::unordered_map<std::string, EstadoDeTranscript>;
     std::shared_ptr<const Transcripts> transcripts = std::make_shared<const Transcripts>();
+    // The file's bytes for the transcripts and the fold, when it was read or
+    // written; not part of the state's value.
+    std::shared_ptr<const Codificacion> codificacion;
 
     bool operator==(const EstadoDelIndice& o) const {
         return history == o.history && transcripciones == o.transcripciones &&

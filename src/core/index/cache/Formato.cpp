@@ -1,18 +1,85 @@
 #include "core/index/cache/Formato.hpp"
 
+#include "core/index/Paralelo.hpp"
 #include "core/index/cache/Sello.hpp"
 
+#include <zstd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
-#include <map>
+#include <new>
+#include <unordered_map>
 #include <vector>
 
 namespace tessary::cache {
+
+// One frame of a section: its bytes before compression (their size and hash)
+// and where the compressed bytes lie in the section's.
+struct Trama {
+    std::uint64_t crudo = 0;
+    std::uint64_t hash = 0;
+    std::size_t desde = 0;
+    std::size_t largo = 0;
+};
+
+// A section as it is in the file.
+struct Seccion {
+    std::string bytes;
+    std::vector<Trama> tramas;
+    // Whether each frame was decompressed and found to be what its hash says:
+    // only such frames are copied into another file.
+    bool verificada = false;
+};
+
+struct Codificacion {
+    // The parts of the state the sections below encode.
+    std::weak_ptr<const EstadoDelIndice::Transcripts> transcripts;
+    std::shared_ptr<const Seccion> deTranscripts;
+    std::weak_ptr<const EstadoDeHistory> historia;
+    std::shared_ptr<const Seccion> delPlegado;
+};
+
+struct AccesoAPrompts {
+    using Datos = PromptsDelEstado::Datos;
+    static PromptsDelEstado codificados(bool reglaTurca, std::shared_ptr<const Seccion> seccion) {
+        PromptsDelEstado p;
+        p.datos_ = std::make_shared<Datos>();
+        p.datos_->reglaTurca = reglaTurca;
+        p.datos_->seccion = std::move(seccion);
+        return p;
+    }
+    static Datos* datos(const PromptsDelEstado& p) { return p.datos_.get(); }
+};
 
 namespace {
 
 constexpr std::string_view magia = "TESSARYi";
 constexpr std::size_t cabeceraBytes = 8 + 4 + 8 + 8;
+// Texts compress a fifth better at level 3 than at 1; the prompts' words,
+// already numbers, hardly do, and they are the most to compress again when
+// the history grows.
+constexpr int nivelDeTextos = 3;
+constexpr int nivelDePalabras = 1;
+// No frame, and no section, of a file of at most 1 GiB comes near these.
+constexpr std::uint64_t maximoDeTrama = std::uint64_t{1} << 31;
+// Entries of the fold per frame: it keeps its order, and a session's entry
+// changes in place, so a frame holds the same entries from one write to the
+// next. Frames of about a megabyte compress nearly as well as one.
+constexpr std::size_t entradasPorTrama = 1024;
+// Sorted transcripts and sessions are cut into frames where their key's hash
+// says, so that one added or removed moves no other frame's boundaries.
+constexpr std::uint64_t corteDeTranscripts = 255;
+constexpr std::uint64_t corteDeSesiones = 255;
+
+// A thread more for every this many bytes before compression: starting one
+// (and its allocator's arena) costs more than a smaller part takes.
+constexpr std::uint64_t megabyteDeHilo = 512 * 1024;
+
+unsigned hilosPara(std::uint64_t crudos) {
+    return static_cast<unsigned>(
+        std::clamp<std::uint64_t>(crudos / megabyteDeHilo, 1, detalle::hilosDisponibles()));
+}
 
 class Escritor {
 public:
@@ -39,6 +106,11 @@ public:
         }
     }
     void instante(Instante t) { entero(t.time_since_epoch().count()); }
+    void fijo(std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            s_ += static_cast<char>((v >> (8 * i)) & 0xFF);
+        }
+    }
 
 private:
     std::string& s_;
@@ -50,6 +122,10 @@ public:
 
     bool bien() const { return bien_; }
     bool alFinal() const { return i_ == b_.size(); }
+    std::size_t posicion() const { return i_; }
+    std::string_view entre(std::size_t desde, std::size_t hasta) const {
+        return b_.substr(desde, hasta - desde);
+    }
 
     std::uint64_t natural() {
         std::uint64_t v = 0;
@@ -71,6 +147,14 @@ public:
         const std::uint64_t z = natural();
         return static_cast<std::int64_t>((z >> 1) ^ (~(z & 1) + 1));
     }
+    // 0 or 1, anything else refused.
+    bool bandera() {
+        const std::uint64_t v = natural();
+        if (v > 1) {
+            bien_ = false;
+        }
+        return v == 1;
+    }
     // A count of items of at least `minimo` bytes each: never more than the bytes left allow.
     std::size_t cuenta(std::size_t minimo = 1) {
         const std::uint64_t n = natural();
@@ -80,27 +164,31 @@ public:
         }
         return static_cast<std::size_t>(n);
     }
-    std::string texto() {
-        const std::uint64_t n = natural();
+    std::string_view vista(std::uint64_t n) {
         if (!bien_ || n > b_.size() - i_) {
             bien_ = false;
             return {};
         }
-        std::string t(b_.substr(i_, static_cast<std::size_t>(n)));
+        const std::string_view v = b_.substr(i_, static_cast<std::size_t>(n));
         i_ += static_cast<std::size_t>(n);
-        return t;
+        return v;
     }
+    std::string texto() { return std::string(vista(natural())); }
     std::optional<std::string> opcional() {
-        const std::uint64_t hay = natural();
-        if (hay > 1) {
-            bien_ = false;
-        }
-        if (hay != 1 || !bien_) {
+        if (!bandera() || !bien_) {
             return std::nullopt;
         }
         return texto();
     }
     Instante instante() { return Instante(Instante::duration(entero())); }
+    std::uint64_t fijo() {
+        const std::string_view v = vista(8);
+        std::uint64_t r = 0;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            r |= static_cast<std::uint64_t>(static_cast<unsigned char>(v[i])) << (8 * i);
+        }
+        return r;
+    }
 
 private:
     std::string_view b_;
@@ -122,171 +210,739 @@ std::uint64_t leerNumero(std::string_view s, int bytes) {
     return v;
 }
 
-// Sessions by id, so that the same prompts give the same bytes; times and
-// offsets as differences from the one before, most of them a byte or two.
-void codificarPrompts(const PromptsGuardados& g, Escritor& w) {
-    w.natural(g.reglaTurca ? 1 : 0);
-    std::vector<std::pair<std::string_view, const PromptsGuardadosDeSesion*>> sesiones;
-    sesiones.reserve(g.porSesion.size());
-    for (const auto& [id, p] : g.porSesion) {
-        sesiones.emplace_back(id, p.get());
+struct Contextos {
+    explicit Contextos(unsigned n) : c(n, nullptr), d(n, nullptr) {}
+    ~Contextos() {
+        for (ZSTD_CCtx* x : c) {
+            ZSTD_freeCCtx(x);
+        }
+        for (ZSTD_DCtx* x : d) {
+            ZSTD_freeDCtx(x);
+        }
     }
-    std::sort(sesiones.begin(), sesiones.end());
-    w.natural(sesiones.size());
-    for (const auto& [id, p] : sesiones) {
-        w.texto(id);
-        w.natural(p->tiempos.size());
-        std::int64_t t = 0;
-        std::int64_t linea = 0;
-        for (std::size_t i = 0; i < p->tiempos.size(); ++i) {
-            w.entero(static_cast<std::int64_t>(static_cast<std::uint64_t>(p->tiempos[i]) -
-                                               static_cast<std::uint64_t>(t)));
-            w.entero(static_cast<std::int64_t>(p->plegados.lineas[i]) - linea);
-            t = p->tiempos[i];
-            linea = static_cast<std::int64_t>(p->plegados.lineas[i]);
+    Contextos(const Contextos&) = delete;
+    Contextos& operator=(const Contextos&) = delete;
+    ZSTD_CCtx* compresor(unsigned hilo) {
+        if (c[hilo] == nullptr) {
+            c[hilo] = ZSTD_createCCtx();
         }
-        w.texto(p->plegados.palabras);
-        for (const std::uint32_t u : p->plegados.ultimoUso) {
-            w.natural(u);
+        return c[hilo];
+    }
+    ZSTD_DCtx* descompresor(unsigned hilo) {
+        if (d[hilo] == nullptr) {
+            d[hilo] = ZSTD_createDCtx();
         }
+        return d[hilo];
+    }
+    std::vector<ZSTD_CCtx*> c;
+    std::vector<ZSTD_DCtx*> d;
+};
+
+// Frames that an earlier file holds, verified, by the hash of their bytes.
+class TramasConocidas {
+public:
+    void anadir(const std::shared_ptr<const Seccion>& s, bool verificada) {
+        if (!s || !verificada) {
+            return;
+        }
+        secciones_.push_back(s);
+        for (const Trama& t : s->tramas) {
+            porHash_.emplace(t.hash, std::pair{s.get(), t});
+        }
+    }
+    // The compressed bytes of a frame whose bytes are `crudos`, if known.
+    std::optional<std::string_view> buscar(std::uint64_t hash, std::size_t crudo) const {
+        const auto it = porHash_.find(hash);
+        if (it == porHash_.end() || it->second.second.crudo != crudo) {
+            return std::nullopt;
+        }
+        const Trama& t = it->second.second;
+        return std::string_view(it->second.first->bytes).substr(t.desde, t.largo);
+    }
+
+private:
+    std::vector<std::shared_ptr<const Seccion>> secciones_;
+    std::unordered_map<std::uint64_t, std::pair<const Seccion*, Trama>> porHash_;
+};
+
+// A section of `n` frames, frame k's bytes written by escribir(k, bytes); on
+// every thread. A frame a known file holds is copied, not compressed.
+template <typename Escribir>
+std::shared_ptr<const Seccion> codificarSeccion(std::size_t n, std::uint64_t estimados, int nivel,
+                                                const TramasConocidas& conocidas,
+                                                Escribir&& escribir) {
+    struct Hecha {
+        Trama t;
+        std::string propios; // compressed here
+        std::string_view copiados;
+    };
+    std::vector<Hecha> hechas(n);
+    // `estimados`: about how many bytes the frames hold before compression.
+    const unsigned hilos = hilosPara(estimados);
+    Contextos contextos(hilos);
+    detalle::enParalelo(n, hilos, [&](std::size_t k, unsigned hilo) {
+        thread_local std::string crudos;
+        crudos.clear();
+        escribir(k, crudos);
+        Hecha& h = hechas[k];
+        h.t.crudo = crudos.size();
+        h.t.hash = hashDe(crudos);
+        if (auto c = conocidas.buscar(h.t.hash, crudos.size())) {
+            h.copiados = *c;
+            return;
+        }
+        ZSTD_CCtx* cctx = contextos.compresor(hilo);
+        h.propios.resize(ZSTD_compressBound(crudos.size()));
+        const std::size_t r = cctx == nullptr
+                                  ? ZSTD_compress(h.propios.data(), h.propios.size(), crudos.data(),
+                                                  crudos.size(), nivel)
+                                  : ZSTD_compressCCtx(cctx, h.propios.data(), h.propios.size(),
+                                                      crudos.data(), crudos.size(), nivel);
+        // Compressing into a buffer of the bound cannot fail but for memory:
+        // the frame is then kept as is, which decoding refuses.
+        h.propios.resize(ZSTD_isError(r) ? 0 : r);
+        h.copiados = h.propios;
+    });
+    auto s = std::make_shared<Seccion>();
+    s->verificada = true;
+    std::size_t total = 16;
+    for (const Hecha& h : hechas) {
+        total += 24 + h.copiados.size();
+    }
+    s->bytes.reserve(total);
+    Escritor w(s->bytes);
+    w.natural(n);
+    for (Hecha& h : hechas) {
+        w.natural(h.t.crudo);
+        w.fijo(h.t.hash);
+        w.natural(h.copiados.size());
+        h.t.desde = s->bytes.size();
+        h.t.largo = h.copiados.size();
+        s->bytes.append(h.copiados);
+        s->tramas.push_back(h.t);
+    }
+    return s;
+}
+
+// The section at the reader's place, its frames not yet decompressed.
+std::shared_ptr<Seccion> leerSeccion(Lector& r) {
+    auto s = std::make_shared<Seccion>();
+    const std::size_t inicio = r.posicion();
+    const std::size_t n = r.cuenta(10);
+    s->tramas.reserve(n);
+    for (std::size_t k = 0; k < n && r.bien(); ++k) {
+        Trama t;
+        t.crudo = r.natural();
+        t.hash = r.fijo();
+        t.largo = static_cast<std::size_t>(r.natural());
+        t.desde = r.posicion() - inicio;
+        const std::string_view c = r.vista(t.largo);
+        if (!r.bien() || t.crudo > maximoDeTrama ||
+            ZSTD_getFrameContentSize(c.data(), c.size()) != t.crudo) {
+            return nullptr;
+        }
+        s->tramas.push_back(t);
+    }
+    if (!r.bien()) {
+        return nullptr;
+    }
+    s->bytes = std::string(r.entre(inicio, r.posicion()));
+    return s;
+}
+
+// Every frame of the section decompressed, checked against its hash and
+// handed to decodificar(k, bytes), on every thread; false if any fails.
+template <typename Decodificar>
+bool decodificarSeccion(const Seccion& s, Decodificar&& decodificar) {
+    std::uint64_t crudos = 0;
+    for (const Trama& t : s.tramas) {
+        crudos += t.crudo;
+    }
+    const unsigned hilos = hilosPara(crudos);
+    Contextos contextos(hilos);
+    std::atomic<bool> bien{true};
+    detalle::enParalelo(s.tramas.size(), hilos, [&](std::size_t k, unsigned hilo) {
+        if (!bien.load(std::memory_order_relaxed)) {
+            return;
+        }
+        const Trama& t = s.tramas[k];
+        const std::string_view c = std::string_view(s.bytes).substr(t.desde, t.largo);
+        thread_local std::string crudos;
+        bool hecho = false;
+        try {
+            std::size_t r = 0;
+            // Every byte is written by the decompression: none set before.
+            crudos.resize_and_overwrite(
+                static_cast<std::size_t>(t.crudo), [&](char* p, std::size_t n) {
+                    ZSTD_DCtx* dctx = contextos.descompresor(hilo);
+                    r = dctx == nullptr ? ZSTD_decompress(p, n, c.data(), c.size())
+                                        : ZSTD_decompressDCtx(dctx, p, n, c.data(), c.size());
+                    return ZSTD_isError(r) ? 0 : r;
+                });
+            hecho = !ZSTD_isError(r) && r == t.crudo && hashDe(crudos) == t.hash &&
+                    decodificar(k, std::string_view(crudos));
+        } catch (const std::bad_alloc&) {
+            hecho = false;
+        }
+        if (!hecho) {
+            bien = false;
+        }
+    });
+    return bien.load();
+}
+
+// --- The transcripts: sorted by project directory and sessionId.
+
+struct ClaveDeTranscript {
+    std::string_view slug;
+    std::string_view id;
+    std::string_view clave;
+    const EstadoDeTranscript* t;
+};
+
+std::vector<ClaveDeTranscript> ordenados(const EstadoDelIndice::Transcripts& ts) {
+    std::vector<ClaveDeTranscript> v;
+    v.reserve(ts.size());
+    for (const auto& [clave, t] : ts) {
+        const std::string_view c = clave;
+        const auto barra = c.rfind('/');
+        v.push_back({c.substr(0, barra), c.substr(barra + 1), c, &t});
+    }
+    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
+        return a.slug != b.slug ? a.slug < b.slug : a.id < b.id;
+    });
+    return v;
+}
+
+// Where each frame of sorted items starts: after each item whose key's hash
+// has the bits of `corte` all zero.
+template <typename Clave>
+std::vector<std::size_t> cortes(std::size_t n, std::uint64_t corte, Clave&& clave) {
+    std::vector<std::size_t> inicios;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i == 0 || (hashDe(clave(i - 1)) & corte) == 0) {
+            inicios.push_back(i);
+        }
+    }
+    inicios.push_back(n);
+    return inicios;
+}
+
+void escribirTranscripts(const std::vector<ClaveDeTranscript>& v, std::size_t desde,
+                         std::size_t hasta, std::string& s) {
+    Escritor w(s);
+    w.natural(hasta - desde);
+    std::string_view slug;
+    for (std::size_t i = desde; i < hasta; ++i) {
+        const ClaveDeTranscript& c = v[i];
+        // A project's directory is named once for its transcripts in a row.
+        const bool otro = i == desde || c.slug != slug;
+        w.natural(otro ? 1 : 0);
+        if (otro) {
+            w.texto(c.slug);
+            slug = c.slug;
+        }
+        const EstadoDeTranscript& t = *c.t;
+        w.texto(c.id);
+        w.natural(t.dispositivo);
+        w.natural(t.inodo);
+        w.entero(t.tamanoBytes);
+        w.instante(t.mtime);
+        w.opcional(t.cabecera.aiTitle);
+        w.opcional(t.cabecera.cwd);
+        w.entero(t.lectura.hasta);
+        w.opcional(t.lectura.customTitle);
+        w.natural(t.dudoso ? 1 : 0);
     }
 }
 
-// Refuses prompts that would index past their own lists.
-bool decodificarPrompts(Lector& r, PromptsGuardados& g) {
-    const std::uint64_t turca = r.natural();
-    if (turca > 1) {
+using Leidos = std::vector<std::pair<std::pair<std::string, std::string>, EstadoDeTranscript>>;
+
+bool leerTranscripts(std::string_view crudos, Leidos& leidos) {
+    Lector r(crudos);
+    const std::size_t n = r.cuenta(12);
+    leidos.reserve(n);
+    std::string slug;
+    for (std::size_t i = 0; i < n && r.bien(); ++i) {
+        const bool otro = r.bandera();
+        if (otro) {
+            slug = r.texto();
+        } else if (i == 0) {
+            return false;
+        }
+        std::string id = r.texto();
+        EstadoDeTranscript t;
+        t.dispositivo = r.natural();
+        t.inodo = r.natural();
+        t.tamanoBytes = r.entero();
+        t.mtime = r.instante();
+        t.cabecera.aiTitle = r.opcional();
+        t.cabecera.cwd = r.opcional();
+        t.lectura.hasta = r.entero();
+        t.lectura.customTitle = r.opcional();
+        t.dudoso = r.bandera();
+        t.leido = true;
+        if (t.lectura.hasta < 0 || t.lectura.hasta > t.tamanoBytes ||
+            slug.find('/') != std::string::npos) {
+            return false;
+        }
+        leidos.push_back({{slug, std::move(id)}, std::move(t)});
+    }
+    return r.bien() && r.alFinal();
+}
+
+// A frame's items in columns (their numbers, then each kind of text end to
+// end), each column after its length: like with like compresses better.
+template <std::size_t N>
+struct Columnas {
+    std::string c[N];
+    void unir(std::string& s) const {
+        Escritor w(s);
+        for (const std::string& x : c) {
+            w.texto(x);
+        }
+    }
+};
+
+template <std::size_t N>
+struct ColumnasLeidas {
+    explicit ColumnasLeidas(std::string_view crudos) {
+        Lector r(crudos);
+        for (std::size_t i = 0; i < N; ++i) {
+            vistas[i] = r.vista(r.natural());
+        }
+        bien = r.bien() && r.alFinal();
+    }
+    std::string_view vistas[N];
+    bool bien = false;
+};
+
+// --- The fold's entries, in their order.
+
+void escribirEntradas(const std::vector<HistoryEntry>& es, std::size_t desde, std::size_t hasta,
+                      std::string& s) {
+    Columnas<5> c;
+    Escritor numeros(c.c[0]);
+    numeros.natural(hasta - desde);
+    for (std::size_t i = desde; i < hasta; ++i) {
+        const HistoryEntry& x = es[i];
+        numeros.natural(x.sessionId.size());
+        c.c[1] += x.sessionId;
+        numeros.natural(x.cwd.size());
+        c.c[2] += x.cwd;
+        numeros.natural(x.primerPrompt.size());
+        c.c[3] += x.primerPrompt;
+        // Most sessions' first prompt is also their last: said in one byte.
+        const bool mismo = x.ultimoPrompt == x.primerPrompt;
+        numeros.natural(mismo ? 0 : x.ultimoPrompt.size() + 1);
+        if (!mismo) {
+            c.c[4] += x.ultimoPrompt;
+        }
+        numeros.entero(x.conteo);
+        numeros.instante(x.primerTimestamp);
+        // A difference, wrapping as unsigned numbers do: any two times come back.
+        numeros.natural(static_cast<std::uint64_t>(x.ultimoTimestamp.time_since_epoch().count()) -
+                        static_cast<std::uint64_t>(x.primerTimestamp.time_since_epoch().count()));
+    }
+    c.unir(s);
+}
+
+bool leerEntradas(std::string_view crudos, std::vector<HistoryEntry>& es) {
+    ColumnasLeidas<5> c(crudos);
+    if (!c.bien) {
         return false;
     }
-    g.reglaTurca = turca == 1;
-    const std::size_t sesiones = r.cuenta(3);
-    g.porSesion.reserve(sesiones);
-    for (std::size_t s = 0; s < sesiones && r.bien(); ++s) {
-        std::string id = r.texto();
+    Lector numeros(c.vistas[0]);
+    Lector ids(c.vistas[1]);
+    Lector cwds(c.vistas[2]);
+    Lector primeros(c.vistas[3]);
+    Lector ultimos(c.vistas[4]);
+    const std::size_t n = numeros.cuenta(7);
+    es.reserve(n);
+    for (std::size_t i = 0; i < n && numeros.bien(); ++i) {
+        HistoryEntry x;
+        x.sessionId = ids.vista(numeros.natural());
+        x.cwd = cwds.vista(numeros.natural());
+        x.primerPrompt = primeros.vista(numeros.natural());
+        const std::uint64_t ultimo = numeros.natural();
+        x.ultimoPrompt = ultimo == 0 ? x.primerPrompt : std::string(ultimos.vista(ultimo - 1));
+        x.conteo = numeros.entero();
+        x.primerTimestamp = numeros.instante();
+        const std::uint64_t t =
+            static_cast<std::uint64_t>(x.primerTimestamp.time_since_epoch().count()) +
+            numeros.natural();
+        x.ultimoTimestamp = Instante(Instante::duration(static_cast<std::int64_t>(t)));
+        es.push_back(std::move(x));
+    }
+    return numeros.bien() && numeros.alFinal() && ids.bien() && ids.alFinal() && cwds.bien() &&
+           cwds.alFinal() && primeros.bien() && primeros.alFinal() && ultimos.bien() &&
+           ultimos.alFinal();
+}
+
+// --- The prompts: sessions by id, so that the same prompts give the same
+// bytes; times and offsets as differences from the one before, most of them
+// a byte or two.
+
+using Sesion = std::pair<std::string_view, const PromptsGuardadosDeSesion*>;
+
+// The distinct words of a frame's sessions, each numbered by when it was
+// first met: sessions share most of their words, which are then written once.
+class Vocabulario {
+public:
+    Vocabulario() : tabla_(1024, vacia) {}
+
+    std::uint32_t numero(std::string_view w, std::string& palabras) {
+        std::size_t mascara = tabla_.size() - 1;
+        for (std::size_t i = hashCorto(w) & mascara;; i = (i + 1) & mascara) {
+            const std::uint32_t k = tabla_[i];
+            if (k == vacia) {
+                const auto n = static_cast<std::uint32_t>(vistas_.size());
+                vistas_.push_back(w);
+                palabras.append(w);
+                palabras += '\n';
+                tabla_[i] = n;
+                if (vistas_.size() * 2 > tabla_.size()) {
+                    crecer();
+                }
+                return n;
+            }
+            if (vistas_[k] == w) {
+                return k;
+            }
+        }
+    }
+
+private:
+    static constexpr std::uint32_t vacia = 0xFFFFFFFF;
+    static std::size_t hashCorto(std::string_view w) {
+        std::uint64_t h = 0xcbf29ce484222325ULL;
+        for (const char c : w) {
+            h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+        }
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+    void crecer() {
+        std::vector<std::uint32_t> t(tabla_.size() * 2, vacia);
+        const std::size_t mascara = t.size() - 1;
+        for (std::uint32_t k = 0; k < vistas_.size(); ++k) {
+            std::size_t i = hashCorto(vistas_[k]) & mascara;
+            while (t[i] != vacia) {
+                i = (i + 1) & mascara;
+            }
+            t[i] = k;
+        }
+        tabla_ = std::move(t);
+    }
+    std::vector<std::uint32_t> tabla_;
+    std::vector<std::string_view> vistas_;
+};
+
+void escribirSesiones(const std::vector<Sesion>& v, std::size_t desde, std::size_t hasta,
+                      std::string& s) {
+    // Numbers, ids, prompts' times and lines, the frame's words, each
+    // session's words by number, their latest uses.
+    Columnas<6> c;
+    Escritor numeros(c.c[0]);
+    Escritor prompts(c.c[2]);
+    Escritor suyas(c.c[4]);
+    Escritor usos(c.c[5]);
+    Vocabulario vocabulario;
+    numeros.natural(hasta - desde);
+    for (std::size_t k = desde; k < hasta; ++k) {
+        const auto& [id, p] = v[k];
+        numeros.natural(id.size());
+        c.c[1] += id;
+        numeros.natural(p->tiempos.size());
+        std::int64_t t = 0;
+        std::int64_t linea = 0;
+        for (std::size_t i = 0; i < p->tiempos.size(); ++i) {
+            prompts.entero(static_cast<std::int64_t>(static_cast<std::uint64_t>(p->tiempos[i]) -
+                                                     static_cast<std::uint64_t>(t)));
+            prompts.entero(static_cast<std::int64_t>(p->plegados.lineas[i]) - linea);
+            t = p->tiempos[i];
+            linea = static_cast<std::int64_t>(p->plegados.lineas[i]);
+        }
+        numeros.natural(p->plegados.ultimoUso.size());
+        const std::string_view palabras = p->plegados.palabras;
+        for (std::size_t i = 0; i < palabras.size();) {
+            const std::size_t fin = std::min(palabras.find('\n', i), palabras.size());
+            suyas.natural(vocabulario.numero(palabras.substr(i, fin - i), c.c[3]));
+            i = fin + 1;
+        }
+        for (const std::uint32_t u : p->plegados.ultimoUso) {
+            usos.natural(u);
+        }
+    }
+    c.unir(s);
+}
+
+using SesionesLeidas =
+    std::vector<std::pair<std::string, std::shared_ptr<const PromptsGuardadosDeSesion>>>;
+
+// Refuses prompts that would index past their own lists.
+bool leerSesiones(std::string_view crudos, SesionesLeidas& leidas) {
+    ColumnasLeidas<6> c(crudos);
+    if (!c.bien) {
+        return false;
+    }
+    std::vector<std::string_view> vocabulario;
+    for (std::string_view w = c.vistas[3]; !w.empty();) {
+        const std::size_t fin = w.find('\n');
+        if (fin == std::string_view::npos) {
+            return false;
+        }
+        vocabulario.push_back(w.substr(0, fin + 1));
+        w.remove_prefix(fin + 1);
+    }
+    Lector numeros(c.vistas[0]);
+    Lector ids(c.vistas[1]);
+    Lector prompts(c.vistas[2]);
+    Lector suyas(c.vistas[4]);
+    Lector usos(c.vistas[5]);
+    const std::size_t sesiones = numeros.cuenta(3);
+    leidas.reserve(sesiones);
+    for (std::size_t s = 0; s < sesiones && numeros.bien(); ++s) {
+        std::string id(ids.vista(numeros.natural()));
         auto p = std::make_shared<PromptsGuardadosDeSesion>();
-        const std::size_t n = r.cuenta(2);
+        const std::uint64_t n = numeros.natural();
+        if (n > c.vistas[2].size() / 2) {
+            return false;
+        }
         p->tiempos.reserve(n);
         p->plegados.lineas.reserve(n);
         std::int64_t t = 0;
         std::int64_t linea = 0;
-        for (std::size_t i = 0; i < n && r.bien(); ++i) {
-            if (__builtin_add_overflow(t, r.entero(), &t) || (i > 0 && t < p->tiempos.back()) ||
-                __builtin_add_overflow(linea, r.entero(), &linea) || linea < 0) {
+        for (std::size_t i = 0; i < n && prompts.bien(); ++i) {
+            if (__builtin_add_overflow(t, prompts.entero(), &t) ||
+                (i > 0 && t < p->tiempos.back()) ||
+                __builtin_add_overflow(linea, prompts.entero(), &linea) || linea < 0) {
                 return false;
             }
             p->tiempos.push_back(t);
             p->plegados.lineas.push_back(static_cast<std::uint64_t>(linea));
         }
-        p->plegados.palabras = r.texto();
-        const auto palabras = static_cast<std::size_t>(
-            std::count(p->plegados.palabras.begin(), p->plegados.palabras.end(), '\n'));
-        if (!p->plegados.palabras.empty() && p->plegados.palabras.back() != '\n') {
+        const std::uint64_t cuantas = numeros.natural();
+        if (cuantas > c.vistas[4].size() || cuantas > c.vistas[5].size()) {
             return false;
         }
-        for (std::size_t k = 0; k < palabras && r.bien(); ++k) {
-            const std::uint64_t u = r.natural();
-            if (u >= n) {
+        p->plegados.ultimoUso.reserve(cuantas);
+        for (std::size_t k = 0; k < cuantas && suyas.bien() && usos.bien(); ++k) {
+            const std::uint64_t w = suyas.natural();
+            const std::uint64_t u = usos.natural();
+            if (w >= vocabulario.size() || u >= n) {
                 return false;
             }
+            p->plegados.palabras.append(vocabulario[w]);
             p->plegados.ultimoUso.push_back(static_cast<std::uint32_t>(u));
         }
-        if (!r.bien() || !g.porSesion.emplace(std::move(id), std::move(p)).second) {
+        if (!ids.bien() || !prompts.bien() || !suyas.bien() || !usos.bien()) {
             return false;
         }
+        leidas.emplace_back(std::move(id), std::move(p));
     }
-    return r.bien();
+    return numeros.bien() && numeros.alFinal() && ids.alFinal() && prompts.alFinal() &&
+           suyas.alFinal() && usos.alFinal();
 }
 
-void codificarCuerpo(const EstadoDelIndice& e, std::string& s) {
+std::shared_ptr<const PromptsGuardados> decodificarPrompts(const Seccion& s, bool reglaTurca) {
+    std::vector<SesionesLeidas> porTrama(s.tramas.size());
+    if (!decodificarSeccion(s, [&](std::size_t k, std::string_view crudos) {
+            return leerSesiones(crudos, porTrama[k]);
+        })) {
+        return nullptr;
+    }
+    auto g = std::make_shared<PromptsGuardados>();
+    g->reglaTurca = reglaTurca;
+    std::size_t n = 0;
+    for (const auto& t : porTrama) {
+        n += t.size();
+    }
+    g->porSesion.reserve(n);
+    const std::string* anterior = nullptr;
+    for (auto& t : porTrama) {
+        for (auto& [id, p] : t) {
+            // In order, each once.
+            if (anterior != nullptr && !(*anterior < id)) {
+                return nullptr;
+            }
+            anterior = &g->porSesion.emplace(std::move(id), std::move(p)).first->first;
+        }
+    }
+    return g;
+}
+
+std::shared_ptr<const Seccion> codificarPrompts(const PromptsGuardados& g,
+                                                const TramasConocidas& conocidas) {
+    std::vector<Sesion> v;
+    v.reserve(g.porSesion.size());
+    for (const auto& [id, p] : g.porSesion) {
+        v.emplace_back(id, p.get());
+    }
+    std::sort(v.begin(), v.end());
+    const auto inicios =
+        cortes(v.size(), corteDeSesiones, [&](std::size_t i) { return v[i].first; });
+    std::uint64_t estimados = 0;
+    for (const auto& [id, p] : v) {
+        estimados += id.size() + p->plegados.palabras.size() / 4 + p->tiempos.size() * 6;
+    }
+    return codificarSeccion(
+        inicios.size() - 1, estimados, nivelDePalabras, conocidas,
+        [&](std::size_t k, std::string& s) { escribirSesiones(v, inicios[k], inicios[k + 1], s); });
+}
+
+template <typename T>
+bool mismoObjeto(const std::weak_ptr<const T>& w, const std::shared_ptr<const T>& p) {
+    return p && !w.owner_before(p) && !p.owner_before(w) && !w.expired();
+}
+
+void codificarCuerpo(const EstadoDelIndice& e, const EstadoDelIndice* anterior, std::string& s,
+                     Codificacion& c) {
+    const Codificacion* antes = e.codificacion.get();
+    const Codificacion* previa = anterior != nullptr ? anterior->codificacion.get() : nullptr;
+    TramasConocidas conocidas;
+    for (const Codificacion* x : {antes, previa}) {
+        if (x != nullptr) {
+            conocidas.anadir(x->deTranscripts, x->deTranscripts && x->deTranscripts->verificada);
+            conocidas.anadir(x->delPlegado, x->delPlegado && x->delPlegado->verificada);
+        }
+    }
     Escritor w(s);
     w.texto(e.history);
     w.texto(e.transcripciones);
+    c.transcripts = e.transcripts;
+    for (const Codificacion* x : {antes, previa}) {
+        if (x != nullptr && !c.deTranscripts && mismoObjeto(x->transcripts, e.transcripts)) {
+            c.deTranscripts = x->deTranscripts;
+        }
+    }
+    if (!c.deTranscripts) {
+        const auto v = ordenados(*e.transcripts);
+        const auto inicios =
+            cortes(v.size(), corteDeTranscripts, [&](std::size_t i) { return v[i].clave; });
+        c.deTranscripts =
+            codificarSeccion(inicios.size() - 1, v.size() * 120, nivelDeTextos, conocidas,
+                             [&](std::size_t k, std::string& b) {
+                                 escribirTranscripts(v, inicios[k], inicios[k + 1], b);
+                             });
+    }
+    s += c.deTranscripts->bytes;
     w.natural(e.historia ? 1 : 0);
-    if (e.historia) {
-        const EstadoDeHistory& h = *e.historia;
-        w.natural(h.dispositivo);
-        w.natural(h.inodo);
-        w.entero(h.tamano);
-        w.instante(h.mtime);
-        w.natural(h.sello);
-        w.natural(h.dudoso ? 1 : 0);
-        const PlegadoDeHistory& p = h.plegado;
-        w.entero(p.hasta);
-        w.entero(p.lineas);
-        w.entero(p.ilegibles);
-        w.natural(p.ejemplos.size());
-        for (const auto& x : p.ejemplos) {
-            w.texto(x);
+    if (!e.historia) {
+        return;
+    }
+    const EstadoDeHistory& h = *e.historia;
+    w.natural(h.dispositivo);
+    w.natural(h.inodo);
+    w.entero(h.tamano);
+    w.instante(h.mtime);
+    w.natural(h.sello);
+    w.natural(h.dudoso ? 1 : 0);
+    const PlegadoDeHistory& p = h.plegado;
+    w.entero(p.hasta);
+    w.entero(p.lineas);
+    w.entero(p.ilegibles);
+    w.natural(p.ejemplos.size());
+    for (const auto& x : p.ejemplos) {
+        w.texto(x);
+    }
+    c.historia = e.historia;
+    for (const Codificacion* x : {antes, previa}) {
+        if (x != nullptr && !c.delPlegado && mismoObjeto(x->historia, e.historia)) {
+            c.delPlegado = x->delPlegado;
         }
-        w.natural(p.entradas.size());
+    }
+    if (!c.delPlegado) {
+        const std::size_t tramas = (p.entradas.size() + entradasPorTrama - 1) / entradasPorTrama;
+        std::uint64_t estimados = 0;
         for (const HistoryEntry& x : p.entradas) {
-            w.texto(x.sessionId);
-            w.texto(x.cwd);
-            w.texto(x.primerPrompt);
-            // Most sessions' first prompt is also their last: said in one byte.
-            const bool mismo = x.ultimoPrompt == x.primerPrompt;
-            w.natural(mismo ? 1 : 0);
-            if (!mismo) {
-                w.texto(x.ultimoPrompt);
-            }
-            w.entero(x.conteo);
-            w.instante(x.primerTimestamp);
-            w.instante(x.ultimoTimestamp);
+            estimados += 32 + x.sessionId.size() + x.cwd.size() + x.primerPrompt.size() +
+                         x.ultimoPrompt.size();
         }
-        w.natural(h.prompts ? 1 : 0);
-        if (h.prompts) {
-            codificarPrompts(*h.prompts, w);
+        c.delPlegado = codificarSeccion(
+            tramas, estimados, nivelDeTextos, conocidas, [&](std::size_t k, std::string& b) {
+                escribirEntradas(p.entradas, k * entradasPorTrama,
+                                 std::min(p.entradas.size(), (k + 1) * entradasPorTrama), b);
+            });
+    }
+    s += c.delPlegado->bytes;
+    w.natural(h.prompts ? 1 : 0);
+    if (!h.prompts) {
+        return;
+    }
+    w.natural(h.prompts.reglaTurca() ? 1 : 0);
+    AccesoAPrompts::Datos& d = *AccesoAPrompts::datos(h.prompts);
+    std::shared_ptr<const Seccion> seccion;
+    {
+        std::lock_guard g(d.m);
+        seccion = d.seccion;
+    }
+    if (!seccion) {
+        // Folded since the file was read or written: the earlier prompts'
+        // frames, when they were decoded, are what most of these encode to.
+        TramasConocidas suyas;
+        if (anterior != nullptr && anterior->historia && anterior->historia->prompts) {
+            AccesoAPrompts::Datos& a = *AccesoAPrompts::datos(anterior->historia->prompts);
+            std::lock_guard g(a.m);
+            suyas.anadir(a.seccion,
+                         a.seccion && (a.seccion->verificada || (a.decodificado && a.guardados)));
         }
-    }
-    // Project directories are named once; transcripts refer to them by number,
-    // in a fixed order so that the same state gives the same bytes.
-    std::map<std::string_view, std::vector<std::pair<std::string_view, const EstadoDeTranscript*>>>
-        porProyecto;
-    for (const auto& [clave, t] : *e.transcripts) {
-        const auto barra = clave.rfind('/');
-        const std::string_view c = clave;
-        porProyecto[c.substr(0, barra)].emplace_back(c.substr(barra + 1), &t);
-    }
-    w.natural(porProyecto.size());
-    for (auto& [slug, ts] : porProyecto) {
-        std::sort(ts.begin(), ts.end());
-        w.texto(slug);
-        w.natural(ts.size());
-        for (const auto& [id, t] : ts) {
-            w.texto(id);
-            w.natural(t->dispositivo);
-            w.natural(t->inodo);
-            w.entero(t->tamanoBytes);
-            w.instante(t->mtime);
-            w.opcional(t->cabecera.aiTitle);
-            w.opcional(t->cabecera.cwd);
-            w.entero(t->lectura.hasta);
-            w.opcional(t->lectura.customTitle);
-            w.natural(t->dudoso ? 1 : 0);
+        const auto guardados = h.prompts.guardados();
+        seccion = codificarPrompts(guardados ? *guardados : PromptsGuardados{}, suyas);
+        std::lock_guard g(d.m);
+        if (!d.seccion) {
+            d.seccion = seccion;
         }
     }
+    s += seccion->bytes;
 }
 
 bool decodificarCuerpo(std::string_view b, EstadoDelIndice& e) {
     Lector r(b);
     e.history = r.texto();
     e.transcripciones = r.texto();
-    const std::uint64_t hayHistoria = r.natural();
-    if (hayHistoria > 1) {
+    auto c = std::make_shared<Codificacion>();
+    const auto deTranscripts = leerSeccion(r);
+    if (!deTranscripts) {
         return false;
     }
-    if (hayHistoria == 1) {
+    std::vector<Leidos> leidos(deTranscripts->tramas.size());
+    if (!decodificarSeccion(*deTranscripts, [&](std::size_t k, std::string_view crudos) {
+            return leerTranscripts(crudos, leidos[k]);
+        })) {
+        return false;
+    }
+    deTranscripts->verificada = true;
+    EstadoDelIndice::Transcripts transcripts;
+    std::size_t total = 0;
+    for (const auto& l : leidos) {
+        total += l.size();
+    }
+    transcripts.reserve(total);
+    const std::pair<std::string, std::string>* anterior = nullptr;
+    for (auto& l : leidos) {
+        for (auto& [clave, t] : l) {
+            // In order, each once.
+            if (anterior != nullptr && !(*anterior < clave)) {
+                return false;
+            }
+            anterior = &clave;
+            transcripts.emplace(EstadoDelIndice::clave(clave.first, clave.second), std::move(t));
+        }
+    }
+    const auto deTranscriptsFijos = std::shared_ptr<const Seccion>(deTranscripts);
+    auto ts = std::make_shared<const EstadoDelIndice::Transcripts>(std::move(transcripts));
+    c->transcripts = ts;
+    c->deTranscripts = deTranscriptsFijos;
+    e.transcripts = std::move(ts);
+
+    if (r.bandera()) {
         EstadoDeHistory h;
         h.dispositivo = r.natural();
         h.inodo = r.natural();
         h.tamano = r.entero();
         h.mtime = r.instante();
         h.sello = r.natural();
-        const std::uint64_t dudoso = r.natural();
-        if (dudoso > 1) {
-            return false;
-        }
-        h.dudoso = dudoso == 1;
+        h.dudoso = r.bandera();
         PlegadoDeHistory& p = h.plegado;
         p.hasta = r.entero();
         p.lineas = r.entero();
@@ -295,83 +951,105 @@ bool decodificarCuerpo(std::string_view b, EstadoDelIndice& e) {
         for (std::size_t i = 0; i < ejemplos && r.bien(); ++i) {
             p.ejemplos.push_back(r.texto());
         }
-        const std::size_t n = r.cuenta(7);
+        const auto delPlegado = leerSeccion(r);
+        if (!delPlegado) {
+            return false;
+        }
+        std::vector<std::vector<HistoryEntry>> entradas(delPlegado->tramas.size());
+        if (!decodificarSeccion(*delPlegado, [&](std::size_t k, std::string_view crudos) {
+                return leerEntradas(crudos, entradas[k]);
+            })) {
+            return false;
+        }
+        delPlegado->verificada = true;
+        std::size_t n = 0;
+        for (const auto& x : entradas) {
+            n += x.size();
+        }
         p.entradas.reserve(n);
-        for (std::size_t i = 0; i < n && r.bien(); ++i) {
-            HistoryEntry x;
-            x.sessionId = r.texto();
-            x.cwd = r.texto();
-            x.primerPrompt = r.texto();
-            const std::uint64_t mismo = r.natural();
-            if (mismo > 1) {
+        for (auto& x : entradas) {
+            std::move(x.begin(), x.end(), std::back_inserter(p.entradas));
+        }
+        if (r.bandera()) {
+            const bool turca = r.bandera();
+            auto seccion = leerSeccion(r);
+            if (!seccion) {
                 return false;
             }
-            x.ultimoPrompt = mismo == 1 ? x.primerPrompt : r.texto();
-            x.conteo = r.entero();
-            x.primerTimestamp = r.instante();
-            x.ultimoTimestamp = r.instante();
-            p.entradas.push_back(std::move(x));
+            // Checked when they are decoded, if ever: until then not copied
+            // into another file but whole.
+            h.prompts = AccesoAPrompts::codificados(turca, std::move(seccion));
         }
-        const std::uint64_t hayPrompts = r.natural();
-        if (hayPrompts > 1) {
+        if (!r.bien() || p.hasta < 0 || h.tamano < p.hasta || p.ilegibles < 0 ||
+            p.lineas < p.ilegibles) {
             return false;
         }
-        if (hayPrompts == 1) {
-            auto prompts = std::make_shared<PromptsGuardados>();
-            if (!decodificarPrompts(r, *prompts)) {
-                return false;
-            }
-            h.prompts = std::move(prompts);
-        }
-        if (p.hasta < 0 || h.tamano < p.hasta || p.ilegibles < 0 || p.lineas < p.ilegibles) {
-            return false;
-        }
-        e.historia = std::make_shared<const EstadoDeHistory>(std::move(h));
+        auto historia = std::make_shared<const EstadoDeHistory>(std::move(h));
+        c->historia = historia;
+        c->delPlegado = std::move(delPlegado);
+        e.historia = std::move(historia);
     }
-    EstadoDelIndice::Transcripts transcripts;
-    const std::size_t proyectos = r.cuenta();
-    for (std::size_t i = 0; i < proyectos && r.bien(); ++i) {
-        const std::string slug = r.texto();
-        const std::size_t n = r.cuenta(10);
-        for (std::size_t j = 0; j < n && r.bien(); ++j) {
-            const std::string id = r.texto();
-            EstadoDeTranscript t;
-            t.dispositivo = r.natural();
-            t.inodo = r.natural();
-            t.tamanoBytes = r.entero();
-            t.mtime = r.instante();
-            t.cabecera.aiTitle = r.opcional();
-            t.cabecera.cwd = r.opcional();
-            t.lectura.hasta = r.entero();
-            t.lectura.customTitle = r.opcional();
-            const std::uint64_t dudoso = r.natural();
-            if (dudoso > 1) {
-                return false;
-            }
-            t.dudoso = dudoso == 1;
-            t.leido = true;
-            if (t.lectura.hasta < 0 || t.lectura.hasta > t.tamanoBytes) {
-                return false;
-            }
-            transcripts.insert_or_assign(EstadoDelIndice::clave(slug, id), std::move(t));
-        }
-    }
-    e.transcripts = std::make_shared<const EstadoDelIndice::Transcripts>(std::move(transcripts));
+    e.codificacion = std::move(c);
     return r.bien() && r.alFinal();
 }
 
 } // namespace
 
-std::string codificar(const EstadoDelIndice& estado) {
-    std::string cuerpo;
-    codificarCuerpo(estado, cuerpo);
-    std::string s;
-    s.reserve(cabeceraBytes + cuerpo.size());
-    s += magia;
+PromptsDelEstado::PromptsDelEstado(std::shared_ptr<const PromptsGuardados> guardados) {
+    if (guardados) {
+        datos_ = std::make_shared<Datos>();
+        datos_->reglaTurca = guardados->reglaTurca;
+        datos_->decodificado = true;
+        datos_->guardados = std::move(guardados);
+    }
+}
+
+bool PromptsDelEstado::reglaTurca() const {
+    return datos_ && datos_->reglaTurca;
+}
+
+std::shared_ptr<const PromptsGuardados> PromptsDelEstado::guardados() const {
+    if (!datos_) {
+        return nullptr;
+    }
+    std::lock_guard g(datos_->m);
+    if (!datos_->decodificado) {
+        datos_->decodificado = true;
+        if (datos_->seccion) {
+            datos_->guardados = decodificarPrompts(*datos_->seccion, datos_->reglaTurca);
+        }
+    }
+    return datos_->guardados;
+}
+
+bool PromptsDelEstado::operator==(const PromptsDelEstado& o) const {
+    if (datos_ == o.datos_) {
+        return true;
+    }
+    if (!datos_ || !o.datos_) {
+        return false;
+    }
+    const auto a = guardados();
+    const auto b = o.guardados();
+    return a && b && *a == *b;
+}
+
+std::string codificar(const EstadoDelIndice& estado, const EstadoDelIndice* anterior,
+                      std::shared_ptr<const Codificacion>* codificacion) {
+    // The header's length and hash are written once the body is there.
+    std::string s(magia);
     escribirNumero(s, versionDelFormato, 4);
-    escribirNumero(s, cuerpo.size(), 8);
-    escribirNumero(s, hashDe(cuerpo), 8);
-    s += cuerpo;
+    s.resize(cabeceraBytes);
+    auto c = std::make_shared<Codificacion>();
+    codificarCuerpo(estado, anterior, s, *c);
+    const std::string_view cuerpo = std::string_view(s).substr(cabeceraBytes);
+    std::string numeros;
+    escribirNumero(numeros, cuerpo.size(), 8);
+    escribirNumero(numeros, hashDe(cuerpo), 8);
+    s.replace(12, 16, numeros);
+    if (codificacion != nullptr) {
+        *codificacion = std::move(c);
+    }
     return s;
 }
 

@@ -1,11 +1,17 @@
 #pragma once
 // The cache file's bytes: a header (magic, version, length and hash of the
-// body) and the body, numbers as variable-length integers. Anything that does
-// not decode exactly, to the last byte, is no cache at all.
+// body) and the body, numbers as variable-length integers. The transcripts,
+// the history's fold and its prompts are each a section of frames compressed
+// one by one, so that several threads encode and decode them, a listing
+// leaves the prompts compressed until a search needs them, and a write copies
+// the frames whose bytes did not change. Anything that does not decode
+// exactly, to the last byte, is no cache at all; prompts that do not decode
+// are none.
 
 #include "core/index/cache/EstadoDelIndice.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,9 +19,14 @@
 namespace tessary::cache {
 
 // Changes whenever what is written changes, or what it means.
-inline constexpr std::uint32_t versionDelFormato = 2;
+inline constexpr std::uint32_t versionDelFormato = 3;
 
-std::string codificar(const EstadoDelIndice& estado);
+// The file's bytes for `estado`. What was read or written for the same parts
+// of the state before, and the frames of `anterior` (the state the file held
+// before) whose bytes are the same, are copied instead of encoded again.
+// `codificacion`, when given, gets how the file holds this state.
+std::string codificar(const EstadoDelIndice& estado, const EstadoDelIndice* anterior = nullptr,
+                      std::shared_ptr<const Codificacion>* codificacion = nullptr);
 std::optional<EstadoDelIndice> decodificar(std::string_view bytes);
 
 } // namespace tessary::cache

@@ -26,6 +26,17 @@ struct Trozo {
     bool listo = false;               // folded; guarded by the pipeline's mutex
     std::exception_ptr error;
 
+    // A run that the thread folding it reads itself (fd >= 0): the lines that
+    // start in [desdeCrudo, hastaCrudo) of the file, the last one read on up
+    // to its line feed. `primera`: desdeCrudo starts a line.
+    int fd = -1;
+    std::uint64_t desdeCrudo = 0;
+    std::uint64_t hastaCrudo = 0;
+    bool primera = false;
+    bool vacio = false;          // no line starts in it: the one across it is an earlier run's
+    bool abortado = false;       // not read so (a read failed, the file ended, a line too long)
+    std::uint64_t finPropio = 0; // just past its last line feed, in the file
+
     // Room for `n` more bytes after `fin`. Blocks land page-aligned as they
     // sit in the file (the bytes kept by a cut end on a page boundary, and
     // every full block is a whole number of pages): the kernel's copy runs

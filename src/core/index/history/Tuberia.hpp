@@ -7,9 +7,11 @@
 #include "core/index/history/Limites.hpp"
 #include "core/index/history/Total.hpp"
 #include "core/index/history/Trozo.hpp"
+#include "core/platform/Archivos.hpp"
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -79,6 +81,54 @@ public:
             reciclar(std::move(t));
             return;
         }
+        encolar(std::move(t), total);
+    }
+
+    // Folds the lines that start in [desde, hasta) in runs of `paso` bytes that
+    // the threads read themselves, each its own, so that the file is no longer
+    // read by one thread only; `desde` starts a line. Returns where the lines
+    // folded end, just past a line feed: the reading goes on from there one
+    // block after another. Where a run could not be read so (a long line, a
+    // failed read, the end of the file), it stops before that run, and the
+    // reading one block after another meets whatever stopped it.
+    std::uint64_t plegarEnParalelo(int fd, std::uint64_t desde, std::uint64_t hasta,
+                                   std::size_t paso, Total& total) {
+        cortado_ = false;
+        finParalelo_ = desde;
+        for (std::uint64_t b = desde; b < hasta && !cortado_; b += paso) {
+            std::unique_ptr<Trozo> t = libre();
+            t->fd = fd;
+            t->desdeCrudo = b;
+            t->hastaCrudo = std::min<std::uint64_t>(b + paso, hasta);
+            t->primera = b == desde;
+            encolar(std::move(t), total);
+        }
+        drenar(total, 1);
+        return finParalelo_;
+    }
+
+    // Every run dispatched, folded and joined.
+    void terminar(Total& total) { drenar(total, 1); }
+
+    void reciclar(std::unique_ptr<Trozo> t) {
+        // A run that grew around one very long line is not kept.
+        if (t->datos.capacidad() > 4 * (trozoBytes_ + HistoryStore::bloqueBytes)) {
+            return;
+        }
+        t->inicio = t->fin = t->sinLF = 0;
+        t->desplazamiento = 0;
+        t->conFinal = false;
+        t->ultimo = false;
+        t->listo = false;
+        t->parcial = nullptr;
+        t->fd = -1;
+        t->desdeCrudo = t->hastaCrudo = t->finPropio = 0;
+        t->primera = t->vacio = t->abortado = false;
+        libres_.push_back(std::move(t));
+    }
+
+private:
+    void encolar(std::unique_ptr<Trozo> t, Total& total) {
         if (!arrancados_) {
             arrancados_ = true;
             // Those the system cannot start are done without: the reader folds
@@ -100,26 +150,80 @@ public:
         drenar(total, limite_);
     }
 
-    // Every run dispatched, folded and joined.
-    void terminar(Total& total) { drenar(total, 1); }
-
-    void reciclar(std::unique_ptr<Trozo> t) {
-        // A run that grew around one very long line is not kept.
-        if (t->datos.capacidad() > 4 * (trozoBytes_ + HistoryStore::bloqueBytes)) {
+    // The bytes of a run that its thread reads itself, and where its lines
+    // start and end (see plegarEnParalelo). They land as they sit within their
+    // pages, as the reader's blocks do.
+    static void leerPropio(Trozo& t) {
+        const std::uint64_t desde = t.primera ? t.desdeCrudo : t.desdeCrudo - 1;
+        const std::size_t colocar = desde % pagina;
+        // The file's bytes up to `hasta` held; false at a failed read or the file's end.
+        const auto leerHasta = [&](std::uint64_t hasta) {
+            const std::size_t quiero = colocar + static_cast<std::size_t>(hasta - desde);
+            t.datos.crecer(quiero);
+            while (t.fin < quiero) {
+                auto n = archivos::leerCompletoEn(t.fd, t.datos.datos() + t.fin, quiero - t.fin,
+                                                  static_cast<off_t>(desde + (t.fin - colocar)));
+                if (!n || *n == 0) {
+                    return false;
+                }
+                t.fin += *n;
+            }
+            return true;
+        };
+        t.inicio = t.fin = colocar;
+        if (!leerHasta(t.hastaCrudo)) {
+            t.abortado = true;
             return;
         }
-        t->inicio = t->fin = t->sinLF = 0;
-        t->desplazamiento = 0;
-        t->conFinal = false;
-        t->ultimo = false;
-        t->listo = false;
-        t->parcial = nullptr;
-        libres_.push_back(std::move(t));
+        // Its first line starts after the first line feed from desdeCrudo - 1
+        // on, if that comes before hastaCrudo.
+        std::size_t s = 0;
+        if (!t.primera) {
+            const char* base = t.datos.datos() + colocar;
+            const auto* lf = static_cast<const char*>(
+                std::memchr(base, '\n', static_cast<std::size_t>(t.hastaCrudo - 1 - desde)));
+            if (lf == nullptr) {
+                t.vacio = true;
+                return;
+            }
+            s = static_cast<std::size_t>(lf - base) + 1;
+        }
+        // Its last line ends at the first line feed from hastaCrudo - 1 on.
+        std::size_t buscarDesde = static_cast<std::size_t>(t.hastaCrudo - 1 - desde);
+        std::size_t e = 0;
+        for (;;) {
+            const char* base = t.datos.datos() + colocar;
+            const std::size_t tengo = t.fin - colocar;
+            const auto* lf = static_cast<const char*>(
+                std::memchr(base + buscarDesde, '\n', tengo - buscarDesde));
+            if (lf != nullptr) {
+                e = static_cast<std::size_t>(lf - base) + 1;
+                break;
+            }
+            buscarDesde = tengo;
+            // A line this long is left to the reading one block after another,
+            // which folds such runs alone.
+            if (tengo - static_cast<std::size_t>(t.hastaCrudo - desde) >= trozoSolo ||
+                !leerHasta(desde + tengo + HistoryStore::bloqueBytes)) {
+                t.abortado = true;
+                return;
+            }
+        }
+        t.inicio = colocar + s;
+        t.fin = colocar + e;
+        t.sinLF = t.inicio;
+        t.desplazamiento = desde + s;
+        t.finPropio = desde + e;
     }
 
-private:
     static void plegarEn(Lector& lector, Trozo& t) {
         try {
+            if (t.fd >= 0) {
+                leerPropio(t);
+                if (t.vacio || t.abortado) {
+                    return;
+                }
+            }
             t.parcial = &lector.tomar();
             lector.plegar(t.datos.datos() + t.inicio, t.fin - t.inicio, t.conFinal,
                           t.desplazamiento, *t.parcial);
@@ -128,7 +232,22 @@ private:
         }
     }
 
-    static void unir(Trozo& t, Total& total) {
+    void unir(Trozo& t, Total& total) {
+        if (t.fd >= 0) {
+            // After a run that stopped the threads' reading, the runs read
+            // ahead are dropped: the reading one block after another reads them again.
+            const bool seguido = !cortado_ && !t.error && !t.abortado &&
+                                 (t.vacio || t.desplazamiento == finParalelo_);
+            if (!seguido || t.vacio) {
+                cortado_ = cortado_ || !seguido;
+                if (t.parcial != nullptr) {
+                    t.parcial->libre.store(true, std::memory_order_release);
+                    t.parcial = nullptr;
+                }
+                return;
+            }
+            finParalelo_ = t.finPropio;
+        }
         if (t.error) {
             std::rethrow_exception(t.error);
         }
@@ -197,6 +316,8 @@ private:
     std::deque<std::unique_ptr<Trozo>> enVuelo_; // dispatched and not joined, in file order
     bool cerrando_ = false;
     bool arrancados_ = false;
+    bool cortado_ = false;          // plegarEnParalelo stopped; only the reader's thread
+    std::uint64_t finParalelo_ = 0; // where the lines it joined end
     std::vector<std::thread> obreros_;
 };
 
