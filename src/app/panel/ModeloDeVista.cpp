@@ -288,6 +288,10 @@ void ModeloDeVista::setErrorDeTerminal(std::optional<std::string> texto) {
 // The visible list.
 
 void ModeloDeVista::recalcularVisibles(bool nuevoResultado) {
+    if (!nuevoResultado && buscador_ && buscador_.get() == buscadorDeLosLeidos_ &&
+        palabrasDeConsulta(consulta_) == palabras_) {
+        return; // the same words (a space typed): the same rows, found the same way
+    }
     Coincidencias c;
     if (buscador_) {
         c = buscador_->buscar(consulta_);
