@@ -288,13 +288,22 @@ void ModeloDeVista::setErrorDeTerminal(std::optional<std::string> texto) {
 // The visible list.
 
 void ModeloDeVista::recalcularVisibles(bool nuevoResultado) {
-    if (!nuevoResultado && buscador_ && buscador_.get() == buscadorDeLosLeidos_ &&
-        palabrasDeConsulta(consulta_) == palabras_) {
+    const std::vector<std::string> nuevas = palabrasDeConsulta(consulta_);
+    const bool mismoBuscador =
+        !nuevoResultado && buscador_ && buscador_.get() == buscadorDeLosLeidos_;
+    if (mismoBuscador && nuevas == palabras_) {
         return; // the same words (a space typed): the same rows, found the same way
     }
+    // Typing on: when every word the rows shown were found by starts a word of
+    // the new query, what it finds is among them.
+    const bool entreLasMostradas =
+        mismoBuscador && std::all_of(palabras_.begin(), palabras_.end(), [&](const std::string& w) {
+            return std::any_of(nuevas.begin(), nuevas.end(),
+                               [&](const std::string& n) { return n.starts_with(w); });
+        });
     Coincidencias c;
     if (buscador_) {
-        c = buscador_->buscar(consulta_);
+        c = buscador_->buscar(consulta_, entreLasMostradas ? &visibles_ : nullptr);
     }
     std::vector<bool> porPrompt(c.posiciones.size(), false);
     for (std::size_t fila = 0, k = 0; k < c.porPromptAnterior.size(); ++fila) {

@@ -427,6 +427,52 @@ TEST(Fila, ARowsMatchedPromptArrivesAfterItIsAskedFor) {
     }
 }
 
+// Typing on searches only the rows shown: every step must find what the
+// whole list searched afresh finds, found the same way.
+TEST(Fila, TypingOnFindsWhatAFreshSearchFinds) {
+    prueba::DirectorioTemporal dir;
+    prueba::Escenario escenario;
+    escenario.indice.poner(prueba::conPromptsAnteriores(
+        prueba::sesionesDeEjemplo(12, "/home/dev"), (dir.ruta() / "history.jsonl").string(),
+        {{"the parser crashes on emoji", "tidy"}, {"parse the café menu"}, {}}));
+    ModeloDeVista tecleado(escenario.entorno());
+    ModeloDeVista deNuevo(escenario.entorno());
+    prueba::refrescarYEsperar(tecleado);
+    prueba::refrescarYEsperar(deNuevo);
+    std::string consulta;
+    const auto comparar = [&] {
+        SCOPED_TRACE("\"" + consulta + "\"");
+        deNuevo.setConsulta("");
+        deNuevo.setConsulta(consulta);
+        ASSERT_EQ(tecleado.visibles(), deNuevo.visibles());
+        for (std::size_t f = 0; f < tecleado.cuantasVisibles(); ++f) {
+            EXPECT_EQ(tecleado.porPromptAnterior(f), deNuevo.porPromptAnterior(f)) << f;
+        }
+    };
+    // Typed one character at a time, then taken back, then words in another order.
+    for (const std::string escrito :
+         {"the parser crashes", "cafe  tidy", "0000100", "parse crash"}) {
+        consulta.clear();
+        tecleado.setConsulta("");
+        for (const char c : escrito) {
+            consulta += c;
+            tecleado.setConsulta(consulta);
+            comparar();
+        }
+        while (!consulta.empty()) {
+            consulta.pop_back();
+            tecleado.setConsulta(consulta);
+            comparar();
+        }
+    }
+    consulta = "crashes";
+    tecleado.setConsulta(consulta);
+    consulta = "parser crashes";
+    tecleado.setConsulta(consulta);
+    comparar();
+    EXPECT_GT(tecleado.cuantasVisibles(), 0u);
+}
+
 // A refresh publishes its list first; the prompts it read are searched once
 // they are ready, without a keystroke.
 TEST(Fila, ARefreshsPromptsAreSearchedOnceReady) {
