@@ -35,6 +35,15 @@ constexpr char respuesta[] = "ok\n";
 constexpr int plazoDeLaPeticionMs = 1000;
 constexpr std::size_t maximoDeConexiones = 16;
 
+[[maybe_unused]] bool noSeHereda(int fd) {
+    return ::fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
+}
+
+[[maybe_unused]] bool sinBloqueo(int fd) {
+    const int banderas = ::fcntl(fd, F_GETFL);
+    return banderas >= 0 && ::fcntl(fd, F_SETFL, banderas | O_NONBLOCK) == 0;
+}
+
 // A directory that is ours, not a link, and closed to everyone else.
 bool esPrivado(const QByteArray& ruta) {
     struct stat st {};
@@ -63,10 +72,57 @@ private:
 };
 
 bool esDelMismoUsuario(int fd) {
+#ifdef __APPLE__
+    uid_t uid = 0;
+    gid_t gid = 0;
+    return ::getpeereid(fd, &uid, &gid) == 0 && uid == ::getuid();
+#else
     struct ucred credencial {};
     socklen_t largo = sizeof credencial;
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credencial, &largo) == 0 &&
            credencial.uid == ::getuid();
+#endif
+}
+
+// A local stream socket that is not inherited and never blocks; -1 on an error.
+// Where the flags exist they are set at once, so that no process started
+// meanwhile can inherit it.
+int socketLocal() {
+#ifdef SOCK_CLOEXEC
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+#else
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd >= 0 && (!noSeHereda(fd) || !sinBloqueo(fd))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+#endif
+}
+
+// The next connection waiting on `servidor`, as socketLocal makes them; -1 when none.
+int aceptar(int servidor) {
+#ifdef __linux__
+    return ::accept4(servidor, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+#else
+    const int fd = ::accept(servidor, nullptr, nullptr);
+    if (fd >= 0 && (!noSeHereda(fd) || !sinBloqueo(fd))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+#endif
+}
+
+// Sends without a SIGPIPE when the other end is gone.
+ssize_t enviar(int fd, const char* datos, std::size_t n) {
+#ifdef MSG_NOSIGNAL
+    return ::send(fd, datos, n, MSG_NOSIGNAL);
+#else
+    const int si = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &si, sizeof si);
+    return ::send(fd, datos, n, 0);
+#endif
 }
 
 sockaddr_un direccion(const QByteArray& ruta) {
@@ -178,7 +234,7 @@ std::expected<InstanciaUnica::Arranque, QString> InstanciaUnica::arrancar(int es
     if (!cerrojo.valido()) {
         return std::unexpected(QStringLiteral("cannot open %1.lock: %2").arg(ruta_, errno_()));
     }
-    archivos::Descriptor cliente(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    archivos::Descriptor cliente(socketLocal());
     if (cliente.get() < 0) {
         return std::unexpected(QStringLiteral("cannot make a local socket: %1").arg(errno_()));
     }
@@ -204,8 +260,7 @@ std::expected<InstanciaUnica::Arranque, QString> InstanciaUnica::arrancar(int es
         return std::unexpected(
             QStringLiteral("the running Tessary (%1) did not answer").arg(ruta_));
     };
-    if (::send(cliente.get(), peticion, sizeof peticion - 1, MSG_NOSIGNAL) !=
-        ssize_t(sizeof peticion - 1)) {
+    if (enviar(cliente.get(), peticion, sizeof peticion - 1) != ssize_t(sizeof peticion - 1)) {
         return fallo();
     }
     std::size_t leidos = 0;
@@ -238,7 +293,7 @@ std::expected<InstanciaUnica::Arranque, QString> InstanciaUnica::escuchar() {
         }
         ::unlink(r.constData());
     }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int fd = socketLocal();
     const sockaddr_un d = direccion(r);
     const auto fallo = [&] {
         const QString detalle = errno_();
@@ -267,7 +322,7 @@ std::expected<InstanciaUnica::Arranque, QString> InstanciaUnica::escuchar() {
 
 void InstanciaUnica::atender() {
     for (;;) {
-        const int fd = ::accept4(servidor_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        const int fd = aceptar(servidor_);
         if (fd < 0) {
             return; // none waiting (or an error that the next connection retries)
         }
@@ -301,7 +356,7 @@ void InstanciaUnica::leer(Conexion* c) {
         return;
     }
     if (c->recibido_.left(fin + 1) == peticion) {
-        ::send(c->fd_.get(), respuesta, sizeof respuesta - 1, MSG_NOSIGNAL);
+        enviar(c->fd_.get(), respuesta, sizeof respuesta - 1);
         cerrar(c);
         emit mostrarPedido();
         return;

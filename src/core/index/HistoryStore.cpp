@@ -175,8 +175,9 @@ std::expected<HistoryResult, IndexError> leerHistory(const std::string& ruta, un
     // runs, where one reader copying every byte kept them waiting; the rest,
     // from where their lines end, one block after another below (its last
     // run at least, so that an unfinished last line and a file that grows are
-    // dealt with there alone).
-    if (conEstado && hilos > 1) {
+    // dealt with there alone). On fewer than four threads one reader keeps
+    // up, and reading so was measured slower on two (bench/RESULTS.md).
+    if (conEstado && hilos >= 4) {
         const std::size_t paso = std::max<std::size_t>(trozo, pagina);
         const auto quedan = static_cast<std::uint64_t>(st.st_size - inicio);
         if (quedan / paso >= 3) {

@@ -523,7 +523,11 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
         for (auto& p : proyectos) {
             for (Hallazgo& h : p) {
                 if (h.error) {
-                    salida.errores.push_back(mover ? std::move(*h.error) : *h.error);
+                    if (mover) {
+                        salida.errores.push_back(std::move(*h.error));
+                    } else {
+                        salida.errores.push_back(*h.error);
+                    }
                     continue;
                 }
                 if (h.errorDeLectura != 0) {
@@ -541,11 +545,14 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
         if (mover) {
             salida.estados.reserve(enOrden.size());
         }
+        // Apart, not as `mover ? std::move(x) : x`, which makes a temporary of either.
         for (const PorFecha& x : enOrden) {
             Hallazgo* h = x.h;
-            salida.transcripciones.push_back(mover ? std::move(h->t) : h->t);
             if (mover) {
+                salida.transcripciones.push_back(std::move(h->t));
                 salida.estados.push_back(std::move(h->estado));
+            } else {
+                salida.transcripciones.push_back(h->t);
             }
         }
     };

@@ -281,7 +281,7 @@ TEST(HistoryStore, ReportsOpenAndReadFailuresWithTheSystemsWords) {
     for (const auto& [hilos, trozo] :
          {std::pair<unsigned, std::size_t>{1, HistoryStore::trozoBytes},
           std::pair<unsigned, std::size_t>{4, 1}, std::pair<unsigned, std::size_t>{4, 4096},
-          std::pair<unsigned, std::size_t>{3, 50000}}) {
+          std::pair<unsigned, std::size_t>{5, 50000}}) {
         auto l = archivos::llamadasDelSistema();
         constexpr auto sano = static_cast<off_t>(2 * HistoryStore::bloqueBytes);
         l.leer = [](int fd, void* b, std::size_t n) -> ssize_t {
