@@ -72,14 +72,11 @@ ListaDeSesiones::ListaDeSesiones(ModeloDeLista& lista, QWidget* parent)
                     centrar(*despues);
                 }
             });
-    // A row drawn before its matched prompt came is drawn again; the selected
-    // row's height follows its prompt's lines (laying out every row again).
+    // The selected row's height follows the lines of a prompt that came after
+    // it was laid out.
     connect(&lista_, &ModeloDeLista::promptLlegado, this, [this, delegado](int fila) {
-        const QModelIndex indice = lista_.index(fila);
         if (lista_.filaSeleccionada() == fila) {
-            emit delegado->sizeHintChanged(indice);
-        } else {
-            update(indice);
+            emit delegado->sizeHintChanged(lista_.index(fila));
         }
     });
     sincronizarSeleccion();

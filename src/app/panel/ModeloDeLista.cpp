@@ -61,6 +61,8 @@ ModeloDeLista::ModeloDeLista(ModeloDeVista& modelo, Reloj reloj, QObject* parent
     connect(&modelo_, &ModeloDeVista::promptLeido, this, [this](std::size_t f) {
         const int fila = int(f);
         if (fila < rowCount()) {
+            // Its accessible text says the prompt too.
+            emit dataChanged(index(fila), index(fila), {Qt::AccessibleTextRole});
             emit promptLlegado(fila);
         }
     });

@@ -37,8 +37,8 @@ signals:
     // The selection moved from one row to another (either may be none), with the
     // same rows listed; after a reset only the reset is signalled.
     void seleccionMovida(std::optional<int> antes, std::optional<int> despues);
-    // The row's matched prompt was read: the row is drawn again (dataChanged
-    // comes first), and the selected row may change its height.
+    // The row's matched prompt was read: its accessible text changed
+    // (dataChanged comes first), and the selected row may change its height.
     void promptLlegado(int fila);
 
 private:

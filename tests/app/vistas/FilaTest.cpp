@@ -364,6 +364,7 @@ TEST(Fila, ARowsMatchedPromptArrivesAfterItIsAskedFor) {
         ModeloDeLista lista(modelo, [] { return prueba::ahoraFijo(); });
         prueba::refrescarYEsperar(modelo);
         QSignalSpy llegados(&lista, &ModeloDeLista::promptLlegado);
+        QSignalSpy cambiados(&lista, &QAbstractItemModel::dataChanged);
         const auto llegadosA = [&](int fila) {
             return std::count_if(llegados.begin(), llegados.end(),
                                  [&](const QList<QVariant>& a) { return a.at(0).toInt() == fila; });
@@ -378,6 +379,15 @@ TEST(Fila, ARowsMatchedPromptArrivesAfterItIsAskedFor) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return llegadosA(0) == 1; }, 10000));
         EXPECT_FALSE(modelo.promptPendiente(0));
         EXPECT_EQ(modelo.promptCoincidente(0), "the parser crashes on emoji");
+        // Drawn again, and a screen reader told what the row says now.
+        ASSERT_FALSE(cambiados.isEmpty());
+        EXPECT_EQ(cambiados.last().at(0).value<QModelIndex>().row(), 0);
+        EXPECT_NE(lista.index(0)
+                      .data(Qt::AccessibleTextRole)
+                      .toString()
+                      .toStdString()
+                      .find("in an earlier prompt: the parser crashes on emoji"),
+                  std::string::npos);
         // The rows below it were read with it, and found so when asked for.
         EXPECT_FALSE(modelo.promptPendiente(1));
         EXPECT_EQ(modelo.promptCoincidente(1), "the parser crashes on emoji");
