@@ -3,7 +3,6 @@
 #include "app/look/Estilo.hpp"
 #include "app/look/Fuentes.hpp"
 #include "app/look/Mostrable.hpp"
-#include "app/look/TextoLegible.hpp"
 #include "app/panel/ModeloDeLista.hpp"
 #include "core/platform/Hogar.hpp"
 #include "core/text/Presentacion.hpp"
@@ -304,7 +303,7 @@ QString lineaCoincidente(const ResalteDeFila& resalte, int* intro) {
 namespace {
 
 // Which of the row's fonts a kept text was made in.
-enum class Fuente { titulo = 1, ruta, prompt };
+enum class Fuente { titulo = 1, ruta, prompt, lateral };
 
 // `texto` cut to `ancho` as the painter's font measures it on its device.
 QString recortado(QPainter& p, Fuente fuente, const QString& texto, Qt::TextElideMode modo,
@@ -334,11 +333,11 @@ std::shared_ptr<const QTextLayout> enUnaLinea(QPainter& p, Fuente fuente, const 
     });
 }
 
-// Draws one line of text as pintarTextoLegible does, with the query's words in
+// Draws one line of text as pintarTextoLegible (app/look) does, with the query's words in
 // the accent colour and its first `tenues` characters in the faint one.
 void pintarResaltado(QPainter& p, Fuente fuente, const QRectF& r, const QString& texto,
-                     const QColor& color, const std::vector<std::string>* palabras,
-                     int tenues = 0) {
+                     const QColor& color, const std::vector<std::string>* palabras, int tenues = 0,
+                     bool aLaDerecha = false) {
     QList<QTextLayout::FormatRange> formatos;
     if (tenues > 0) {
         QTextLayout::FormatRange f;
@@ -374,7 +373,8 @@ void pintarResaltado(QPainter& p, Fuente fuente, const QRectF& r, const QString&
         // Where and as QPainter::drawText puts it (pintarTextoLegible): centred
         // by its unrounded height, clipped to its rectangle only when it is larger.
         const qreal alto = linea.ascent() + linea.descent();
-        const QPointF origen(r.left(), r.top() + (r.height() - alto) / 2);
+        const QPointF origen(aLaDerecha ? r.right() - linea.naturalTextWidth() : r.left(),
+                             r.top() + (r.height() - alto) / 2);
         const bool recortar = linea.naturalTextWidth() > r.width() || alto > r.height();
         const auto dibujar = [&](const QPointF& desplazamiento, const QColor& c) {
             if (recortar) {
@@ -473,8 +473,6 @@ void PintorDeFila::pintar(QPainter& p, const QRectF& rect, const Session& sesion
     }
     pintarPunto(p, d.punto, sesion.liveState);
 
-    const int izquierda = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
-    const int derecha = Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine;
     p.setFont(f.titulo);
     pintarResaltado(
         p, Fuente::titulo, d.titulo,
@@ -487,15 +485,16 @@ void PintorDeFila::pintar(QPainter& p, const QRectF& rect, const Session& sesion
                     Estilo::texto(), resalte.palabras);
     p.setFont(f.lateral);
     const auto ahora = lista_.ahora();
-    pintarTextoLegible(p, d.tiempo, derecha,
-                       mostrable(texto::relativo(sesion.ultimaActividad, ahora, t.ahora)),
-                       Estilo::texto());
+    pintarResaltado(p, Fuente::lateral, d.tiempo,
+                    mostrable(texto::relativo(sesion.ultimaActividad, ahora, t.ahora)),
+                    Estilo::texto(), nullptr, 0, true);
     if (!d.conteo.isEmpty()) {
-        pintarTextoLegible(p, d.conteo, derecha, conteoDePrompts(sesion, t), Estilo::textoTenue());
+        pintarResaltado(p, Fuente::lateral, d.conteo, conteoDePrompts(sesion, t),
+                        Estilo::textoTenue(), nullptr, 0, true);
     }
     if (!d.prompt.isEmpty() || !d.flecha.isEmpty()) {
         p.setFont(f.prompt);
-        pintarTextoLegible(p, d.flecha, izquierda, flechaDelPrompt, Estilo::acento());
+        pintarResaltado(p, Fuente::prompt, d.flecha, flechaDelPrompt, Estilo::acento(), nullptr);
         int intro = 0;
         const QString texto = resalte.porPromptAnterior
                                   ? lineaCoincidente(resalte, &intro)
