@@ -21,6 +21,8 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace tessary::app {
@@ -64,11 +66,11 @@ struct HashDeTexto {
 };
 
 // The texts made lately: two generations, the older dropped when the newer is full.
-template <typename V>
+template <typename V, typename Clave = ClaveDeTexto, typename Hash = HashDeTexto>
 class Recientes {
 public:
     template <typename Hacer>
-    V obtener(ClaveDeTexto clave, Hacer hacer) {
+    V obtener(Clave clave, Hacer hacer) {
         if (const auto it = nuevos_.find(clave); it != nuevos_.end()) {
             return it->second;
         }
@@ -90,8 +92,8 @@ public:
 private:
     // A panel shows about ten rows of five texts; scrolling back finds these.
     static constexpr std::size_t tope = 384;
-    std::unordered_map<ClaveDeTexto, V, HashDeTexto> nuevos_;
-    std::unordered_map<ClaveDeTexto, V, HashDeTexto> viejos_;
+    std::unordered_map<Clave, V, Hash> nuevos_;
+    std::unordered_map<Clave, V, Hash> viejos_;
 };
 
 int anchoEnClave(qreal ancho) {
@@ -272,7 +274,11 @@ DisposicionDeFila disponerFila(const Session& sesion, bool seleccionada, qreal a
     return d;
 }
 
-QString lineaCoincidente(const ResalteDeFila& resalte, int* intro) {
+namespace {
+
+// The prompt as its line shows it: on one line, from a little before its
+// first match when that lies far in.
+QString desdeLaCoincidencia(const ResalteDeFila& resalte) {
     QString prompt = resalte.prompt ? mostrable(texto::unaLinea(*resalte.prompt)) : QString();
     // A match far into a long prompt would be cut off: the line starts a few
     // words before it.
@@ -292,6 +298,33 @@ QString lineaCoincidente(const ResalteDeFila& resalte, int* intro) {
             }
         }
     }
+    return prompt;
+}
+
+// Each piece with its length before it: no two prompts and words give the same key.
+void anadirConLargo(std::string& clave, std::string_view pieza) {
+    clave += std::to_string(pieza.size());
+    clave += ':';
+    clave += pieza;
+}
+
+} // namespace
+
+QString lineaCoincidente(const ResalteDeFila& resalte, int* intro) {
+    // The row's height, its layout and its paint ask for it with the same
+    // words, and folding a long prompt is not free: made once.
+    static Recientes<QString, std::string, std::hash<std::string>> hechas;
+    std::string clave = resalte.prompt ? "p" : "-";
+    anadirConLargo(clave, resalte.prompt.value_or(""));
+    if (resalte.palabras != nullptr) {
+        for (const std::string& p : *resalte.palabras) {
+            anadirConLargo(clave, p);
+        }
+    } else {
+        clave += '-';
+    }
+    const QString prompt =
+        hechas.obtener(std::move(clave), [&] { return desdeLaCoincidencia(resalte); });
     const QString inicio =
         resalte.introduccion.isEmpty() ? QString() : resalte.introduccion + QLatin1Char(' ');
     if (intro != nullptr) {
