@@ -9,7 +9,6 @@
 #include "Terminal.hpp"
 
 #include "core/index/Filtro.hpp"
-#include "core/index/Paralelo.hpp"
 #include "core/index/SessionIndex.hpp"
 #include "core/platform/Hogar.hpp"
 #include "core/platform/Preferencias.hpp"
@@ -185,46 +184,38 @@ int comandoList(Argumentos args) {
     if (leidas->tiene("--machines")) {
         conMaquinas(r);
     }
-    SessionIndex::plegarPrompts(r);
     const std::string home = directorioPersonal();
     const bool json = leidas->tiene("--json");
     std::vector<Session> visibles;
     std::vector<std::optional<std::string>> coincidentes;
-    if (palabrasDeConsulta(consulta).empty()) {
+    if (!conPrompts) {
         visibles = std::move(r.sesiones);
     } else {
-        // The panel's searcher, every prompt of this machine's sessions
-        // searched too; another machine's directory as shown, MACHINE:/path.
+        // Matched as the panel's searcher matches, every prompt of this
+        // machine's sessions searched too; another machine's directory as
+        // shown, MACHINE:/path. One query: no text is folded for later ones.
         for (auto& s : r.sesiones) {
             if (s.maquina) {
                 s.cwd.insert(0, *s.maquina + ":");
             }
         }
-        const BuscadorDeSesiones buscador(
-            r.sesiones, std::make_shared<const PromptsDelIndice>(std::move(r.prompts)), home);
-        const Coincidencias c = buscador.buscar(consulta);
+        BusquedaUnica b = buscarUnaVez(r.sesiones, r.promptsPorPlegar.get(), r.prompts.history,
+                                       consulta, home, json);
+        const Coincidencias& c = b.coincidencias;
         visibles.reserve(c.posiciones.size());
-        for (std::size_t i : c.posiciones) {
+        if (json && !c.porPromptAnterior.empty()) {
+            coincidentes.resize(c.posiciones.size());
+        }
+        for (std::size_t fila = 0, k = 0; fila < c.posiciones.size(); ++fila) {
+            const std::size_t i = c.posiciones[fila];
             visibles.push_back(std::move(r.sesiones[i]));
             if (Session& s = visibles.back(); s.maquina) {
                 s.cwd.erase(0, s.maquina->size() + 1);
             }
-        }
-        if (json && !c.porPromptAnterior.empty()) {
-            // Each is a read of one line of the history, done on every CPU.
-            coincidentes.resize(visibles.size());
-            std::vector<std::size_t> filas;
-            for (std::size_t k = 0, fila = 0; k < c.porPromptAnterior.size(); ++k) {
-                while (c.posiciones[fila] != c.porPromptAnterior[k]) {
-                    ++fila;
-                }
-                filas.push_back(fila);
+            if (!coincidentes.empty() && k < c.porPromptAnterior.size() &&
+                c.porPromptAnterior[k] == i) {
+                coincidentes[fila] = std::move(b.promptsCoincidentes[k++]);
             }
-            detalle::enParalelo(
-                filas.size(), detalle::hilosDisponibles(), [&](std::size_t k, unsigned) {
-                    coincidentes[filas[k]] =
-                        buscador.promptCoincidente(c.porPromptAnterior[k], c.palabras);
-                });
         }
     }
     if (json) {

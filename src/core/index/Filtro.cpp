@@ -2,13 +2,16 @@
 
 #include "core/index/Aguja.hpp"
 #include "core/index/Paralelo.hpp"
+#include "core/index/PlegadorConMemoria.hpp"
 
+#include "core/platform/Archivos.hpp"
 #include "core/platform/Hogar.hpp"
 #include "core/text/Blancos.hpp"
 #include "core/text/Plegado.hpp"
 #include "core/text/Presentacion.hpp"
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -41,6 +44,46 @@ std::string textoPropio(const Session& s, std::string_view home) {
         t += '\n';
     }
     return t;
+}
+
+// textoPropio(s, home) folded, appended to `salida`. A text folds piece by
+// piece at every ASCII byte, and each field ends in one: folded field by
+// field, without the copy.
+void plegarPropio(const Session& s, std::string_view home, detalle::PlegadorConMemoria& plegador,
+                  std::string& salida) {
+    plegador.anadirPlegado(s.titulo, salida);
+    salida += '\n';
+    plegador.anadirPlegado(s.cwd, salida);
+    salida += '\n';
+    // The "~" form, as texto::abreviar makes it, when it differs: after the
+    // home directory comes a '/' or nothing, so its fold is "~" and the fold
+    // of the rest.
+    const std::string_view cwd = s.cwd;
+    if (!home.empty() && cwd.starts_with(home) &&
+        (cwd.size() == home.size() || cwd[home.size()] == '/') && home != "~") {
+        salida += '~';
+        plegador.anadirPlegado(cwd.substr(home.size()), salida);
+        salida += '\n';
+    }
+    if (s.ultimoPrompt) {
+        plegador.anadirPlegado(*s.ultimoPrompt, salida);
+    }
+    salida += '\n';
+    if (s.maquina) {
+        plegador.anadirPlegado(*s.maquina, salida);
+        salida += '\n';
+    }
+}
+
+// The sessions that have prompts here: this machine's, with an id.
+std::vector<std::string_view> idsConPrompts(const std::vector<Session>& sesiones) {
+    std::vector<std::string_view> ids;
+    for (const Session& s : sesiones) {
+        if (!s.maquina && s.sessionId) {
+            ids.push_back(*s.sessionId);
+        }
+    }
+    return ids;
 }
 
 } // namespace
@@ -243,6 +286,141 @@ BuscadorDeSesiones::promptCoincidente(std::size_t posicion,
     }
     return leerPromptCoincidente(deSesion_[posicion]->palabras, *deSesion_[posicion],
                                  prompts_->history, id(posicion), soloEnPrompts);
+}
+
+BusquedaUnica buscarUnaVez(const std::vector<Session>& sesiones, const PromptsCrudos* prompts,
+                           const std::string& history, std::string_view consulta,
+                           std::string_view home, bool conPrompts) {
+    BusquedaUnica r;
+    Coincidencias& c = r.coincidencias;
+    c.palabras = palabrasDeConsulta(consulta);
+    if (c.palabras.empty()) {
+        c.posiciones.resize(sesiones.size());
+        std::iota(c.posiciones.begin(), c.posiciones.end(), std::size_t{0});
+        return r;
+    }
+    if (c.palabras.size() > 64) {
+        // Words are told by one bit each; a query of more is searched the long way.
+        const BuscadorDeSesiones buscador(
+            sesiones,
+            prompts != nullptr ? std::make_shared<const PromptsDelIndice>(prompts->plegarPara(
+                                     idsConPrompts(sesiones), history, detalle::hilosDisponibles()))
+                               : nullptr,
+            home);
+        c = buscador.buscar(consulta);
+        if (conPrompts) {
+            for (const std::size_t i : c.porPromptAnterior) {
+                r.promptsCoincidentes.push_back(buscador.promptCoincidente(i, c.palabras));
+            }
+        }
+        return r;
+    }
+    std::vector<detalle::Aguja> agujas;
+    for (const std::string& p : c.palabras) {
+        agujas.push_back(detalle::Aguja{p});
+    }
+    // Per session: 0 no match, 1 its own texts, 2 an older prompt.
+    std::vector<char> donde(sesiones.size(), 0);
+    // The words each session's own texts and id lack, sought in its prompts.
+    std::vector<std::uint64_t> faltan(sesiones.size(), 0);
+    std::vector<std::string_view> ids(sesiones.size());
+    std::vector<const std::string*> ultimos(sesiones.size(), nullptr);
+    constexpr std::size_t porPieza = 256;
+    const std::size_t piezas = (sesiones.size() + porPieza - 1) / porPieza;
+    const bool turca = texto::Plegador::reglaTurcaDelEntorno();
+    const unsigned hilos = detalle::hilosDisponibles();
+    struct Taller {
+        explicit Taller(bool turca) : plegador(turca) {}
+        detalle::PlegadorConMemoria plegador;
+        std::string plegado;
+    };
+    std::vector<std::optional<Taller>> talleres(hilos);
+    detalle::enParalelo(piezas, hilos, [&](std::size_t pieza, unsigned hilo) {
+        if (!talleres[hilo]) {
+            talleres[hilo].emplace(turca);
+        }
+        Taller& w = *talleres[hilo];
+        const std::size_t fin = std::min(sesiones.size(), (pieza + 1) * porPieza);
+        for (std::size_t i = pieza * porPieza; i < fin; ++i) {
+            // The texts lie apart on the heap: those of a later session are
+            // fetched while this one is folded.
+            if (i + 4 < sesiones.size()) {
+                const Session& luego = sesiones[i + 4];
+                __builtin_prefetch(luego.titulo.data());
+                __builtin_prefetch(luego.cwd.data());
+                if (luego.ultimoPrompt) {
+                    __builtin_prefetch(luego.ultimoPrompt->data());
+                }
+                if (luego.sessionId) {
+                    __builtin_prefetch(luego.sessionId->data());
+                }
+            }
+            const Session& s = sesiones[i];
+            // textoPropio folded field by field, as it folds whole: each
+            // field ends in an ASCII byte.
+            w.plegado.clear();
+            plegarPropio(s, home, w.plegador, w.plegado);
+            const std::size_t finPropio = w.plegado.size();
+            w.plegador.anadirPlegado(s.sessionId.value_or(""), w.plegado);
+            const std::string_view propio = std::string_view(w.plegado).substr(0, finPropio);
+            const std::string_view id = std::string_view(w.plegado).substr(finPropio);
+            // An id is typed from its start, as BuscadorDeSesiones reads it.
+            std::uint64_t lesFaltan = 0;
+            for (std::size_t k = 0; k < agujas.size(); ++k) {
+                if (detalle::buscarAguja(propio.data(), propio.data() + propio.size(), agujas[k]) ==
+                        nullptr &&
+                    !id.starts_with(c.palabras[k])) {
+                    lesFaltan |= std::uint64_t{1} << k;
+                }
+            }
+            if (lesFaltan == 0) {
+                donde[i] = 1;
+            } else if (prompts != nullptr && !s.maquina && s.sessionId) {
+                faltan[i] = lesFaltan;
+                ids[i] = *s.sessionId;
+                ultimos[i] = s.ultimoPrompt ? &*s.ultimoPrompt : nullptr;
+            }
+        }
+    });
+    std::vector<HalladoEnPrompts> enPrompts;
+    if (prompts != nullptr) {
+        enPrompts = prompts->buscarEnSesiones(ids, faltan, ultimos, agujas, hilos);
+    }
+    for (std::size_t i = 0; i < sesiones.size(); ++i) {
+        if (faltan[i] != 0 && enPrompts[i].palabras == faltan[i]) {
+            donde[i] = 2;
+        }
+        if (donde[i] != 0) {
+            c.posiciones.push_back(i);
+        }
+        if (donde[i] == 2) {
+            c.porPromptAnterior.push_back(i);
+        }
+    }
+    if (!conPrompts || c.porPromptAnterior.empty()) {
+        return r;
+    }
+    // Each is a read of one line of the history, on every CPU, through one
+    // descriptor.
+    r.promptsCoincidentes.resize(c.porPromptAnterior.size());
+    const auto archivo = archivos::abrirRegular(history);
+    if (!archivo) {
+        return r;
+    }
+    std::vector<std::optional<texto::Plegador>> plegadores(hilos);
+    detalle::enParalelo(c.porPromptAnterior.size(), hilos, [&](std::size_t k, unsigned hilo) {
+        const std::size_t i = c.porPromptAnterior[k];
+        if (!enPrompts[i].linea) {
+            return;
+        }
+        if (!plegadores[hilo]) {
+            plegadores[hilo].emplace(turca);
+        }
+        r.promptsCoincidentes[k] =
+            leerPromptEn(archivo->get(), *enPrompts[i].linea,
+                         plegadores[hilo]->plegar(sesiones[i].sessionId.value_or("")));
+    });
+    return r;
 }
 
 std::vector<Session> filtrar(const std::vector<Session>& sesiones, std::string_view consulta) {

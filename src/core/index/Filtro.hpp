@@ -77,6 +77,22 @@ private:
     std::vector<const PromptsDeSesion*> deSesion_;
 };
 
+// One query over one list, searched once (the command line's): what a
+// BuscadorDeSesiones made for the list with `prompts` finds, and each
+// session's promptCoincidente, without folding first every text that might
+// be searched. Another machine's sessions (`maquina`) have no prompts here.
+struct BusquedaUnica {
+    Coincidencias coincidencias;
+    // Per position of coincidencias.porPromptAnterior: the prompt read back
+    // from `history`, as BuscadorDeSesiones::promptCoincidente gives it.
+    std::vector<std::optional<std::string>> promptsCoincidentes;
+};
+// `prompts`: those of the index, as read or folded (PromptsCrudos), or none;
+// `conPrompts`: whether promptsCoincidentes is wanted.
+BusquedaUnica buscarUnaVez(const std::vector<Session>& sesiones, const PromptsCrudos* prompts,
+                           const std::string& history, std::string_view consulta,
+                           std::string_view home, bool conPrompts);
+
 // The query's words, folded; empty ones dropped.
 std::vector<std::string> palabrasDeConsulta(std::string_view consulta);
 

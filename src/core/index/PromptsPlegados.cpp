@@ -2,11 +2,13 @@
 
 #include "core/index/Aguja.hpp"
 #include "core/index/Paralelo.hpp"
+#include "core/index/PlegadorConMemoria.hpp"
 #include "core/json/Json.hpp"
 #include "core/platform/Archivos.hpp"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -667,12 +669,18 @@ std::optional<std::string> leerPromptCoincidente(std::string_view enPalabras,
     if (!archivo) {
         return std::nullopt;
     }
+    return leerPromptEn(archivo->get(), prompts.lineas[*ultimo], idPlegado);
+}
+
+std::optional<std::string> leerPromptEn(int fd, std::uint64_t desde, std::string_view idPlegado) {
     std::string linea;
-    auto posicion = static_cast<off_t>(prompts.lineas[*ultimo]);
+    auto posicion = static_cast<off_t>(desde);
+    // Most lines are short: a first read of a page, then larger ones.
+    std::size_t leer = 4096;
     for (;;) {
         const std::size_t antes = linea.size();
-        linea.resize(antes + bloque);
-        auto n = archivos::leerCompletoEn(archivo->get(), linea.data() + antes, bloque, posicion);
+        linea.resize(antes + leer);
+        auto n = archivos::leerCompletoEn(fd, linea.data() + antes, leer, posicion);
         if (!n) {
             return std::nullopt;
         }
@@ -681,13 +689,14 @@ std::optional<std::string> leerPromptCoincidente(std::string_view enPalabras,
             linea.resize(lf);
             break;
         }
-        if (*n < bloque) {
+        if (*n < leer) {
             break;
         }
         if (linea.size() > lineaMaxima) {
             return std::nullopt;
         }
         posicion += static_cast<off_t>(*n);
+        leer = bloque;
     }
     static constexpr std::array<json::Pedido, 2> pedidos{{
         {"display", json::Clase::texto},
@@ -700,6 +709,169 @@ std::optional<std::string> leerPromptCoincidente(std::string_view enPalabras,
         return std::nullopt;
     }
     return std::string(std::get<std::string_view>((*valores)[0]));
+}
+
+std::vector<HalladoEnPrompts>
+PromptsCrudos::buscarEnSesiones(std::span<const std::string_view> sessionIds,
+                                std::span<const std::uint64_t> cuales,
+                                std::span<const std::string* const> ultimos,
+                                std::span<const detalle::Aguja> agujas, unsigned hilos) const {
+    std::vector<HalladoEnPrompts> r(sessionIds.size());
+    hilos = std::max(1u, hilos);
+    const std::size_t piezas = (sessionIds.size() + porPieza - 1) / porPieza;
+    std::vector<std::string> claves(hilos);
+    const auto porPiezas = [&](auto&& f) {
+        detalle::enParalelo(piezas, hilos, [&](std::size_t pieza, unsigned hilo) {
+            const std::size_t fin = std::min(sessionIds.size(), (pieza + 1) * porPieza);
+            for (std::size_t i = pieza * porPieza; i < fin; ++i) {
+                if (cuales[i] != 0) {
+                    f(i, hilo);
+                }
+            }
+        });
+    };
+    if (guardados_) {
+        porPiezas([&](std::size_t i, unsigned hilo) {
+            claves[hilo].assign(sessionIds[i]);
+            const auto it = guardados_->porSesion.find(claves[hilo]);
+            if (it == guardados_->porSesion.end()) {
+                return;
+            }
+            // As leerPromptCoincidente ranks them: the latest use among the
+            // words that hold one of the query's.
+            const PromptsDeSesion& p = it->second->plegados;
+            const char* base = p.palabras.data();
+            const char* fin = base + p.palabras.size();
+            std::optional<std::uint32_t> ultimo;
+            for (std::uint64_t resto = cuales[i]; resto != 0; resto &= resto - 1) {
+                const auto k = static_cast<std::size_t>(std::countr_zero(resto));
+                const char* q = base;
+                const char* anterior = base;
+                std::size_t indice = 0;
+                while (const char* h = detalle::buscarAguja(q, fin, agujas[k])) {
+                    r[i].palabras |= std::uint64_t{1} << k;
+                    indice += static_cast<std::size_t>(std::count(anterior, h, '\n'));
+                    if (indice < p.ultimoUso.size()) {
+                        ultimo = std::max(ultimo.value_or(0), p.ultimoUso[indice]);
+                    }
+                    const char* finDePalabra = static_cast<const char*>(
+                        std::memchr(h, '\n', static_cast<std::size_t>(fin - h)));
+                    if (finDePalabra == nullptr) {
+                        break;
+                    }
+                    anterior = h;
+                    q = finDePalabra + 1;
+                }
+            }
+            if (ultimo && *ultimo < p.lineas.size()) {
+                r[i].linea = p.lineas[*ultimo];
+            }
+        });
+        return r;
+    }
+    if (porSesion_.empty()) {
+        return r;
+    }
+    // Each prompt by one number: its run's first, plus its place in the run.
+    std::vector<std::size_t> primero(trozos_.size() + 1, 0);
+    for (std::size_t k = 0; k < trozos_.size(); ++k) {
+        primero[k + 1] = primero[k] + trozos_[k].prompts_.size();
+    }
+    // The words each prompt is searched for: those of the sessions it belongs to.
+    std::vector<std::uint64_t> buscadas(primero.back(), 0);
+    std::vector<std::pair<std::size_t, std::size_t>> rangos(sessionIds.size(), {0, 0});
+    porPiezas([&](std::size_t i, unsigned hilo) {
+        claves[hilo].assign(sessionIds[i]);
+        const auto it = porSesion_.find(claves[hilo]);
+        if (it == porSesion_.end()) {
+            return;
+        }
+        const auto [desde, hasta] = it->second;
+        rangos[i] = it->second;
+        const auto prompt = [&](std::size_t j) -> const PromptsDeTrozo::Prompt& {
+            return trozos_[orden_[j].trozo].prompts_[orden_[j].prompt];
+        };
+        // The latest prompt is most often the last prompt its own texts
+        // hold, which lacks every word sought: byte for byte the same
+        // text, it is not folded again.
+        std::size_t ultimo = hasta;
+        if (ultimos[i] != nullptr) {
+            ultimo = desde;
+            for (std::size_t j = desde + 1; j < hasta; ++j) {
+                if (prompt(j).t >= prompt(ultimo).t) {
+                    ultimo = j;
+                }
+            }
+            const PromptsDeTrozo::Prompt& p = prompt(ultimo);
+            if (trozos_[orden_[ultimo].trozo].texto(p) != *ultimos[i]) {
+                ultimo = hasta;
+            }
+        }
+        for (std::size_t j = desde; j < hasta; ++j) {
+            // Two listed sessions may share an id, and so its prompts.
+            if (j != ultimo) {
+                std::atomic_ref(buscadas[primero[orden_[j].trozo] + orden_[j].prompt])
+                    .fetch_or(cuales[i], std::memory_order_relaxed);
+            }
+        }
+    });
+    // The prompts searched in file order, each run front to back: their
+    // texts are read in the order they lie in memory. Each is folded whole:
+    // no query word holds white space, and white space folds to white space
+    // only, so a word occurs in the folded prompt exactly when it occurs in
+    // one of its folded words.
+    std::vector<std::uint64_t> halladas(primero.back(), 0);
+    const bool turca = texto::Plegador::reglaTurcaDelEntorno();
+    struct Plegado {
+        explicit Plegado(bool turca) : plegador(turca) {}
+        detalle::PlegadorConMemoria plegador;
+        std::string texto;
+    };
+    std::vector<std::optional<Plegado>> plegados(hilos);
+    detalle::enParalelo(trozos_.size(), hilos, [&](std::size_t k, unsigned hilo) {
+        if (!plegados[hilo]) {
+            plegados[hilo].emplace(turca);
+        }
+        Plegado& w = *plegados[hilo];
+        const PromptsDeTrozo& t = trozos_[k];
+        for (std::size_t j = 0; j < t.prompts_.size(); ++j) {
+            const std::uint64_t m = buscadas[primero[k] + j];
+            if (m == 0) {
+                continue;
+            }
+            w.texto.clear();
+            w.plegador.anadirPlegado(t.texto(t.prompts_[j]), w.texto);
+            const char* base = w.texto.data();
+            const char* fin = base + w.texto.size();
+            std::uint64_t h = 0;
+            for (std::uint64_t resto = m; resto != 0; resto &= resto - 1) {
+                const auto b = static_cast<std::size_t>(std::countr_zero(resto));
+                if (detalle::buscarAguja(base, fin, agujas[b]) != nullptr) {
+                    h |= std::uint64_t{1} << b;
+                }
+            }
+            halladas[primero[k] + j] = h;
+        }
+    });
+    // Each session's words, and its latest prompt holding one, ranked as
+    // plegarSesion ranks them: by time, then by place in the file.
+    porPiezas([&](std::size_t i, unsigned) {
+        std::optional<std::pair<std::int64_t, std::size_t>> ultimo;
+        for (std::size_t j = rangos[i].first; j < rangos[i].second; ++j) {
+            const Donde d = orden_[j];
+            const std::uint64_t m = halladas[primero[d.trozo] + d.prompt] & cuales[i];
+            if (m == 0) {
+                continue;
+            }
+            r[i].palabras |= m;
+            const PromptsDeTrozo::Prompt& p = trozos_[d.trozo].prompts_[d.prompt];
+            if (const std::pair clave{p.t, j}; !ultimo || *ultimo < clave) {
+                ultimo = clave;
+                r[i].linea = p.linea;
+            }
+        }
+    });
+    return r;
 }
 
 } // namespace tessary

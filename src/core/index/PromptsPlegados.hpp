@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -80,6 +81,19 @@ struct PromptsDelIndice {
 
 class PromptsCrudos;
 
+namespace detalle {
+struct Aguja;
+}
+
+// What one query found among one session's prompts.
+struct HalladoEnPrompts {
+    // The bits of the words that some prompt holds.
+    std::uint64_t palabras = 0;
+    // Where the line of the latest prompt holding one of them starts in the
+    // history file; none without one, or when the index cache lost it.
+    std::optional<std::uint64_t> linea;
+};
+
 struct PromptsGuardados {
     // Whether words were folded with the Turkish rule: folded otherwise, they
     // are not this environment's.
@@ -137,6 +151,20 @@ public:
 
     bool vacio() const { return porSesion_.empty() && !guardados_; }
 
+    // One query's words among the prompts of many sessions, found without
+    // making them searchable first: for each session sessionIds[i] the words
+    // agujas[k] (folded) whose bit k is set in cuales[i] (none: the session is
+    // not searched). A word occurs in a prompt exactly when it occurs in one
+    // of that prompt's words, as in plegarPara's; the latest prompt ranks as
+    // there. `ultimos[i]`, when not null, is the session's last prompt as
+    // its own texts hold it, already searched: the latest prompt, when it
+    // has that text, is not searched again. On up to `hilos` threads.
+    std::vector<HalladoEnPrompts> buscarEnSesiones(std::span<const std::string_view> sessionIds,
+                                                   std::span<const std::uint64_t> cuales,
+                                                   std::span<const std::string* const> ultimos,
+                                                   std::span<const detalle::Aguja> agujas,
+                                                   unsigned hilos) const;
+
     struct Donde {
         std::uint32_t trozo;
         std::uint32_t prompt;
@@ -179,6 +207,11 @@ private:
     std::vector<PromptsDeTrozo> trozos_;
     std::vector<std::vector<std::uint32_t>> entradas_;
 };
+
+// The display of the prompt whose line starts at `linea` in the history file
+// open at `fd`; none when that line is not one of the session's (the file
+// changed since it was read). `idPlegado`: the session's id, folded.
+std::optional<std::string> leerPromptEn(int fd, std::uint64_t linea, std::string_view idPlegado);
 
 // The display of the session's latest prompt that holds one of `palabras`
 // (folded query words), read back from the history file at `history`; none

@@ -1,4 +1,5 @@
 #include "core/index/Filtro.hpp"
+#include "core/platform/Hogar.hpp"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,13 @@ TEST(Filtro, EveryWordMustOccurIgnoringCaseAndAccents) {
             preparados.push_back(*lista[i].sessionId);
         }
         EXPECT_EQ(preparados, ids) << consulta;
+        // And so does a query searched once.
+        std::vector<std::string> unaVez;
+        for (std::size_t i : buscarUnaVez(lista, nullptr, "", consulta, directorioPersonal(), false)
+                                 .coincidencias.posiciones) {
+            unaVez.push_back(*lista[i].sessionId);
+        }
+        EXPECT_EQ(unaVez, ids) << consulta;
     }
 }
 
@@ -68,6 +76,9 @@ TEST(Filtro, NoWordSpansTwoSessions) {
     };
     for (const auto& [consulta, posiciones] : casos) {
         EXPECT_EQ(buscador.filtrar(consulta), posiciones) << consulta;
+        EXPECT_EQ(buscarUnaVez(lista, nullptr, "", consulta, "", false).coincidencias.posiciones,
+                  posiciones)
+            << consulta;
     }
 }
 

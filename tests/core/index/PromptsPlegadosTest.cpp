@@ -59,20 +59,39 @@ protected:
         dir.escribir("sessions/.keep", "");
         r = SessionIndex::construir(dir / "history.jsonl", dir / "projects", dir / "sessions",
                                     dir.ruta(), UsoDeCache::ninguno, {}, true);
+        ASSERT_TRUE(r.promptsPorPlegar);
+        crudos = r.promptsPorPlegar;
+        plegados = PromptsCrudos::desde(
+            std::make_shared<const PromptsGuardados>(PromptsGuardados{}.con(*crudos, 2)));
         SessionIndex::plegarPrompts(r);
         ASSERT_EQ(r.sesiones.size(), 3u);
     }
 
+    // One query searched once: through the prompts as read, and as the
+    // index cache keeps them folded.
+    std::vector<std::pair<std::string, BusquedaUnica>> unaVez(std::string_view consulta) const {
+        return {{"as read", buscarUnaVez(r.sesiones, crudos.get(), r.prompts.history, consulta,
+                                         "/home/dev", true)},
+                {"folded", buscarUnaVez(r.sesiones, &plegados, r.prompts.history, consulta,
+                                        "/home/dev", true)}};
+    }
+
     DirectorioTemporal dir;
     IndexResult r;
+    std::shared_ptr<const PromptsCrudos> crudos;
+    PromptsCrudos plegados;
 };
 
 TEST_F(PromptsPlegados, FindsSessionsByAnyPromptTheUserTyped) {
     const BuscadorDeSesiones buscador(
         r.sesiones, std::make_shared<const PromptsDelIndice>(r.prompts), "/home/dev");
+    std::string larga = "crashes";
+    for (int i = 0; i < 64; ++i) {
+        larga += " the";
+    }
     // The list: C (8000), B (7000), A (6000).
     struct Caso {
-        const char* consulta;
+        std::string consulta;
         std::vector<std::string> halladas;
         // Found only through an older prompt, and the prompt shown.
         std::vector<std::pair<std::string, std::string>> porPrompt;
@@ -101,6 +120,8 @@ TEST_F(PromptsPlegados, FindsSessionsByAnyPromptTheUserTyped) {
         {"~/api crashes", {idA}, {{idA, "the parser crashes on emoji"}}},
         // Words never run from one prompt into the next.
         {"emojinow", {}, {}},
+        // More words than a query searched once tells apart.
+        {larga, {idA}, {{idA, "the parser crashes on emoji"}}},
     };
     for (const Caso& c : casos) {
         const Coincidencias m = buscador.buscar(c.consulta);
@@ -115,6 +136,17 @@ TEST_F(PromptsPlegados, FindsSessionsByAnyPromptTheUserTyped) {
                                    buscador.promptCoincidente(i, m.palabras).value_or("(none)"));
         }
         EXPECT_EQ(porPrompt, c.porPrompt) << c.consulta;
+        for (const auto& [como, b] : unaVez(c.consulta)) {
+            EXPECT_EQ(b.coincidencias.posiciones, m.posiciones) << c.consulta << ", " << como;
+            EXPECT_EQ(b.coincidencias.porPromptAnterior, m.porPromptAnterior)
+                << c.consulta << ", " << como;
+            std::vector<std::pair<std::string, std::string>> suyos;
+            for (std::size_t k = 0; k < b.coincidencias.porPromptAnterior.size(); ++k) {
+                suyos.emplace_back(*r.sesiones[b.coincidencias.porPromptAnterior[k]].sessionId,
+                                   b.promptsCoincidentes.at(k).value_or("(none)"));
+            }
+            EXPECT_EQ(suyos, c.porPrompt) << c.consulta << ", " << como;
+        }
     }
 }
 
@@ -130,8 +162,16 @@ TEST_F(PromptsPlegados, ShowsNoPromptOnceTheHistoryChanged) {
     }
     dir.escribir("history.jsonl", otra);
     EXPECT_EQ(buscador.promptCoincidente(m.porPromptAnterior[0], m.palabras), std::nullopt);
+    for (const auto& [como, b] : unaVez("crashes")) {
+        EXPECT_EQ(b.promptsCoincidentes, std::vector<std::optional<std::string>>{std::nullopt})
+            << como;
+    }
     std::filesystem::remove(dir / "history.jsonl");
     EXPECT_EQ(buscador.promptCoincidente(m.porPromptAnterior[0], m.palabras), std::nullopt);
+    for (const auto& [como, b] : unaVez("crashes")) {
+        EXPECT_EQ(b.promptsCoincidentes, std::vector<std::optional<std::string>>{std::nullopt})
+            << como;
+    }
 }
 
 // Where each prompt's line is, whatever the runs the file was cut into and
