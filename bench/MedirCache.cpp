@@ -11,6 +11,7 @@
 #include "PlanDeVentanas.hpp"
 #include "core/index/SessionIndex.hpp"
 #include "core/index/cache/CacheDelIndice.hpp"
+#include "core/index/cache/Escritora.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -281,6 +282,15 @@ Fila medir(const std::string& nombre, const std::string& datos, const std::strin
         SessionIndex::plegarPrompts(r);
         return r;
     };
+    // The cache file is written after a build returns: waited for outside
+    // the time measured, as refreshes are seconds apart.
+    const auto medido = [&](UsoDeCache uso) {
+        const auto t0 = Reloj::now();
+        construir(uso);
+        const double ms = msDesde(t0);
+        cache::esperarEscrituras();
+        return ms;
+    };
     // Warm: a first, unmeasured run of each.
     sueloCompleto(e, plan);
     construir(UsoDeCache::ninguno);
@@ -313,11 +323,10 @@ Fila medir(const std::string& nombre, const std::string& datos, const std::strin
     if (!(construir(UsoDeCache::usar) == completo)) {
         throw std::runtime_error("the cached build differs on " + nombre);
     }
+    cache::esperarEscrituras();
     std::vector<double> ig, igc;
     for (int i = 0; i < repeticiones; ++i) {
-        const auto t0 = Reloj::now();
-        construir(UsoDeCache::usar);
-        ig.push_back(msDesde(t0));
+        ig.push_back(medido(UsoDeCache::usar));
     }
     if (!cli.empty()) {
         correrCli(e, cacheHome);
@@ -339,9 +348,7 @@ Fila medir(const std::string& nombre, const std::string& datos, const std::strin
     std::vector<double> cr, crc;
     for (int i = 0; i < repeticiones; ++i) {
         crecer();
-        const auto t0 = Reloj::now();
-        construir(UsoDeCache::usar);
-        cr.push_back(msDesde(t0));
+        cr.push_back(medido(UsoDeCache::usar));
     }
     if (!cli.empty()) {
         for (int i = 0; i < repeticiones; ++i) {
@@ -354,6 +361,7 @@ Fila medir(const std::string& nombre, const std::string& datos, const std::strin
     if (!(construir(UsoDeCache::usar) == construir(UsoDeCache::ninguno))) {
         throw std::runtime_error("the cached build differs on " + nombre + " after growing");
     }
+    cache::esperarEscrituras();
     f.bytesHistory = fs::file_size(e.history());
     for (const auto& x : fs::directory_iterator(cacheHome + "/tessary")) {
         f.bytesCache += fs::file_size(x.path());

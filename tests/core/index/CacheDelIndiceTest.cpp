@@ -4,6 +4,7 @@
 
 #include "core/index/cache/CacheDelIndice.hpp"
 #include "core/index/SessionIndex.hpp"
+#include "core/index/cache/Escritora.hpp"
 #include "core/index/cache/Formato.hpp"
 #include "core/index/cache/Sello.hpp"
 #include "core/processes/EjecutorDeProcesos.hpp"
@@ -49,6 +50,8 @@ protected:
                  fs::copy_options::recursive);
         ::setenv("XDG_CACHE_HOME", base().c_str(), 1);
         cache::CacheDelIndice::olvidarMemoria();
+        // These tests look at the file right after each build.
+        cache::escribirAlMomento(true);
     }
     void TearDown() override { cache::CacheDelIndice::olvidarMemoria(); }
 
@@ -367,8 +370,32 @@ TEST_F(CacheDelIndice, TheCommandLineWithoutTheCacheWritesNothing) {
     const std::string sin = correr({"--no-cache"});
     EXPECT_FALSE(fs::exists(base()));
     EXPECT_EQ(correr({}), sin);
-    EXPECT_TRUE(fs::exists(archivo()));
+    EXPECT_TRUE(fs::exists(archivo())) << "written before the process ended";
+    EXPECT_TRUE(cache::decodificar(leer(archivo())));
     EXPECT_EQ(correr({}), sin);
+}
+
+// A build hands its result over before its file is written; builds asked for
+// before an earlier one's file is written leave the last one's.
+TEST_F(CacheDelIndice, TheFileIsWrittenAfterTheBuild) {
+    cache::escribirAlMomento(false);
+    const auto anadir = [&](int i) {
+        std::ofstream h(estado() / "history.jsonl", std::ios::app);
+        h << R"({"display":"later )" << i << R"(","pastedContents":{},"timestamp":)"
+          << 1700000000000 + i << R"(,"project":"/tmp","sessionId":"s)" << i << R"("})" << '\n';
+    };
+    for (int i = 0; i < 3; ++i) {
+        anadir(i);
+        construir(UsoDeCache::usar);
+    }
+    cache::esperarEscrituras();
+    const std::string escrito = leer(archivo());
+    const auto e = cache::decodificar(escrito);
+    ASSERT_TRUE(e && e->historia);
+    EXPECT_EQ(codificadoDeNuevo(*e), escrito);
+    EXPECT_EQ(desdeElArchivo(), construir(UsoDeCache::ninguno));
+    EXPECT_EQ(std::distance(fs::directory_iterator(directorio()), fs::directory_iterator()), 1)
+        << "no temporary file is left behind";
 }
 
 } // namespace

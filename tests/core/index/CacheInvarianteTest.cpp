@@ -7,6 +7,7 @@
 
 #include "core/index/SessionIndex.hpp"
 #include "core/index/cache/CacheDelIndice.hpp"
+#include "core/index/cache/Escritora.hpp"
 #include "core/platform/Archivos.hpp"
 #include "core/processes/EjecutorDeProcesos.hpp"
 
@@ -109,6 +110,8 @@ public:
     }
 
     std::string listar(bool sinCache, const std::string& palabras = {}) const {
+        // The file as this process's builds left it.
+        cache::esperarEscrituras();
         std::vector<std::string> args{"CLAUDE_CONFIG_DIR=" + raiz().string(),
                                       "XDG_CACHE_HOME=" + (dir_ / "cache"), TESSARY_CLI, "list",
                                       "--json"};

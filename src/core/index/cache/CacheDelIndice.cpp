@@ -3,6 +3,7 @@
 
 #include "core/index/Paralelo.hpp"
 #include "core/index/cache/ArchivoDeCache.hpp"
+#include "core/index/cache/Escritora.hpp"
 #include "core/index/cache/Formato.hpp"
 #include "core/index/cache/Sello.hpp"
 #include "core/platform/Archivos.hpp"
@@ -62,6 +63,7 @@ std::string CacheDelIndice::nombreDeArchivo(std::string_view history,
 }
 
 void CacheDelIndice::olvidarMemoria() {
+    esperarEscrituras();
     std::lock_guard g(cerrojo());
     memoria().clear();
 }
@@ -244,13 +246,12 @@ void CacheDelIndice::guardar(ResultadoDeEscaneo& escaneo) {
     const bool cambio = !previo_ || *previo_ != nuevo_;
     if (!cambio) {
         nuevo_.codificacion = previo_->codificacion;
-    } else if (directorio_) {
-        // What did not change since the file was read or written is copied from it.
-        std::shared_ptr<const Codificacion> codificacion;
-        escribirArchivo(*directorio_, nombre_, codificar(nuevo_, previo_.get(), &codificacion));
-        nuevo_.codificacion = std::move(codificacion);
     }
     auto estado = std::make_shared<const EstadoDelIndice>(std::move(nuevo_));
+    if (cambio && directorio_) {
+        // Encoded and written while the build hands its result over.
+        escribirDespues(*directorio_, nombre_, estado, previo_);
+    }
     std::shared_ptr<const EstadoDelIndice> anterior;
     {
         std::lock_guard g(cerrojo());
