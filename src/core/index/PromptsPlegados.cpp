@@ -466,12 +466,12 @@ PromptsDelIndice PromptsCrudos::plegarPara(const std::vector<std::string_view>& 
                                            std::string history, unsigned hilos) const {
     PromptsDelIndice r;
     r.history = std::move(history);
-    if (guardados_) {
-        r.guardados = guardados_;
+    if (const auto& guardados = guardados_) {
+        r.guardados = guardados;
         std::string id;
         for (const std::string_view v : sessionIds) {
             id.assign(v);
-            if (const auto it = guardados_->porSesion.find(id); it != guardados_->porSesion.end()) {
+            if (const auto it = guardados->porSesion.find(id); it != guardados->porSesion.end()) {
                 r.listadas.push_back(&*it);
             }
         }

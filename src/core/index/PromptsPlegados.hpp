@@ -148,7 +148,6 @@ public:
 
     // Prompts folded already (by the index cache), handed out as they are.
     static PromptsCrudos desde(std::shared_ptr<const PromptsGuardados> guardados);
-
     bool vacio() const { return porSesion_.empty() && !guardados_; }
 
     // One query's words among the prompts of many sessions, found without

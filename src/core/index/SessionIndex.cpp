@@ -284,14 +284,16 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
     // The errors are gathered afterwards, in the sources' order.
     const unsigned cpus = detalle::hilosDisponibles();
     std::optional<std::expected<HistoryResult, IndexError>> h;
-    PromptsCrudos crudos;
+    std::shared_ptr<const PromptsCrudos> crudos;
     std::exception_ptr fallo;
     const auto leerHistory = [&] {
         try {
             if (cache) {
                 h = cache->cargarHistory(conPrompts ? &crudos : nullptr);
             } else if (conPrompts) {
-                h = HistoryStore::cargar(history, 0, HistoryStore::trozoBytes, &crudos);
+                PromptsCrudos leidos;
+                h = HistoryStore::cargar(history, 0, HistoryStore::trozoBytes, &leidos);
+                crudos = std::make_shared<const PromptsCrudos>(std::move(leidos));
             } else {
                 h = HistoryStore::cargar(history);
             }
@@ -394,7 +396,7 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
     IndexResult r = armar(std::true_type{}, escaneo, vivas);
     if (conPrompts) {
         r.prompts.history = history;
-        r.promptsPorPlegar = std::make_shared<const PromptsCrudos>(std::move(crudos));
+        r.promptsPorPlegar = crudos ? std::move(crudos) : std::make_shared<const PromptsCrudos>();
     }
     return r;
 }

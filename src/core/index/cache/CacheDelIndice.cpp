@@ -121,7 +121,8 @@ void CacheDelIndice::completarPrevio() {
     }
 }
 
-std::expected<HistoryResult, IndexError> CacheDelIndice::cargarHistory(PromptsCrudos* prompts) {
+std::expected<HistoryResult, IndexError>
+CacheDelIndice::cargarHistory(std::shared_ptr<const PromptsCrudos>* prompts) {
     completarPrevio();
     const EstadoDeHistory* antes = previo_ ? previo_->historia.get() : nullptr;
     const bool turca = texto::Plegador::reglaTurcaDelEntorno();
@@ -152,7 +153,8 @@ std::expected<HistoryResult, IndexError> CacheDelIndice::cargarHistory(PromptsCr
                 selloDeHistory(fd->get(), antes->plegado.hasta) == antes->sello) {
                 nuevo_.historia = previo_->historia;
                 if (prompts != nullptr) {
-                    *prompts = PromptsCrudos::desde(susPrompts);
+                    *prompts =
+                        std::make_shared<const PromptsCrudos>(PromptsCrudos::desde(susPrompts));
                 }
                 return HistoryStore::resultadoDe(antes->plegado, nuevo_.history);
             }
@@ -189,27 +191,47 @@ std::expected<HistoryResult, IndexError> CacheDelIndice::cargarHistory(PromptsCr
     auto r = HistoryStore::continuar(nuevo_.history, antes != nullptr ? &antes->plegado : nullptr,
                                      vigente, sellar, l, guardarPrompts ? &cola : nullptr);
     nuevo_.historia.reset();
-    std::shared_ptr<const PromptsGuardados> guardados;
+    PromptsDelEstado nuevos;
     if (r && guardarPrompts && (prompts != nullptr || l.inicio > 0)) {
         const unsigned hilos = detalle::hilosDisponibles();
-        PromptsGuardados base;
-        base.reglaTurca = turca;
-        const PromptsGuardados& desde = l.inicio > 0 ? *susPrompts : base;
-        guardados = std::make_shared<const PromptsGuardados>(desde.con(l.prompts, hilos));
-        if (prompts != nullptr) {
-            *prompts = PromptsCrudos::desde(cola.vacio() ? guardados
-                                                         : std::make_shared<const PromptsGuardados>(
-                                                               guardados->con(cola, hilos)));
-        }
-        if (l.plegado.hasta == 0) {
-            guardados = std::make_shared<const PromptsGuardados>(std::move(base));
+        if (l.inicio == 0 && prompts != nullptr && l.plegado.hasta > 0 && cola.vacio() &&
+            directorio_) {
+            // Read from its start (the first build, a history replaced): folding
+            // every prompt takes longer than reading them. They are handed
+            // over as read, as without the cache, and folded for it when
+            // first needed (by its writer, soon, or the next build), so that
+            // the list does not wait for that. Without a file to write they
+            // are folded now: nothing would, and the prompts as read would
+            // be held until the next build.
+            auto crudos = std::make_shared<const PromptsCrudos>(std::move(l.prompts));
+            *prompts = crudos;
+            nuevos = PromptsDelEstado::diferidos(turca, [crudos, turca, hilos] {
+                PromptsGuardados base;
+                base.reglaTurca = turca;
+                return std::make_shared<const PromptsGuardados>(base.con(*crudos, hilos));
+            });
+        } else {
+            PromptsGuardados base;
+            base.reglaTurca = turca;
+            const PromptsGuardados& desde = l.inicio > 0 ? *susPrompts : base;
+            auto guardados = std::make_shared<const PromptsGuardados>(desde.con(l.prompts, hilos));
+            if (prompts != nullptr) {
+                *prompts = std::make_shared<const PromptsCrudos>(PromptsCrudos::desde(
+                    cola.vacio()
+                        ? guardados
+                        : std::make_shared<const PromptsGuardados>(guardados->con(cola, hilos))));
+            }
+            if (l.plegado.hasta == 0) {
+                guardados = std::make_shared<const PromptsGuardados>(std::move(base));
+            }
+            nuevos = std::move(guardados);
         }
     }
     if (r && sello) {
         nuevo_.historia = std::make_shared<const EstadoDeHistory>(EstadoDeHistory{
             l.dispositivo, l.inodo, l.tamano, mtime, *sello,
             mtime > std::chrono::system_clock::now() - TranscriptScanner::margenDeDuda,
-            std::move(l.plegado), std::move(guardados)});
+            std::move(l.plegado), std::move(nuevos)});
     }
     return r;
 }

@@ -33,7 +33,10 @@ public:
     // HistoryStore::cargar, from where the last build stopped when the file
     // only grew since. `prompts`, when given, gets every prompt, as
     // HistoryStore::cargar gives them: those the cache kept are not folded again.
-    std::expected<HistoryResult, IndexError> cargarHistory(PromptsCrudos* prompts = nullptr);
+    // Read from the file's start, they are handed over as read, and folded
+    // for the cache only when first needed.
+    std::expected<HistoryResult, IndexError>
+    cargarHistory(std::shared_ptr<const PromptsCrudos>* prompts = nullptr);
 
     // Keeps what this build learnt of the transcripts (and of the history,
     // through cargarHistory): in memory, and in the file when it changed.

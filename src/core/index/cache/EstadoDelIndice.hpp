@@ -6,6 +6,7 @@
 #include "core/index/TranscriptScanner.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,6 +29,9 @@ class PromptsDelEstado {
 public:
     PromptsDelEstado() = default;
     PromptsDelEstado(std::shared_ptr<const PromptsGuardados> guardados); // NOLINT: implicit
+    // Folded by `plegar` when first needed, on whichever thread asks first.
+    static PromptsDelEstado
+    diferidos(bool reglaTurca, std::function<std::shared_ptr<const PromptsGuardados>()> plegar);
 
     explicit operator bool() const { return datos_ != nullptr; }
     bool reglaTurca() const;
@@ -45,6 +49,8 @@ private:
         std::shared_ptr<const PromptsGuardados> guardados;
         // The section's bytes as last read or written.
         std::shared_ptr<const Seccion> seccion;
+        // What folds them, until it has.
+        std::function<std::shared_ptr<const PromptsGuardados>()> plegar;
     };
     std::shared_ptr<Datos> datos_;
 };

@@ -997,6 +997,16 @@ PromptsDelEstado::PromptsDelEstado(std::shared_ptr<const PromptsGuardados> guard
     }
 }
 
+PromptsDelEstado
+PromptsDelEstado::diferidos(bool reglaTurca,
+                            std::function<std::shared_ptr<const PromptsGuardados>()> plegar) {
+    PromptsDelEstado p;
+    p.datos_ = std::make_shared<Datos>();
+    p.datos_->reglaTurca = reglaTurca;
+    p.datos_->plegar = std::move(plegar);
+    return p;
+}
+
 bool PromptsDelEstado::reglaTurca() const {
     return datos_ && datos_->reglaTurca;
 }
@@ -1010,7 +1020,10 @@ std::shared_ptr<const PromptsGuardados> PromptsDelEstado::guardados() const {
         datos_->decodificado = true;
         if (datos_->seccion) {
             datos_->guardados = decodificarPrompts(*datos_->seccion, datos_->reglaTurca);
+        } else if (datos_->plegar) {
+            datos_->guardados = datos_->plegar();
         }
+        datos_->plegar = nullptr; // and with it the prompts as read
     }
     return datos_->guardados;
 }
