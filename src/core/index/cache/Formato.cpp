@@ -289,8 +289,8 @@ std::shared_ptr<const Seccion> codificarSeccion(std::size_t n, std::uint64_t est
     const unsigned hilos = hilosPara(estimados);
     Contextos contextos(hilos);
     detalle::enParalelo(n, hilos, [&](std::size_t k, unsigned hilo) {
-        thread_local std::string crudos;
-        crudos.clear();
+        // Per frame, not per thread: nothing stays allocated after a write.
+        std::string crudos;
         escribir(k, crudos);
         Hecha& h = hechas[k];
         h.t.crudo = crudos.size();
@@ -376,7 +376,7 @@ bool decodificarSeccion(const Seccion& s, Decodificar&& decodificar) {
         }
         const Trama& t = s.tramas[k];
         const std::string_view c = std::string_view(s.bytes).substr(t.desde, t.largo);
-        thread_local std::string crudos;
+        std::string crudos;
         bool hecho = false;
         try {
             std::size_t r = 0;
