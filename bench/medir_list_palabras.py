@@ -3,8 +3,10 @@
 state: wall time and maximum resident size, medians of interleaved runs, as a
 user runs them, each a process of its own with its output thrown away.
 
-usage: medir_list_palabras.py <path to tessary-cli> --state DIR [--runs N]
-                              [--cpus LIST] [--queries Q1,Q2,...]
+usage: medir_list_palabras.py <tessary-cli> [<another tessary-cli> ...] --state DIR
+                              [--runs N] [--cpus LIST] [--queries Q1,Q2,...]
+Several programs (say, one built before a change and one after) are run in
+turn, run by run, and each gets its own table.
 --state: a Claude Code state (only read), for example the 100k-session one:
     tessary-bench-state --preset tiny --transcripts 100000 --history 300000 \\
         --projects 500 --live 50 --out build/bench-data/s100k
@@ -56,13 +58,15 @@ def carga():
 
 def main():
     args = sys.argv[1:]
-    if not args or args[0].startswith("-") or "--state" not in args:
+    programas = []
+    while args and not args[0].startswith("-"):
+        programas.append(os.path.abspath(args.pop(0)))
+    if not programas or "--state" not in args:
         sys.exit(__doc__)
-    cli = os.path.abspath(args[0])
     opciones = {"--runs": "5", "--cpus": "", "--queries": "señal,fix the,zzzqqq"}
-    i = 1
+    i = 0
     while i < len(args):
-        if args[i] in opciones or args[i] == "--state":
+        if (args[i] in opciones or args[i] == "--state") and i + 1 < len(args):
             opciones[args[i]] = args[i + 1]
             i += 2
         else:
@@ -77,41 +81,48 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         home = os.path.join(tmp, "home")
         os.makedirs(os.path.join(home, ".config"))
-        base = dict(os.environ, HOME=home, CLAUDE_CONFIG_DIR=estado, XDG_CONFIG_HOME=os.path.join(home, ".config"))
-        conPrompts = dict(base, XDG_CACHE_HOME=os.path.join(tmp, "cache-words"))
-        soloList = dict(base, XDG_CACHE_HOME=os.path.join(tmp, "cache-plain"))
-        # What is timed: (label, arguments, environment).
-        casos = [("list", ["--no-cache"], base)]
-        casos += [(q, ["--no-cache"] + q.split(), base) for q in consultas]
-        casos += [("list, cache", [], conPrompts)]
-        casos += [(q + ", cache", q.split(), conPrompts) for q in consultas]
-        casos += [("list, cache of plain lists", [], soloList)]
-        # The caches warmed, unmeasured: one by a search, one by a plain list.
-        correr(cli, consultas[0].split() if consultas else [], conPrompts, cpus)
-        correr(cli, [], soloList, cpus)
+        base = dict(os.environ, HOME=home, CLAUDE_CONFIG_DIR=estado,
+                    XDG_CONFIG_HOME=os.path.join(home, ".config"))
+        # What is timed, per program: (label, arguments, environment, reference).
+        casos = {}
+        for n, cli in enumerate(programas):
+            conPrompts = dict(base, XDG_CACHE_HOME=os.path.join(tmp, "cache-words-%d" % n))
+            soloList = dict(base, XDG_CACHE_HOME=os.path.join(tmp, "cache-plain-%d" % n))
+            c = [("list", ["--no-cache"], base, "list")]
+            c += [(q, ["--no-cache"] + q.split(), base, "list") for q in consultas]
+            c += [("list, cache", [], conPrompts, "list, cache")]
+            c += [(q + ", cache", q.split(), conPrompts, "list, cache") for q in consultas]
+            c += [("list, cache of plain lists", [], soloList, "list, cache")]
+            casos[cli] = c
+            # The caches warmed, unmeasured: one by a search, one by a plain list.
+            correr(cli, consultas[0].split() if consultas else [], conPrompts, cpus)
+            correr(cli, [], soloList, cpus)
         print("state %s, %s, %d interleaved runs, load before %s"
               % (estado, "CPUs " + cpus if cpus else "all CPUs", corridas, carga()))
-        for etiqueta, argumentos, entorno in casos:
-            if argumentos and argumentos != ["--no-cache"]:
-                halladas, porPrompt = sesiones(cli, argumentos, entorno)
-                print("  %-28s finds %d sessions, %d through an older prompt"
-                      % (etiqueta, halladas, porPrompt))
-        tiempos = {c[0]: [] for c in casos}
-        memoria = {c[0]: [] for c in casos}
+        for cli in programas:
+            for etiqueta, argumentos, entorno, _ in casos[cli]:
+                if argumentos and argumentos != ["--no-cache"]:
+                    halladas, porPrompt = sesiones(cli, argumentos, entorno)
+                    print("  %-28s finds %d sessions, %d through an older prompt (%s)"
+                          % (etiqueta, halladas, porPrompt, cli))
+        tiempos = {(cli, c[0]): [] for cli in programas for c in casos[cli]}
+        memoria = {(cli, c[0]): [] for cli in programas for c in casos[cli]}
         for _ in range(corridas):
-            for etiqueta, argumentos, entorno in casos:
-                s, mb, _ = correr(cli, argumentos, entorno, cpus)
-                tiempos[etiqueta].append(s)
-                memoria[etiqueta].append(mb)
-        print("load after %s\n" % carga())
-        print("%-30s %9s %9s %10s %9s" % ("", "median s", "× list", "max RSS MB", "× list"))
-        for etiqueta, _, entorno in casos:
-            referencia = "list" if entorno is base else "list, cache"
-            t = statistics.median(tiempos[etiqueta])
-            m = statistics.median(memoria[etiqueta])
-            print("%-30s %9.3f %9.2f %10.0f %9.2f"
-                  % (etiqueta, t, t / statistics.median(tiempos[referencia]), m,
-                     m / statistics.median(memoria[referencia])))
+            for cli in programas:
+                for etiqueta, argumentos, entorno, _ in casos[cli]:
+                    s, mb, _ = correr(cli, argumentos, entorno, cpus)
+                    tiempos[(cli, etiqueta)].append(s)
+                    memoria[(cli, etiqueta)].append(mb)
+        print("load after %s" % carga())
+        for cli in programas:
+            print("\n%s\n%-30s %9s %9s %10s %9s"
+                  % (cli, "", "median s", "× list", "max RSS MB", "× list"))
+            for etiqueta, _, _, referencia in casos[cli]:
+                t = statistics.median(tiempos[(cli, etiqueta)])
+                m = statistics.median(memoria[(cli, etiqueta)])
+                print("%-30s %9.3f %9.2f %10.0f %9.2f"
+                      % (etiqueta, t, t / statistics.median(tiempos[(cli, referencia)]), m,
+                         m / statistics.median(memoria[(cli, referencia)])))
         print("\n(× list: to `list --json --no-cache` for the --no-cache rows, to `list --json`"
               " with the same cache for the cached rows)")
 

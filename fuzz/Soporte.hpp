@@ -150,24 +150,33 @@ struct ArchivoVirtual {
 // from memory; sequential ones at most `trozo` bytes per call, as a pipe would.
 class SeamEnMemoria {
 public:
-    SeamEnMemoria(const ArchivoVirtual& archivo, std::size_t trozo) {
-        estado() = Estado{&archivo, std::max<std::size_t>(trozo, 1), -1, 0};
+    // `conTamano`: the descriptor opened has the file's size (fstat tells it),
+    // for a reader that plans its reads from the size; its bytes are still
+    // only those read through the seam.
+    SeamEnMemoria(const ArchivoVirtual& archivo, std::size_t trozo, bool conTamano = false) {
+        estado() = Estado{&archivo, std::max<std::size_t>(trozo, 1), -1, conTamano};
         auto l = archivos::llamadasDelSistema();
         l.abrir = [](const char*, int banderas) {
             std::lock_guard g(cerrojo());
             exigir((banderas & O_ACCMODE) == O_RDONLY, "files are opened read-only");
             const int fd = ::memfd_create("archivo", MFD_CLOEXEC);
+            if (estado().conTamano) {
+                exigir(::ftruncate(fd, static_cast<off_t>(estado().archivo->tamano)) == 0,
+                       "the descriptor takes the file's size");
+            }
             estado().fd = fd;
-            estado().posicion = 0;
             return fd;
         };
+        // From the descriptor's own offset, which the reader may move with lseek.
         l.leer = [](int fd, void* destino, std::size_t n) -> ssize_t {
             std::lock_guard g(cerrojo());
             exigir(fd == estado().fd, "reads go to the open file");
-            const std::string b =
-                estado().archivo->leer(estado().posicion, std::min(n, estado().trozo));
+            const off_t posicion = ::lseek(fd, 0, SEEK_CUR);
+            exigir(posicion >= 0, "the open file has an offset");
+            const std::string b = estado().archivo->leer(static_cast<std::uint64_t>(posicion),
+                                                         std::min(n, estado().trozo));
             std::memcpy(destino, b.data(), b.size());
-            estado().posicion += b.size();
+            ::lseek(fd, posicion + static_cast<off_t>(b.size()), SEEK_SET);
             return static_cast<ssize_t>(b.size());
         };
         l.leerEn = [](int fd, void* destino, std::size_t n, off_t pos) -> ssize_t {
@@ -190,7 +199,7 @@ private:
         const ArchivoVirtual* archivo = nullptr;
         std::size_t trozo = 1;
         int fd = -1;
-        std::uint64_t posicion = 0;
+        bool conTamano = false;
     };
     static Estado& estado() {
         static Estado e;

@@ -129,7 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
 
     std::expected<HistoryResult, IndexError> r;
     {
-        fuzz::SeamEnMemoria seam(archivo, lecturaMaxima);
+        // With its size, so that on four threads most runs are read by the
+        // threads that fold them.
+        fuzz::SeamEnMemoria seam(archivo, lecturaMaxima, true);
         r = HistoryStore::cargar(ruta, hilos, trozo);
     }
     fuzz::exigir(r.has_value(), "a readable history always loads");

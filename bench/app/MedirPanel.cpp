@@ -69,6 +69,36 @@ protected:
     }
 };
 
+// When the window's last paint pass (every dirty widget painted, then
+// flushed) ended: the pass is run here, as the window would run it, so that
+// what the event loop does after it is not counted.
+class FinDePasada : public QObject {
+public:
+    explicit FinDePasada(const ContadorDePintadas& campo) : campo_(campo) {}
+    Reloj::time_point fin;
+    Reloj::time_point finConElCampo; // of the last pass that painted the search field
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* e) override {
+        if (e->type() != QEvent::UpdateRequest || dentro_) {
+            return false;
+        }
+        dentro_ = true;
+        const int antes = campo_.pintadas;
+        objeto->event(e);
+        dentro_ = false;
+        fin = Reloj::now();
+        if (campo_.pintadas != antes) {
+            finConElCampo = fin;
+        }
+        return true;
+    }
+
+private:
+    const ContadorDePintadas& campo_;
+    bool dentro_ = false;
+};
+
 // Runs the event loop until the list has painted once more than `antes`.
 void hastaPintar(const ContadorDePintadas& c, int antes) {
     const auto limite = Reloj::now() + std::chrono::seconds(10);
@@ -125,11 +155,17 @@ int principal(int argc, char** argv) {
     // The offscreen platform's notes (it cannot raise windows) are not figures.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QApplication aplicacion(argc, argv);
-    const IndexResult resultado =
-        estadoDir.empty()
-            ? sesiones(cuantas)
-            : SessionIndex::construir(estadoDir + "/history.jsonl", estadoDir + "/projects",
-                                      estadoDir + "/sessions", estadoDir);
+    const IndexResult resultado = [&] {
+        if (estadoDir.empty()) {
+            return sesiones(cuantas);
+        }
+        // As the application's refresh: every prompt kept, then made searchable.
+        IndexResult r = SessionIndex::construir(
+            estadoDir + "/history.jsonl", estadoDir + "/projects", estadoDir + "/sessions",
+            estadoDir, UsoDeCache::ninguno, [](IndexResult) {}, true);
+        SessionIndex::plegarPrompts(r);
+        return r;
+    }();
     cuantas = resultado.sesiones.size();
 
     app::PreferenciaDeIdioma idioma(std::make_shared<PreferenciasEnMemoria>());
@@ -145,7 +181,8 @@ int principal(int argc, char** argv) {
     // The field repaints on every keystroke, also when the list stays the same.
     ContadorDePintadas delCampo;
     panel.campo().installEventFilter(&delCampo);
-
+    FinDePasada pasada(delCampo);
+    panel.installEventFilter(&pasada);
     // Load once, then hide: every showing measured below finds the sessions there.
     panel.show();
     panel.modelo().refrescar();
@@ -184,6 +221,8 @@ int principal(int argc, char** argv) {
                          {"señal", "Übersicht", "déjà año crème", "straße naïve señal"});
     }
     std::vector<double> tecla;
+    // Until the rows' matched prompts, read back off the main thread, are drawn too.
+    std::vector<double> llenas;
     double peor = 0;
     std::string peorConsulta;
     for (int r = 0; r < std::max(1, repeticiones / 4); ++r) {
@@ -199,8 +238,17 @@ int principal(int argc, char** argv) {
                 QCoreApplication::sendEvent(&panel.campo(), &pulsar);
                 QCoreApplication::sendEvent(&panel.campo(), &soltar);
                 hastaPintar(delCampo, antes);
-                const double ms = msDesde(t0);
+                const double ms =
+                    std::chrono::duration<double, std::milli>(pasada.finConElCampo - t0).count();
                 tecla.push_back(ms);
+                const auto limite = Reloj::now() + std::chrono::seconds(10);
+                while (panel.modelo().leyendoPrompts() && Reloj::now() < limite) {
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                }
+                // The rows it drew before their prompts came are drawn again.
+                QCoreApplication::processEvents();
+                llenas.push_back(
+                    std::chrono::duration<double, std::milli>(pasada.fin - t0).count());
                 if (ms > peor) {
                     peor = ms;
                     peorConsulta = consulta;
@@ -218,6 +266,8 @@ int principal(int argc, char** argv) {
     std::printf("  keystroke -> list repainted    median %7.2f ms   max %7.2f ms   (limit 16 ms;"
                 " worst while typing \"%s\")\n",
                 mediana(tecla), peor, peorConsulta.c_str());
+    std::printf("  ... and its prompt lines filled median %7.2f ms   max %7.2f ms\n",
+                mediana(llenas), maximo(llenas));
     return 0;
 }
 

@@ -3,7 +3,6 @@
 #include "app/look/Estilo.hpp"
 #include "app/look/Fuentes.hpp"
 #include "app/look/Mostrable.hpp"
-#include "app/look/TextoLegible.hpp"
 #include "app/panel/ModeloDeLista.hpp"
 #include "core/platform/Hogar.hpp"
 #include "core/text/Presentacion.hpp"
@@ -19,6 +18,12 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace tessary::app {
 
@@ -42,30 +47,119 @@ bool tieneUltimoPrompt(const Session& sesion) {
     return sesion.ultimoPrompt && !sesion.ultimoPrompt->empty();
 }
 
+// Shaping a text costs far more than drawing it (a colour emoji's glyph is
+// decoded again for its width every time), and every keystroke repaints the
+// same rows with other words emphasised: what a row's texts become on screen
+// is kept for the texts drawn lately, by text, font and width.
+struct ClaveDeTexto {
+    QString texto;
+    int fuente = 0; // which of FuentesDeFila, and the device's resolution
+    int ancho = 0;  // in 1/64 pixel; 0 for a text not cut to a width
+    int modo = 0;
+    bool operator==(const ClaveDeTexto&) const = default;
+};
+
+struct HashDeTexto {
+    std::size_t operator()(const ClaveDeTexto& c) const {
+        return qHashMulti(0, c.texto, c.fuente, c.ancho, c.modo);
+    }
+};
+
+// The texts made lately: two generations, the older dropped when the newer is full.
+template <typename V, typename Clave = ClaveDeTexto, typename Hash = HashDeTexto>
+class Recientes {
+public:
+    template <typename Hacer>
+    V obtener(Clave clave, Hacer hacer) {
+        if (const auto it = nuevos_.find(clave); it != nuevos_.end()) {
+            return it->second;
+        }
+        V valor;
+        if (const auto it = viejos_.find(clave); it != viejos_.end()) {
+            valor = std::move(it->second);
+            viejos_.erase(it);
+        } else {
+            valor = hacer();
+        }
+        if (nuevos_.size() >= tope) {
+            viejos_ = std::move(nuevos_);
+            nuevos_.clear();
+        }
+        nuevos_.emplace(std::move(clave), valor);
+        return valor;
+    }
+
+private:
+    // A panel shows about ten rows of five texts; scrolling back finds these.
+    static constexpr std::size_t tope = 384;
+    std::unordered_map<Clave, V, Hash> nuevos_;
+    std::unordered_map<Clave, V, Hash> viejos_;
+};
+
+int anchoEnClave(qreal ancho) {
+    return int(std::lround(ancho * 64));
+}
+
+// Only what may fit on the prompt's lines is shaped, as a prompt can run to
+// thousands of characters: this many never fit on a line of the panel, unless
+// most are marks of no width (then the whole text is measured).
+constexpr qsizetype largoVisible = 512;
+
+QString inicioVisible(const QString& texto) {
+    if (texto.size() <= largoVisible) {
+        return texto;
+    }
+    qsizetype n = largoVisible;
+    if (texto[n - 1].isHighSurrogate()) {
+        --n;
+    }
+    return texto.left(n);
+}
+
+// `texto` cut at its end to `ancho`, as QFontMetricsF::elidedText cuts it.
+QString cortadoAlFinal(const QString& texto, const QFont& fuente, qreal ancho) {
+    const QFontMetricsF medidas(fuente);
+    const QString inicio = inicioVisible(texto);
+    if (inicio.size() < texto.size()) {
+        const QString cortado = medidas.elidedText(inicio, Qt::ElideRight, ancho);
+        // Cut well before the end of what was measured: the same as the whole text gives.
+        if (cortado != inicio && cortado.size() <= largoVisible / 2) {
+            return cortado;
+        }
+    }
+    return medidas.elidedText(texto, Qt::ElideRight, ancho);
+}
+
 // The prompt on at most two lines of `ancho` (one when `unaSola`), the last cut at its end.
-QStringList lineasDelPrompt(const QString& texto, const QFont& fuente, qreal ancho,
-                            bool unaSola = false) {
+QStringList hacerLineasDelPrompt(const QString& texto, const QFont& fuente, qreal ancho,
+                                 bool unaSola) {
     if (texto.isEmpty() || ancho <= 0) {
         return {QString()};
     }
     if (unaSola) {
-        return {QFontMetricsF(fuente).elidedText(texto, Qt::ElideRight, ancho)};
+        return {cortadoAlFinal(texto, fuente, ancho)};
     }
-    QTextLayout layout(texto, fuente);
-    QTextOption opcion;
-    opcion.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(opcion);
-    layout.beginLayout();
-    QTextLine primera = layout.createLine();
-    primera.setLineWidth(ancho);
-    const int corte = primera.textStart() + primera.textLength();
-    layout.endLayout();
+    const auto primeraLinea = [&](const QString& t) {
+        QTextLayout layout(t, fuente);
+        QTextOption opcion;
+        opcion.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(opcion);
+        layout.beginLayout();
+        QTextLine primera = layout.createLine();
+        primera.setLineWidth(ancho);
+        const int corte = primera.textStart() + primera.textLength();
+        layout.endLayout();
+        return corte;
+    };
+    int corte = primeraLinea(inicioVisible(texto));
+    if (texto.size() > largoVisible && corte > largoVisible / 2) {
+        corte = primeraLinea(texto);
+    }
     if (corte >= texto.size()) {
         return {texto};
     }
     const QString resto = texto.mid(corte);
-    return {texto.left(corte).trimmed(),
-            QFontMetricsF(fuente).elidedText(resto, Qt::ElideRight, ancho)};
+    return {texto.left(corte).trimmed(), cortadoAlFinal(resto, fuente, ancho)};
 }
 
 struct Medidas {
@@ -134,6 +228,13 @@ void pintarPunto(QPainter& p, const QRectF& r, LiveState estado) {
 
 } // namespace
 
+QStringList lineasDelPrompt(const QString& texto, qreal ancho, bool unaSola) {
+    static Recientes<QStringList> hechas;
+    return hechas.obtener({texto, 0, anchoEnClave(ancho), unaSola ? 1 : 2}, [&] {
+        return hacerLineasDelPrompt(texto, FuentesDeFila::las().prompt, ancho, unaSola);
+    });
+}
+
 const FuentesDeFila& FuentesDeFila::las() {
     static const FuentesDeFila f{fuenteDelSistema(14, QFont::Medium), fuenteFija(11.5),
                                  fuenteFija(11), fuenteFija(11.5)};
@@ -163,8 +264,7 @@ DisposicionDeFila disponerFila(const Session& sesion, bool seleccionada, qreal a
         const QString texto = resalte.porPromptAnterior
                                   ? lineaCoincidente(resalte)
                                   : mostrable(texto::unaLinea(*sesion.ultimoPrompt));
-        const auto lineas =
-            lineasDelPrompt(texto, FuentesDeFila::las().prompt, anchoPrompt, !seleccionada);
+        const auto lineas = lineasDelPrompt(texto, anchoPrompt, !seleccionada);
         const qreal alto = lineas.size() * m.prompt + (lineas.size() - 1) * interlineadoDelPrompt;
         d.flecha = QRectF(margenLateral + sangriaDelPrompt, y, m.flecha, m.prompt);
         d.prompt = QRectF(xPrompt, y, anchoPrompt, alto);
@@ -174,7 +274,11 @@ DisposicionDeFila disponerFila(const Session& sesion, bool seleccionada, qreal a
     return d;
 }
 
-QString lineaCoincidente(const ResalteDeFila& resalte, int* intro) {
+namespace {
+
+// The prompt as its line shows it: on one line, from a little before its
+// first match when that lies far in.
+QString desdeLaCoincidencia(const ResalteDeFila& resalte) {
     QString prompt = resalte.prompt ? mostrable(texto::unaLinea(*resalte.prompt)) : QString();
     // A match far into a long prompt would be cut off: the line starts a few
     // words before it.
@@ -194,6 +298,33 @@ QString lineaCoincidente(const ResalteDeFila& resalte, int* intro) {
             }
         }
     }
+    return prompt;
+}
+
+// Each piece with its length before it: no two prompts and words give the same key.
+void anadirConLargo(std::string& clave, std::string_view pieza) {
+    clave += std::to_string(pieza.size());
+    clave += ':';
+    clave += pieza;
+}
+
+} // namespace
+
+QString lineaCoincidente(const ResalteDeFila& resalte, int* intro) {
+    // The row's height, its layout and its paint ask for it with the same
+    // words, and folding a long prompt is not free: made once.
+    static Recientes<QString, std::string, std::hash<std::string>> hechas;
+    std::string clave = resalte.prompt ? "p" : "-";
+    anadirConLargo(clave, resalte.prompt.value_or(""));
+    if (resalte.palabras != nullptr) {
+        for (const std::string& p : *resalte.palabras) {
+            anadirConLargo(clave, p);
+        }
+    } else {
+        clave += '-';
+    }
+    const QString prompt =
+        hechas.obtener(std::move(clave), [&] { return desdeLaCoincidencia(resalte); });
     const QString inicio =
         resalte.introduccion.isEmpty() ? QString() : resalte.introduccion + QLatin1Char(' ');
     if (intro != nullptr) {
@@ -204,10 +335,42 @@ QString lineaCoincidente(const ResalteDeFila& resalte, int* intro) {
 
 namespace {
 
-// Draws one line of text as pintarTextoLegible does, with the query's words in
+// Which of the row's fonts a kept text was made in.
+enum class Fuente { titulo = 1, ruta, prompt, lateral };
+
+// `texto` cut to `ancho` as the painter's font measures it on its device.
+QString recortado(QPainter& p, Fuente fuente, const QString& texto, Qt::TextElideMode modo,
+                  int ancho) {
+    static Recientes<QString> hechos;
+    const int resolucion = p.device() != nullptr ? p.device()->logicalDpiY() : 0;
+    return hechos.obtener({texto, int(fuente) + 16 * resolucion, ancho, int(modo)},
+                          [&] { return p.fontMetrics().elidedText(texto, modo, ancho); });
+}
+
+// `texto` laid out on one line in the painter's font, at y = 0.
+std::shared_ptr<const QTextLayout> enUnaLinea(QPainter& p, Fuente fuente, const QString& texto) {
+    static Recientes<std::shared_ptr<const QTextLayout>> hechas;
+    return hechas.obtener({texto, int(fuente), 0, 0}, [&] {
+        auto layout = std::make_shared<QTextLayout>(texto, p.font());
+        QTextOption opcion;
+        opcion.setWrapMode(QTextOption::NoWrap);
+        layout->setTextOption(opcion);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        QTextLine linea = layout->createLine();
+        if (linea.isValid()) {
+            linea.setPosition(QPointF(0, 0));
+        }
+        layout->endLayout();
+        return std::shared_ptr<const QTextLayout>(std::move(layout));
+    });
+}
+
+// Draws one line of text as pintarTextoLegible (app/look) does, with the query's words in
 // the accent colour and its first `tenues` characters in the faint one.
-void pintarResaltado(QPainter& p, const QRectF& r, const QString& texto, const QColor& color,
-                     const std::vector<std::string>* palabras, int tenues = 0) {
+void pintarResaltado(QPainter& p, Fuente fuente, const QRectF& r, const QString& texto,
+                     const QColor& color, const std::vector<std::string>* palabras, int tenues = 0,
+                     bool aLaDerecha = false) {
     QList<QTextLayout::FormatRange> formatos;
     if (tenues > 0) {
         QTextLayout::FormatRange f;
@@ -232,31 +395,42 @@ void pintarResaltado(QPainter& p, const QRectF& r, const QString& texto, const Q
             formatos << f;
         }
     }
-    const int izquierda = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
-    if (formatos.isEmpty()) {
-        pintarTextoLegible(p, r, izquierda, texto, color);
+    const auto layout = enUnaLinea(p, fuente, texto);
+    if (layout->lineCount() == 0) {
         return;
     }
-    QTextLayout layout(texto, p.font());
-    QTextOption opcion;
-    opcion.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(opcion);
-    layout.beginLayout();
-    QTextLine linea = layout.createLine();
-    if (!linea.isValid()) {
-        layout.endLayout();
-        return;
-    }
-    linea.setPosition(QPointF(0, 0));
-    layout.endLayout();
-    const QPointF origen(r.left(), r.top() + (r.height() - linea.height()) / 2);
+    const QTextLine linea = layout->lineAt(0);
     QColor sombra = Estilo::sombraLegible();
     sombra.setAlphaF(sombra.alphaF() * 0.5f);
+    if (formatos.isEmpty()) {
+        // Where and as QPainter::drawText puts it (pintarTextoLegible): centred
+        // by its unrounded height, clipped to its rectangle only when it is larger.
+        const qreal alto = linea.ascent() + linea.descent();
+        const QPointF origen(aLaDerecha ? r.right() - linea.naturalTextWidth() : r.left(),
+                             r.top() + (r.height() - alto) / 2);
+        const bool recortar = linea.naturalTextWidth() > r.width() || alto > r.height();
+        const auto dibujar = [&](const QPointF& desplazamiento, const QColor& c) {
+            if (recortar) {
+                p.save();
+                p.setClipRect(r.translated(desplazamiento), Qt::IntersectClip);
+            }
+            p.setPen(c);
+            layout->draw(&p, origen + desplazamiento);
+            if (recortar) {
+                p.restore();
+            }
+        };
+        dibujar(Estilo::desplazamientoDeSombra, sombra);
+        dibujar(Estilo::desplazamientoDeSombra * 2.0, sombra);
+        dibujar({}, color);
+        return;
+    }
+    const QPointF origen(r.left(), r.top() + (r.height() - linea.height()) / 2);
     p.setPen(sombra);
-    layout.draw(&p, origen + Estilo::desplazamientoDeSombra);
-    layout.draw(&p, origen + Estilo::desplazamientoDeSombra * 2.0);
+    layout->draw(&p, origen + Estilo::desplazamientoDeSombra);
+    layout->draw(&p, origen + Estilo::desplazamientoDeSombra * 2.0);
     p.setPen(color);
-    layout.draw(&p, origen, formatos);
+    layout->draw(&p, origen, formatos);
 }
 
 } // namespace
@@ -286,8 +460,19 @@ void PintorDeFila::paint(QPainter* painter, const QStyleOptionViewItem& opcion,
         return;
     }
     const bool seleccionada = lista_.filaSeleccionada() == indice.row();
-    pintar(*painter, QRectF(opcion.rect), lista_.sesion(indice.row()), seleccionada,
-           lista_.modelo().idioma().textos(), resalteDe(indice.row()));
+    const ResalteDeFila resalte = resalteDe(indice.row());
+    QRectF rect(opcion.rect);
+    // The room the rows were laid out for: a prompt read since may make the
+    // selected row taller than that until it is laid out again.
+    const auto* vista = qobject_cast<const QAbstractItemView*>(opcion.widget);
+    if (seleccionada && vista != nullptr && indice.row() + 1 < lista_.rowCount()) {
+        const int siguiente = vista->visualRect(lista_.index(indice.row() + 1)).top();
+        if (siguiente > rect.top() && siguiente < rect.top() + rect.height()) {
+            rect.setHeight(siguiente - rect.top());
+        }
+    }
+    pintar(*painter, rect, lista_.sesion(indice.row()), seleccionada,
+           lista_.modelo().idioma().textos(), resalte);
 }
 
 ResalteDeFila PintorDeFila::resalteDe(int fila) const {
@@ -304,6 +489,9 @@ ResalteDeFila PintorDeFila::resalteDe(int fila) const {
 void PintorDeFila::pintar(QPainter& p, const QRectF& rect, const Session& sesion, bool seleccionada,
                           const Textos& t, const ResalteDeFila& resalte) const {
     const DisposicionDeFila d = disponerFila(sesion, seleccionada, rect.width(), resalte);
+    // A prompt read after the row was laid out may want a second line the row
+    // has not grown to yet: one line until it is laid out again.
+    const bool unaSola = !seleccionada || d.alto > rect.height() + 0.5;
     const FuentesDeFila& f = FuentesDeFila::las();
     p.save();
     // Nothing a row draws (a glyph's marks reach far above its line) lands on another row.
@@ -318,40 +506,40 @@ void PintorDeFila::pintar(QPainter& p, const QRectF& rect, const Session& sesion
     }
     pintarPunto(p, d.punto, sesion.liveState);
 
-    const int izquierda = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
-    const int derecha = Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine;
     p.setFont(f.titulo);
     pintarResaltado(
-        p, d.titulo,
-        p.fontMetrics().elidedText(tituloMostrado(sesion), Qt::ElideRight, int(d.titulo.width())),
+        p, Fuente::titulo, d.titulo,
+        recortado(p, Fuente::titulo, tituloMostrado(sesion), Qt::ElideRight, int(d.titulo.width())),
         Estilo::textoAlto(), resalte.palabras);
     p.setFont(f.ruta);
-    pintarResaltado(p, d.ruta,
-                    p.fontMetrics().elidedText(lineaDeRuta(sesion, t, home_), Qt::ElideMiddle,
-                                               int(d.ruta.width())),
+    pintarResaltado(p, Fuente::ruta, d.ruta,
+                    recortado(p, Fuente::ruta, lineaDeRuta(sesion, t, home_), Qt::ElideMiddle,
+                              int(d.ruta.width())),
                     Estilo::texto(), resalte.palabras);
     p.setFont(f.lateral);
     const auto ahora = lista_.ahora();
-    pintarTextoLegible(p, d.tiempo, derecha,
-                       mostrable(texto::relativo(sesion.ultimaActividad, ahora, t.ahora)),
-                       Estilo::texto());
+    pintarResaltado(p, Fuente::lateral, d.tiempo,
+                    mostrable(texto::relativo(sesion.ultimaActividad, ahora, t.ahora)),
+                    Estilo::texto(), nullptr, 0, true);
     if (!d.conteo.isEmpty()) {
-        pintarTextoLegible(p, d.conteo, derecha, conteoDePrompts(sesion, t), Estilo::textoTenue());
+        pintarResaltado(p, Fuente::lateral, d.conteo, conteoDePrompts(sesion, t),
+                        Estilo::textoTenue(), nullptr, 0, true);
     }
     if (!d.prompt.isEmpty() || !d.flecha.isEmpty()) {
         p.setFont(f.prompt);
-        pintarTextoLegible(p, d.flecha, izquierda, flechaDelPrompt, Estilo::acento());
+        pintarResaltado(p, Fuente::prompt, d.flecha, flechaDelPrompt, Estilo::acento(), nullptr);
         int intro = 0;
         const QString texto = resalte.porPromptAnterior
                                   ? lineaCoincidente(resalte, &intro)
                                   : mostrable(texto::unaLinea(*sesion.ultimoPrompt));
-        const auto lineas = lineasDelPrompt(texto, f.prompt, d.prompt.width(), !seleccionada);
+        const auto lineas = lineasDelPrompt(texto, d.prompt.width(), unaSola);
         const qreal altoLinea = medidas().prompt;
         for (int i = 0; i < lineas.size(); ++i) {
             const QRectF r(d.prompt.left(),
                            d.prompt.top() + i * (altoLinea + interlineadoDelPrompt),
                            d.prompt.width(), altoLinea);
-            pintarResaltado(p, r, lineas[i], Estilo::texto(), resalte.palabras, i == 0 ? intro : 0);
+            pintarResaltado(p, Fuente::prompt, r, lineas[i], Estilo::texto(), resalte.palabras,
+                            i == 0 ? intro : 0);
         }
     }
     if (seleccionada) {

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QStyledItemDelegate>
 
 #include <optional>
@@ -54,6 +55,9 @@ struct ResalteDeFila {
 // line, or on two when selected.
 DisposicionDeFila disponerFila(const Session& sesion, bool seleccionada, qreal ancho,
                                const ResalteDeFila& resalte = {});
+// A prompt line's text as drawn, in the prompt's font: at most two lines of
+// `ancho` (one when `unaSola`), the last cut at its end with "…".
+QStringList lineasDelPrompt(const QString& texto, qreal ancho, bool unaSola);
 // The prompt line's text for a row found through an older prompt: the
 // introduction, then the prompt on one line, from a little before its first
 // match when that lies far in. `intro` gets the introduction's length.

@@ -72,6 +72,13 @@ ListaDeSesiones::ListaDeSesiones(ModeloDeLista& lista, QWidget* parent)
                     centrar(*despues);
                 }
             });
+    // The selected row's height follows the lines of a prompt that came after
+    // it was laid out.
+    connect(&lista_, &ModeloDeLista::promptLlegado, this, [this, delegado](int fila) {
+        if (lista_.filaSeleccionada() == fila) {
+            emit delegado->sizeHintChanged(lista_.index(fila));
+        }
+    });
     sincronizarSeleccion();
 }
 

@@ -58,6 +58,14 @@ ModeloDeLista::ModeloDeLista(ModeloDeVista& modelo, Reloj reloj, QObject* parent
     connect(&modelo_, &ModeloDeVista::estadosVivosCambiados, this, &ModeloDeLista::redibujarTodas);
     connect(&modelo_.idioma(), &PreferenciaDeIdioma::idiomaCambiado, this,
             &ModeloDeLista::redibujarTodas);
+    connect(&modelo_, &ModeloDeVista::promptLeido, this, [this](std::size_t f) {
+        const int fila = int(f);
+        if (fila < rowCount()) {
+            // Its accessible text says the prompt too.
+            emit dataChanged(index(fila), index(fila), {Qt::AccessibleTextRole});
+            emit promptLlegado(fila);
+        }
+    });
     const auto fila = modelo_.filaSeleccionada();
     filaSeleccionada_ = fila ? std::optional<int>(int(*fila)) : std::nullopt;
 }

@@ -37,6 +37,9 @@ signals:
     // The selection moved from one row to another (either may be none), with the
     // same rows listed; after a reset only the reset is signalled.
     void seleccionMovida(std::optional<int> antes, std::optional<int> despues);
+    // The row's matched prompt was read: its accessible text changed
+    // (dataChanged comes first), and the selected row may change its height.
+    void promptLlegado(int fila);
 
 private:
     // "matches in the title, the id; in an earlier prompt: …", or empty without a query.

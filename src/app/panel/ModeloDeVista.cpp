@@ -135,6 +135,19 @@ QThreadPool& deMaquinas() {
     return *pool;
 }
 
+// The thread that reads matched prompts back from the history, at the main
+// thread's priority (a row waits for it): one, as each read is short and a
+// newer query makes the older reads moot.
+QThreadPool& deLecturas() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        qAddPostRoutine([] { deLecturas().waitForDone(); });
+        return p;
+    }();
+    return *pool;
+}
+
 std::vector<std::string> maquinasGuardadas() {
     auto ruta = PreferenciasEnArchivo::rutaPorDefecto();
     if (!ruta) {
@@ -173,7 +186,8 @@ ModeloDeVista::ModeloDeVista(QObject* parent) : ModeloDeVista(EntornoDelPanel{},
 
 ModeloDeVista::ModeloDeVista(EntornoDelPanel entorno, QObject* parent)
     : QObject(parent), entorno_(completar(std::move(entorno))),
-      avances_(std::make_shared<RelevoDeAvances>()) {
+      enCurso_(std::make_shared<LeidosEnCurso>()), avances_(std::make_shared<RelevoDeAvances>()) {
+    enCurso_->lectura = lectura_;
     avances_->alLlegar = [this](std::shared_ptr<Preparado> p) { publicarAvance(std::move(*p)); };
     finDelAviso_ = new QTimer(this);
     finDelAviso_->setSingleShot(true);
@@ -202,7 +216,7 @@ bool ModeloDeVista::esperarTareasDeFondo(std::chrono::milliseconds tope) {
                                                            .count()));
     };
     return deMaquinas().waitForDone(queda()) && fondo().waitForDone(queda()) &&
-           deAperturas().waitForDone(queda());
+           deAperturas().waitForDone(queda()) && deLecturas().waitForDone(queda());
 }
 
 // Properties.
@@ -274,9 +288,22 @@ void ModeloDeVista::setErrorDeTerminal(std::optional<std::string> texto) {
 // The visible list.
 
 void ModeloDeVista::recalcularVisibles(bool nuevoResultado) {
+    const std::vector<std::string> nuevas = palabrasDeConsulta(consulta_);
+    const bool mismoBuscador =
+        !nuevoResultado && buscador_ && buscador_.get() == buscadorDeLosLeidos_;
+    if (mismoBuscador && nuevas == palabras_) {
+        return; // the same words (a space typed): the same rows, found the same way
+    }
+    // Typing on: when every word the rows shown were found by starts a word of
+    // the new query, what it finds is among them.
+    const bool entreLasMostradas =
+        mismoBuscador && std::all_of(palabras_.begin(), palabras_.end(), [&](const std::string& w) {
+            return std::any_of(nuevas.begin(), nuevas.end(),
+                               [&](const std::string& n) { return n.starts_with(w); });
+        });
     Coincidencias c;
     if (buscador_) {
-        c = buscador_->buscar(consulta_);
+        c = buscador_->buscar(consulta_, entreLasMostradas ? &visibles_ : nullptr);
     }
     std::vector<bool> porPrompt(c.posiciones.size(), false);
     for (std::size_t fila = 0, k = 0; k < c.porPromptAnterior.size(); ++fila) {
@@ -285,11 +312,20 @@ void ModeloDeVista::recalcularVisibles(bool nuevoResultado) {
             ++k;
         }
     }
+    if (buscador_.get() != buscadorDeLosLeidos_) {
+        // Positions of another list: nothing read holds for them.
+        buscadorDeLosLeidos_ = buscador_.get();
+        coincidentes_.clear();
+        olvidarLeidos();
+    }
+    if (c.palabras != palabras_) {
+        // What was read for the earlier words stands in until read again.
+        olvidarLeidos();
+    }
     if (!nuevoResultado && c.posiciones == visibles_ && porPrompt == porPrompt_) {
         // The same rows, as tall as before: only what they emphasise may change.
         if (c.palabras != palabras_) {
             palabras_ = std::move(c.palabras);
-            coincidentes_.clear();
             emit palabrasCambiadas();
         }
         return;
@@ -297,26 +333,135 @@ void ModeloDeVista::recalcularVisibles(bool nuevoResultado) {
     visibles_ = std::move(c.posiciones);
     palabras_ = std::move(c.palabras);
     porPrompt_ = std::move(porPrompt);
-    coincidentes_.clear();
     emit visiblesCambiados();
+}
+
+void ModeloDeVista::olvidarLeidos() {
+    ++lectura_;
+    {
+        const std::lock_guard cerrojo(enCurso_->m);
+        enCurso_->lectura = lectura_;
+        enCurso_->textos.clear();
+    }
+    // Kept for the rows drawn lately, not for every session ever drawn.
+    constexpr std::size_t tope = 256;
+    if (coincidentes_.size() > tope) {
+        coincidentes_.clear();
+    }
 }
 
 bool ModeloDeVista::porPromptAnterior(std::size_t fila) const {
     return fila < porPrompt_.size() && porPrompt_[fila];
 }
 
-const std::optional<std::string>& ModeloDeVista::promptCoincidente(std::size_t fila) const {
+const std::optional<std::string>& ModeloDeVista::promptCoincidente(std::size_t fila) {
     static const std::optional<std::string> ninguno;
     if (!porPromptAnterior(fila) || !buscador_) {
         return ninguno;
     }
     const std::size_t posicion = visibles_[fila];
-    auto it = coincidentes_.find(posicion);
-    if (it == coincidentes_.end()) {
-        it = coincidentes_.emplace(posicion, buscador_->promptCoincidente(posicion, palabras_))
-                 .first;
+    PromptLeido& leido = coincidentes_[posicion];
+    if (leido.lectura != lectura_) {
+        leerDesde(fila);
+    } else if (!leido.listo) {
+        tomarLeido(posicion, leido);
     }
-    return it->second;
+    leido.provisional = leido.provisional || !leido.listo;
+    return leido.texto;
+}
+
+bool ModeloDeVista::promptPendiente(std::size_t fila) const {
+    if (!porPromptAnterior(fila) || !buscador_) {
+        return false;
+    }
+    const auto it = coincidentes_.find(visibles_[fila]);
+    return it == coincidentes_.end() || it->second.lectura != lectura_ || !it->second.listo;
+}
+
+bool ModeloDeVista::leyendoPrompts() const {
+    return lotes_ > 0;
+}
+
+void ModeloDeVista::tomarLeido(std::size_t posicion, PromptLeido& leido) {
+    const std::lock_guard cerrojo(enCurso_->m);
+    if (enCurso_->lectura != leido.lectura) {
+        return;
+    }
+    if (const auto it = enCurso_->textos.find(posicion); it != enCurso_->textos.end()) {
+        leido.texto = std::move(it->second);
+        leido.listo = true;
+        enCurso_->textos.erase(it);
+    }
+}
+
+// Lines of the history file, read off the main thread: a keystroke never
+// waits on the disk. This row's and those of the next rows found through an
+// older prompt, so that the rows drawn after it in the same pass find theirs
+// read.
+void ModeloDeVista::leerDesde(std::size_t fila) {
+    constexpr std::size_t porLote = 16;
+    std::vector<std::size_t> posiciones;
+    for (std::size_t f = fila; f < visibles_.size() && posiciones.size() < porLote; ++f) {
+        if (!porPrompt_[f]) {
+            continue;
+        }
+        PromptLeido& leido = coincidentes_[visibles_[f]];
+        if (leido.lectura == lectura_) {
+            continue; // asked for already
+        }
+        leido.lectura = lectura_;
+        leido.listo = false;
+        leido.provisional = false;
+        posiciones.push_back(visibles_[f]);
+    }
+    ++lotes_;
+    const std::uint64_t lectura = lectura_;
+    enSegundoPlano<bool>(
+        this,
+        [buscador = buscador_, posiciones, palabras = palabras_, lectura, enCurso = enCurso_] {
+            const auto vigente = [&] {
+                const std::lock_guard cerrojo(enCurso->m);
+                return enCurso->lectura == lectura;
+            };
+            for (const std::size_t p : posiciones) {
+                if (!vigente()) {
+                    return false; // the words changed before its turn came
+                }
+                auto texto = buscador->promptCoincidente(p, palabras);
+                const std::lock_guard cerrojo(enCurso->m);
+                if (enCurso->lectura == lectura) {
+                    enCurso->textos.insert_or_assign(p, std::move(texto));
+                }
+            }
+            return true;
+        },
+        [this, posiciones, lectura](bool) {
+            --lotes_;
+            if (lectura != lectura_) {
+                return; // asked again for the words of now, when drawn
+            }
+            for (const std::size_t p : posiciones) {
+                const auto it = coincidentes_.find(p);
+                if (it == coincidentes_.end() || it->second.lectura != lectura) {
+                    continue;
+                }
+                PromptLeido& leido = it->second;
+                if (!leido.listo) {
+                    tomarLeido(p, leido);
+                }
+                // Told only for a row drawn, or measured, before it was read.
+                if (!leido.listo || !leido.provisional) {
+                    continue;
+                }
+                leido.provisional = false;
+                // Positions are in list order: the row it is on now.
+                const auto fila = std::lower_bound(visibles_.begin(), visibles_.end(), p);
+                if (fila != visibles_.end() && *fila == p) {
+                    emit promptLeido(std::size_t(fila - visibles_.begin()));
+                }
+            }
+        },
+        deLecturas());
 }
 
 const Session& ModeloDeVista::visible(std::size_t fila) const {

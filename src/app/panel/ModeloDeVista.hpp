@@ -24,6 +24,7 @@ class QTimer;
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -107,9 +108,16 @@ public:
     // Whether the `fila`-th visible session matched only through a prompt older
     // than its last.
     bool porPromptAnterior(std::size_t fila) const;
-    // That prompt, read back from the history once per query and row; none
-    // for other rows, or when the history no longer holds it.
-    const std::optional<std::string>& promptCoincidente(std::size_t fila) const;
+    // That prompt, read back from the history on a worker once per query and
+    // row, the first time it is asked for: while it is read, the one read for
+    // this session under the query's earlier words, if any. None for other
+    // rows, or when the history no longer holds it. promptLeido says when it
+    // came.
+    const std::optional<std::string>& promptCoincidente(std::size_t fila);
+    // Whether that prompt, for the current words, is still being read.
+    bool promptPendiente(std::size_t fila) const;
+    // Whether any row's prompt is being read.
+    bool leyendoPrompts() const;
 
     // Derived values, computed on every read.
     // The selected session if it is visible, else none.
@@ -176,6 +184,8 @@ signals:
     void palabrasCambiadas();
     // Every prompt of the refresh's sessions is searched from now on.
     void promptsListos();
+    // The `fila`-th visible row's matched prompt was read (promptCoincidente).
+    void promptLeido(std::size_t fila);
     // Only live states (and pids) of listed sessions changed: the same rows,
     // drawn anew. resultadoCambiado comes first.
     void estadosVivosCambiados();
@@ -223,7 +233,31 @@ private:
     std::vector<std::size_t> visibles_;
     std::vector<std::string> palabras_;
     std::vector<bool> porPrompt_; // by visible row
-    mutable std::unordered_map<std::size_t, std::optional<std::string>> coincidentes_;
+    // The matched prompts read, by position in resultado_.sesiones; `lectura`
+    // tells which words they were read for (lectura_ counts the changes of
+    // the words and of the searcher).
+    struct PromptLeido {
+        std::optional<std::string> texto;
+        std::uint64_t lectura = 0;
+        bool listo = false;
+        bool provisional = false; // its row was drawn or measured before it was read
+    };
+    std::unordered_map<std::size_t, PromptLeido> coincidentes_;
+    std::uint64_t lectura_ = 1;
+    // What the reader thread has read for the words of now, taken up as rows
+    // are drawn (those drawn after the row that asked find theirs there).
+    struct LeidosEnCurso {
+        std::mutex m;
+        std::uint64_t lectura = 0;
+        std::unordered_map<std::size_t, std::optional<std::string>> textos;
+    };
+    std::shared_ptr<LeidosEnCurso> enCurso_;
+    const BuscadorDeSesiones* buscadorDeLosLeidos_ = nullptr;
+    std::size_t lotes_ = 0; // reads on their way
+    void leerDesde(std::size_t fila);
+    // Moves what the reader read for `posicion` into `leido`, if it has.
+    void tomarLeido(std::size_t posicion, PromptLeido& leido);
+    void olvidarLeidos();
     std::string consulta_;
     std::optional<std::string> seleccion_;
     std::optional<std::string> errorDeApertura_;

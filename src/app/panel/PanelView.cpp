@@ -372,8 +372,20 @@ void PanelView::keyPressEvent(QKeyEvent* evento) {
 }
 
 void PanelView::paintEvent(QPaintEvent*) {
+    // Every keystroke repaints the list over the card: the card is drawn once
+    // per size, scale and corners, and copied.
+    const qreal escala = devicePixelRatioF();
+    if (vidrio_.isNull() || vidrio_.deviceIndependentSize() != QSizeF(size()) ||
+        vidrio_.devicePixelRatio() != escala || esquinasDelVidrio_ != esquinas_) {
+        vidrio_ = QPixmap((QSizeF(size()) * escala).toSize());
+        vidrio_.setDevicePixelRatio(escala);
+        vidrio_.fill(Qt::transparent);
+        QPainter p(&vidrio_);
+        pintarVidrio(p, QRectF(rect()), Vidrio{.esquinas = esquinas_});
+        esquinasDelVidrio_ = esquinas_;
+    }
     QPainter p(this);
-    pintarVidrio(p, QRectF(rect()), Vidrio{.esquinas = esquinas_});
+    p.drawPixmap(QPointF(0, 0), vidrio_);
 }
 
 } // namespace tessary::app

@@ -8,6 +8,7 @@
 #include "app/platform/Reloj.hpp"
 
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QWidget>
 
 #include <memory>
@@ -72,6 +73,8 @@ private:
     std::unique_ptr<ModeloDeVista> modelo_;
     ModeloDeLista* filas_ = nullptr;
     Esquinas esquinas_ = Esquinas::redondeadas;
+    QPixmap vidrio_; // the card, as last drawn
+    Esquinas esquinasDelVidrio_ = Esquinas::redondeadas;
 
     Etiqueta* indicador_ = nullptr;
     QLineEdit* campo_ = nullptr;

@@ -205,7 +205,8 @@ std::vector<std::size_t> BuscadorDeSesiones::filtrar(std::string_view consulta) 
     return buscar(consulta).posiciones;
 }
 
-Coincidencias BuscadorDeSesiones::buscar(std::string_view consulta) const {
+Coincidencias BuscadorDeSesiones::buscar(std::string_view consulta,
+                                         const std::vector<std::size_t>* entre) const {
     Coincidencias r;
     r.palabras = palabrasDeConsulta(consulta);
     if (r.palabras.empty()) {
@@ -223,13 +224,17 @@ Coincidencias BuscadorDeSesiones::buscar(std::string_view consulta) const {
         [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     // Its own texts are sought all at once; a session's prompts (held once,
     // by the index) one session at a time, where its own texts lack it.
+    std::vector<std::size_t> candidatas;
+    if (entre != nullptr) {
+        candidatas = *entre;
+    }
     const detalle::Aguja primera{palabras[0]};
-    std::vector<char> enPropios(finales_.size(), 0);
+    std::vector<char> enPropios(entre != nullptr ? 0 : finales_.size(), 0);
     const char* base = todos_.data();
     const char* fin = base + todos_.size();
     const char* p = base;
     std::size_t i = 0;
-    while (p < fin) {
+    while (entre == nullptr && p < fin) {
         const char* hallada = detalle::buscarAguja(p, fin, primera);
         if (hallada == nullptr) {
             break;
@@ -242,8 +247,7 @@ Coincidencias BuscadorDeSesiones::buscar(std::string_view consulta) const {
         p = base + finales_[i];
         ++i;
     }
-    std::vector<std::size_t> candidatas;
-    for (std::size_t k = 0; k < finales_.size(); ++k) {
+    for (std::size_t k = 0; entre == nullptr && k < finales_.size(); ++k) {
         if (enPropios[k] != 0 || id(k).starts_with(palabras[0]) || enSusPrompts(k, primera)) {
             candidatas.push_back(k);
         }

@@ -47,7 +47,10 @@ public:
 
     // The positions of the sessions that match, in list order.
     std::vector<std::size_t> filtrar(std::string_view consulta) const;
-    Coincidencias buscar(std::string_view consulta) const;
+    // `entre`: only these positions (in list order) are searched, as when
+    // they are what a query each of whose words starts a word of this one found.
+    Coincidencias buscar(std::string_view consulta,
+                         const std::vector<std::size_t>* entre = nullptr) const;
 
     // For a session found through an older prompt: the display of its latest
     // prompt holding one of `palabras` that neither its own texts nor its id

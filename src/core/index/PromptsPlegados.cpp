@@ -466,7 +466,7 @@ PromptsDelIndice PromptsCrudos::plegarPara(const std::vector<std::string_view>& 
                                            std::string history, unsigned hilos) const {
     PromptsDelIndice r;
     r.history = std::move(history);
-    if (const auto& guardados = guardados_) {
+    if (const auto guardados = guardados_ ? guardados_ : plegadosEn_ ? plegadosEn_() : nullptr) {
         r.guardados = guardados;
         std::string id;
         for (const std::string_view v : sessionIds) {
@@ -731,15 +731,30 @@ PromptsCrudos::buscarEnSesiones(std::span<const std::string_view> sessionIds,
         });
     };
     if (guardados_) {
-        porPiezas([&](std::size_t i, unsigned hilo) {
-            claves[hilo].assign(sessionIds[i]);
-            const auto it = guardados_->porSesion.find(claves[hilo]);
-            if (it == guardados_->porSesion.end()) {
+        // A piece's sessions looked up first, their words fetched while the
+        // next are looked up, then searched: each is a few reads far apart.
+        std::vector<const PromptsDeSesion*> de(sessionIds.size(), nullptr);
+        detalle::enParalelo(piezas, hilos, [&](std::size_t pieza, unsigned hilo) {
+            const std::size_t fin = std::min(sessionIds.size(), (pieza + 1) * porPieza);
+            for (std::size_t i = pieza * porPieza; i < fin; ++i) {
+                if (cuales[i] == 0) {
+                    continue;
+                }
+                claves[hilo].assign(sessionIds[i]);
+                if (const auto it = guardados_->porSesion.find(claves[hilo]);
+                    it != guardados_->porSesion.end()) {
+                    de[i] = &it->second->plegados;
+                    __builtin_prefetch(de[i]->palabras.data());
+                }
+            }
+        });
+        porPiezas([&](std::size_t i, unsigned) {
+            if (de[i] == nullptr) {
                 return;
             }
             // As leerPromptCoincidente ranks them: the latest use among the
             // words that hold one of the query's.
-            const PromptsDeSesion& p = it->second->plegados;
+            const PromptsDeSesion& p = *de[i];
             const char* base = p.palabras.data();
             const char* fin = base + p.palabras.size();
             std::optional<std::uint32_t> ultimo;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -149,6 +150,12 @@ public:
     // Prompts folded already (by the index cache), handed out as they are.
     static PromptsCrudos desde(std::shared_ptr<const PromptsGuardados> guardados);
     bool vacio() const { return porSesion_.empty() && !guardados_; }
+    // Where these same prompts are folded for every session (the index
+    // cache's, once): plegarPara takes the listed sessions' from there, held
+    // once, while it answers; else it folds them itself.
+    void plegadosTambienEn(std::function<std::shared_ptr<const PromptsGuardados>()> f) {
+        plegadosEn_ = std::move(f);
+    }
 
     // One query's words among the prompts of many sessions, found without
     // making them searchable first: for each session sessionIds[i] the words
@@ -175,6 +182,7 @@ private:
     // Every session's prompts folded, with their times, on up to `hilos` threads.
     PromptsGuardados guardar(bool reglaTurca, unsigned hilos) const;
     std::shared_ptr<const PromptsGuardados> guardados_;
+    std::function<std::shared_ptr<const PromptsGuardados>()> plegadosEn_;
     std::vector<PromptsDeTrozo> trozos_;
     // Each session's prompts in file order: orden_[desde, hasta).
     std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> porSesion_;

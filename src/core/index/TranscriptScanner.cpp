@@ -589,13 +589,23 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
             }
         }
     }
+    // The longest reads first: a file of hundreds of megabytes, read whole by
+    // one thread, taken last would keep the scan going long after the others
+    // are done. Each finding keeps its place, so the order of reading changes nothing else.
+    std::vector<std::pair<std::int64_t, Hallazgo*>> porTamano;
+    porTamano.reserve(porLeer.size());
+    for (Hallazgo* h : porLeer) {
+        porTamano.emplace_back(h->t.tamanoBytes - (h->previo ? h->previo->lectura.hasta : 0), h);
+    }
+    std::stable_sort(porTamano.begin(), porTamano.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     detalle::enParalelo(
-        porLeer.size(), lectores,
+        porTamano.size(), lectores,
         [&](std::size_t i, unsigned hilo) {
             if (!suyos[hilo]) {
                 suyos[hilo] = std::make_unique<LectorDeVentanas>();
             }
-            Hallazgo& h = *porLeer[i];
+            Hallazgo& h = *porTamano[i].second;
             auto c = suyos[hilo]->leerCompleto(h.t.ruta, h.t.tamanoBytes, h.previo);
             if (!c) {
                 h.errorDeLectura = c.error();

@@ -54,6 +54,12 @@ bool guardar(const QImage& imagen, const QDir& dir, const char* nombre) {
 QImage panel(PanelDePrueba& p) {
     QCoreApplication::processEvents();
     p.panel->repaint();
+    // The rows' matched prompts are read back once drawn, off the main thread.
+    // The selected row may grow by a line for its prompt: laid out again.
+    if (QTest::qWaitFor([&] { return !p.modelo().leyendoPrompts(); }, 10000)) {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
     return sobreFondo(p.panel->grab());
 }
 

@@ -4,11 +4,13 @@
 
 #include "app/look/Estilo.hpp"
 #include "app/panel/Fila.hpp"
+#include "app/panel/ListaDeSesiones.hpp"
 #include "app/panel/ModeloDeLista.hpp"
 
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,62 @@ TEST(Fila, OnlyTheSelectedRowShowsItsLastPrompt) {
     }
     // Without a prompt count the right column has only the time.
     EXPECT_TRUE(disponerFila(conPrompt("x", std::nullopt), false, 440).conteo.isNull());
+}
+
+// Only the start of a long prompt is measured: the lines must be what the
+// whole text gives, also when what fits is long, or when emoji are in it.
+TEST(Fila, ALongPromptsLinesAreThoseOfTheWholeText) {
+    const QFont& fuente = FuentesDeFila::las().prompt;
+    const QFontMetricsF medidas(fuente);
+    const auto repetido = [](const QString& trozo, int veces) {
+        QString t;
+        for (int i = 0; i < veces; ++i) {
+            t += trozo;
+        }
+        return t;
+    };
+    struct Caso {
+        const char* nombre;
+        QString texto;
+    };
+    const Caso casos[] = {
+        {"words", repetido(QStringLiteral("fix the parser "), 200)},
+        {"emoji", repetido(QStringLiteral("ship it \u2705\U0001F680 "), 300)},
+        {"no break", repetido(QStringLiteral("w"), 3000)},
+        // Marks of no width: far more than the usual start fits on a line.
+        {"zero width",
+         repetido(QStringLiteral(
+                      "a\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B"),
+                  200) +
+             repetido(QStringLiteral("tail "), 100)},
+    };
+    // What measuring the whole text gives.
+    const auto enteras = [&](const QString& texto, qreal ancho) {
+        QTextLayout layout(texto, fuente);
+        QTextOption opcion;
+        opcion.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(opcion);
+        layout.beginLayout();
+        QTextLine primera = layout.createLine();
+        primera.setLineWidth(ancho);
+        const int corte = primera.textStart() + primera.textLength();
+        layout.endLayout();
+        return QStringList{texto.left(corte).trimmed(),
+                           medidas.elidedText(texto.mid(corte), Qt::ElideRight, ancho)};
+    };
+    for (const qreal ancho : {60.0, 350.0}) {
+        for (const auto& c : casos) {
+            SCOPED_TRACE(std::string(c.nombre) + " at " + std::to_string(int(ancho)));
+            EXPECT_EQ(lineasDelPrompt(c.texto, ancho, true),
+                      QStringList{medidas.elidedText(c.texto, Qt::ElideRight, ancho)});
+            const QStringList dos = lineasDelPrompt(c.texto, ancho, false);
+            EXPECT_EQ(dos, enteras(c.texto, ancho));
+            ASSERT_EQ(dos.size(), 2);
+            EXPECT_TRUE(dos[1].endsWith(QChar(0x2026)));
+        }
+    }
+    // A short prompt is kept whole.
+    EXPECT_EQ(lineasDelPrompt(QStringLiteral("fix it"), 350, false), QStringList{"fix it"});
 }
 
 TEST(Fila, Texts) {
@@ -201,6 +259,13 @@ int pixelesDeAcento(const QImage& img, const QRectF& r) {
     return n;
 }
 
+// The row's matched prompt once read: it is read on a worker when first asked for.
+std::optional<std::string> leido(ModeloDeVista& modelo, std::size_t fila) {
+    modelo.promptCoincidente(fila);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !modelo.promptPendiente(fila); }, 10000));
+    return modelo.promptCoincidente(fila);
+}
+
 // A session found through an older prompt shows that prompt under its row,
 // introduced as such, with the matched words in the accent colour; the
 // accessible text says where the query matched.
@@ -237,7 +302,7 @@ TEST(Fila, ARowFoundThroughAnOlderPromptShowsItWithTheWordsEmphasised) {
     modelo.setConsulta("CRASHES");
     ASSERT_EQ(lista.rowCount(), 4); // the even ones
     EXPECT_TRUE(lista.porPromptAnterior(1));
-    EXPECT_EQ(lista.promptCoincidente(1), "the parser crashes on emoji");
+    EXPECT_EQ(leido(modelo, 1), "the parser crashes on emoji");
     EXPECT_EQ(lineaCoincidente(resalte(1)).toStdString(),
               "in an earlier prompt: the parser crashes on emoji");
     EXPECT_NE(lista.index(1)
@@ -282,6 +347,142 @@ TEST(Fila, ARowFoundThroughAnOlderPromptShowsItWithTheWordsEmphasised) {
     EXPECT_EQ(accesible.find("earlier prompt"), std::string::npos) << accesible;
 }
 
+// The history is read off the main thread: a row shows its matched prompt
+// once read, what was read for the query's earlier words meanwhile, and never
+// what a read for words typed over gives.
+TEST(Fila, ARowsMatchedPromptArrivesAfterItIsAskedFor) {
+    prueba::DirectorioTemporal dir;
+    const std::string largo = "the parser hangs on tabs " + std::string(300, 'x');
+    const IndexResult estado = prueba::conPromptsAnteriores(
+        prueba::sesionesDeEjemplo(8, "/home/dev"), (dir.ruta() / "history.jsonl").string(),
+        {{"the parser crashes on emoji", largo}, {}});
+    {
+        // No view draws the rows here: what comes is told.
+        prueba::Escenario escenario;
+        escenario.indice.poner(estado);
+        ModeloDeVista modelo(escenario.entorno());
+        ModeloDeLista lista(modelo, [] { return prueba::ahoraFijo(); });
+        prueba::refrescarYEsperar(modelo);
+        QSignalSpy llegados(&lista, &ModeloDeLista::promptLlegado);
+        QSignalSpy cambiados(&lista, &QAbstractItemModel::dataChanged);
+        const auto llegadosA = [&](int fila) {
+            return std::count_if(llegados.begin(), llegados.end(),
+                                 [&](const QList<QVariant>& a) { return a.at(0).toInt() == fila; });
+        };
+
+        modelo.setConsulta("crashes");
+        ASSERT_EQ(lista.rowCount(), 4);
+        ASSERT_TRUE(lista.porPromptAnterior(0));
+        // Nothing read yet for this session: the line waits.
+        EXPECT_EQ(modelo.promptCoincidente(0), std::nullopt);
+        EXPECT_TRUE(modelo.promptPendiente(0));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return llegadosA(0) == 1; }, 10000));
+        EXPECT_FALSE(modelo.promptPendiente(0));
+        EXPECT_EQ(modelo.promptCoincidente(0), "the parser crashes on emoji");
+        // Drawn again, and a screen reader told what the row says now.
+        ASSERT_FALSE(cambiados.isEmpty());
+        EXPECT_EQ(cambiados.last().at(0).value<QModelIndex>().row(), 0);
+        EXPECT_NE(lista.index(0)
+                      .data(Qt::AccessibleTextRole)
+                      .toString()
+                      .toStdString()
+                      .find("in an earlier prompt: the parser crashes on emoji"),
+                  std::string::npos);
+        // The rows below it were read with it, and found so when asked for.
+        EXPECT_FALSE(modelo.promptPendiente(1));
+        EXPECT_EQ(modelo.promptCoincidente(1), "the parser crashes on emoji");
+        EXPECT_EQ(llegadosA(1), 0);
+
+        // Other words: the prompt read before stands in while the new one is read.
+        modelo.setConsulta("parser");
+        EXPECT_EQ(modelo.promptCoincidente(0), "the parser crashes on emoji");
+        EXPECT_TRUE(modelo.promptPendiente(0));
+        EXPECT_EQ(leido(modelo, 0), largo);
+
+        // A read asked for words typed over since never lands.
+        modelo.setConsulta("crashes");
+        modelo.promptCoincidente(0);
+        modelo.setConsulta("hangs");
+        modelo.promptCoincidente(0);
+        llegados.clear();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !modelo.leyendoPrompts(); }, 10000));
+        EXPECT_FALSE(modelo.promptPendiente(0));
+        EXPECT_EQ(modelo.promptCoincidente(0), largo);
+        EXPECT_EQ(llegadosA(0), 1);
+    }
+    {
+        // On screen, the selected row grows to the new prompt's two lines once it has come.
+        prueba::PanelDePrueba p;
+        p.cargar(estado);
+        ModeloDeVista& modelo = p.modelo();
+        const auto& lista = static_cast<const ModeloDeLista&>(*p.panel->lista().model());
+        modelo.setConsulta("crashes");
+        ASSERT_EQ(leido(modelo, 0), "the parser crashes on emoji");
+        ASSERT_EQ(lista.filaSeleccionada(), 0);
+        modelo.setConsulta("parser");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !modelo.leyendoPrompts(); }, 10000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(modelo.promptCoincidente(0), largo);
+        ListaDeSesiones& vista = p.panel->lista();
+        vista.destinoParaCentrar(0); // (lays the rows out)
+        ResalteDeFila r;
+        r.palabras = &modelo.palabras();
+        r.porPromptAnterior = true;
+        r.prompt = largo;
+        r.introduccion = QString::fromUtf8(Textos(Idioma::en).enUnPromptAnterior.data());
+        const DisposicionDeFila d =
+            disponerFila(lista.sesion(0), true, vista.viewport()->width(), r);
+        EXPECT_EQ(d.prompt.height(), 2 * QFontMetricsF(FuentesDeFila::las().prompt).height() + 1.5);
+        EXPECT_EQ(vista.visualRect(lista.index(0)).height(), int(d.alto));
+    }
+}
+
+// Typing on searches only the rows shown: every step must find what the
+// whole list searched afresh finds, found the same way.
+TEST(Fila, TypingOnFindsWhatAFreshSearchFinds) {
+    prueba::DirectorioTemporal dir;
+    prueba::Escenario escenario;
+    escenario.indice.poner(prueba::conPromptsAnteriores(
+        prueba::sesionesDeEjemplo(12, "/home/dev"), (dir.ruta() / "history.jsonl").string(),
+        {{"the parser crashes on emoji", "tidy"}, {"parse the café menu"}, {}}));
+    ModeloDeVista tecleado(escenario.entorno());
+    ModeloDeVista deNuevo(escenario.entorno());
+    prueba::refrescarYEsperar(tecleado);
+    prueba::refrescarYEsperar(deNuevo);
+    std::string consulta;
+    const auto comparar = [&] {
+        SCOPED_TRACE("\"" + consulta + "\"");
+        deNuevo.setConsulta("");
+        deNuevo.setConsulta(consulta);
+        ASSERT_EQ(tecleado.visibles(), deNuevo.visibles());
+        for (std::size_t f = 0; f < tecleado.cuantasVisibles(); ++f) {
+            EXPECT_EQ(tecleado.porPromptAnterior(f), deNuevo.porPromptAnterior(f)) << f;
+        }
+    };
+    // Typed one character at a time, then taken back, then words in another order.
+    for (const std::string escrito :
+         {"the parser crashes", "cafe  tidy", "0000100", "parse crash"}) {
+        consulta.clear();
+        tecleado.setConsulta("");
+        for (const char c : escrito) {
+            consulta += c;
+            tecleado.setConsulta(consulta);
+            comparar();
+        }
+        while (!consulta.empty()) {
+            consulta.pop_back();
+            tecleado.setConsulta(consulta);
+            comparar();
+        }
+    }
+    consulta = "crashes";
+    tecleado.setConsulta(consulta);
+    consulta = "parser crashes";
+    tecleado.setConsulta(consulta);
+    comparar();
+    EXPECT_GT(tecleado.cuantasVisibles(), 0u);
+}
+
 // A refresh publishes its list first; the prompts it read are searched once
 // they are ready, without a keystroke.
 TEST(Fila, ARefreshsPromptsAreSearchedOnceReady) {
@@ -307,7 +508,7 @@ TEST(Fila, ARefreshsPromptsAreSearchedOnceReady) {
     ASSERT_TRUE(listos.count() > 0 || listos.wait(10000));
     ASSERT_EQ(lista.rowCount(), 4);
     EXPECT_TRUE(lista.porPromptAnterior(0));
-    EXPECT_EQ(lista.promptCoincidente(0), "the parser crashes on emoji");
+    EXPECT_EQ(leido(modelo, 0), "the parser crashes on emoji");
     ASSERT_TRUE(modelo.seleccion().has_value());
     EXPECT_EQ(*modelo.seleccion(), lista.sesion(0).id());
 }

@@ -150,6 +150,36 @@ TEST_F(PromptsPlegados, FindsSessionsByAnyPromptTheUserTyped) {
     }
 }
 
+// One session listed twice (its transcript in two projects): each copy is
+// matched by its own texts, through the prompts they share.
+TEST_F(PromptsPlegados, ASessionListedTwiceSharesItsPrompts) {
+    std::vector<Session> lista = r.sesiones;
+    Session otra = lista[2];
+    ASSERT_EQ(otra.sessionId, idA);
+    otra.titulo = "emoji work";
+    otra.cwd = "/srv/elsewhere";
+    lista.push_back(otra);
+    const BuscadorDeSesiones buscador(lista, std::make_shared<const PromptsDelIndice>(r.prompts),
+                                      "/home/dev");
+    for (const char* consulta : {"crashes emoji", "crashes elsewhere", "emoji work", "login"}) {
+        const Coincidencias m = buscador.buscar(consulta);
+        std::vector<std::optional<std::string>> mostrados;
+        for (std::size_t i : m.porPromptAnterior) {
+            mostrados.push_back(buscador.promptCoincidente(i, m.palabras));
+        }
+        for (const PromptsCrudos* p :
+             {crudos.get(), static_cast<const PromptsCrudos*>(&plegados)}) {
+            const BusquedaUnica b =
+                buscarUnaVez(lista, p, r.prompts.history, consulta, "/home/dev", true);
+            EXPECT_EQ(b.coincidencias.posiciones, m.posiciones) << consulta;
+            EXPECT_EQ(b.coincidencias.porPromptAnterior, m.porPromptAnterior) << consulta;
+            EXPECT_EQ(b.promptsCoincidentes, mostrados) << consulta;
+        }
+    }
+    // Both copies found, one through its title.
+    EXPECT_EQ(buscador.buscar("crashes emoji").posiciones, (std::vector<std::size_t>{2, 3}));
+}
+
 TEST_F(PromptsPlegados, ShowsNoPromptOnceTheHistoryChanged) {
     const BuscadorDeSesiones buscador(
         r.sesiones, std::make_shared<const PromptsDelIndice>(r.prompts), "/home/dev");

@@ -203,13 +203,16 @@ CacheDelIndice::cargarHistory(std::shared_ptr<const PromptsCrudos>* prompts) {
             // the list does not wait for that. Without a file to write they
             // are folded now: nothing would, and the prompts as read would
             // be held until the next build.
-            auto crudos = std::make_shared<const PromptsCrudos>(std::move(l.prompts));
-            *prompts = crudos;
-            nuevos = PromptsDelEstado::diferidos(turca, [crudos, turca, hilos] {
-                PromptsGuardados base;
-                base.reglaTurca = turca;
-                return std::make_shared<const PromptsGuardados>(base.con(*crudos, hilos));
-            });
+            auto crudos = std::make_shared<PromptsCrudos>(std::move(l.prompts));
+            nuevos = PromptsDelEstado::diferidos(
+                turca, [leidos = std::shared_ptr<const PromptsCrudos>(crudos), turca, hilos] {
+                    PromptsGuardados base;
+                    base.reglaTurca = turca;
+                    return std::make_shared<const PromptsGuardados>(base.con(*leidos, hilos));
+                });
+            // Those made searchable for the list are the cache's, not a second fold.
+            crudos->plegadosTambienEn(nuevos.mientrasVivan());
+            *prompts = std::move(crudos);
         } else {
             PromptsGuardados base;
             base.reglaTurca = turca;

@@ -37,6 +37,8 @@ public:
     bool reglaTurca() const;
     // Null when there are none, or their bytes do not decode.
     std::shared_ptr<const PromptsGuardados> guardados() const;
+    // guardados(), for as long as some state still holds these; null after.
+    std::function<std::shared_ptr<const PromptsGuardados>()> mientrasVivan() const;
     // By value (decoding them when needed); prompts that do not decode equal nothing.
     bool operator==(const PromptsDelEstado& o) const;
 

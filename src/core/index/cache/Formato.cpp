@@ -1007,6 +1007,14 @@ PromptsDelEstado::diferidos(bool reglaTurca,
     return p;
 }
 
+std::function<std::shared_ptr<const PromptsGuardados>()> PromptsDelEstado::mientrasVivan() const {
+    return [debil = std::weak_ptr<Datos>(datos_)]() -> std::shared_ptr<const PromptsGuardados> {
+        PromptsDelEstado p;
+        p.datos_ = debil.lock();
+        return p.guardados();
+    };
+}
+
 bool PromptsDelEstado::reglaTurca() const {
     return datos_ && datos_->reglaTurca;
 }
