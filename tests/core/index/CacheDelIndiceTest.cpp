@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -291,6 +292,46 @@ TEST_F(CacheDelIndice, PromptsThatDoNotDecodeAreNone) {
         const auto despues = cache::decodificar(leer(archivo()));
         ASSERT_TRUE(despues && despues->historia);
         EXPECT_TRUE(!despues->historia->prompts || despues->historia->prompts.guardados());
+    }
+}
+
+// One byte changed in a frame of a file whose own hash is then made right: the
+// frame fails its check (the transcripts' refuse the file, the
+// fold's leave the history to be read again, the prompts' leave none), and
+// every build still gives a full build's result.
+TEST_F(CacheDelIndice, AFrameThatFailsItsCheckIsNeverUsed) {
+    const auto construirCon = [&](bool prompts, UsoDeCache uso) {
+        cache::CacheDelIndice::olvidarMemoria();
+        IndexResult r = SessionIndex::construir(estado() / "history.jsonl", estado() / "projects",
+                                                estado() / "sessions", estado(), uso, {}, prompts);
+        SessionIndex::plegarPrompts(r);
+        return r;
+    };
+    // Not modified just now: else the cache reads them again anyway.
+    const auto antes = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& f : fs::recursive_directory_iterator(estado())) {
+        fs::last_write_time(f.path(), antes);
+    }
+    construirCon(true, UsoDeCache::usar);
+    const std::string bueno = leer(archivo());
+    const IndexResult sin = construirCon(false, UsoDeCache::ninguno);
+    const IndexResult con = construirCon(true, UsoDeCache::ninguno);
+    const auto tramas = cache::tramasDe(bueno);
+    // The transcripts', the fold's and the prompts' frames, at least one each.
+    ASSERT_GE(tramas.size(), 3u);
+    for (const auto& [desde, largo] : tramas) {
+        const std::size_t donde = desde + largo / 2;
+        SCOPED_TRACE(donde);
+        std::string malo = bueno;
+        malo[donde] ^= 0x10;
+        const std::uint64_t h = cache::hashDe(std::string_view(malo).substr(28));
+        for (int i = 0; i < 8; ++i) {
+            malo[20 + i] = static_cast<char>((h >> (8 * i)) & 0xFF);
+        }
+        for (const bool prompts : {false, true}) {
+            escribir(archivo(), malo);
+            EXPECT_EQ(construirCon(prompts, UsoDeCache::usar), prompts ? con : sin);
+        }
     }
 }
 

@@ -82,8 +82,10 @@ CacheDelIndice::CacheDelIndice(std::string history, std::string transcripciones,
     }
     if (!previo_ && directorio_) {
         if (auto bytes = leerArchivo(*directorio_, nombre_, maximoDelArchivo)) {
-            if (auto e = decodificar(*bytes)) {
-                previo_ = std::make_shared<const EstadoDelIndice>(std::move(*e));
+            // The fold is decoded by cargarHistory, on the history's own thread.
+            if (auto e = decodificar(*bytes, &pendiente_)) {
+                leido_ = std::make_shared<EstadoDelIndice>(std::move(*e));
+                previo_ = leido_;
             }
         }
     }
@@ -91,6 +93,8 @@ CacheDelIndice::CacheDelIndice(std::string history, std::string transcripciones,
     if (previo_ && (previo_->history != nuevo_.history ||
                     previo_->transcripciones != nuevo_.transcripciones)) {
         previo_.reset();
+        leido_.reset();
+        pendiente_.reset();
     }
 }
 
@@ -108,8 +112,18 @@ const EstadoDeTranscript* CacheDelIndice::previo(std::string_view slug,
     return it == previo_->transcripts->end() ? nullptr : &it->second;
 }
 
+void CacheDelIndice::completarPrevio() {
+    // Only this reads or writes the state's history while the transcripts
+    // are being read (they look at its transcripts alone).
+    if (pendiente_) {
+        completar(*leido_, *pendiente_);
+        pendiente_.reset();
+    }
+}
+
 std::expected<HistoryResult, IndexError>
 CacheDelIndice::cargarHistory(std::shared_ptr<const PromptsCrudos>* prompts) {
+    completarPrevio();
     const EstadoDeHistory* antes = previo_ ? previo_->historia.get() : nullptr;
     const bool turca = texto::Plegador::reglaTurcaDelEntorno();
     bool conSusPrompts = antes != nullptr && antes->prompts && antes->prompts.reglaTurca() == turca;
@@ -226,6 +240,7 @@ CacheDelIndice::cargarHistory(std::shared_ptr<const PromptsCrudos>* prompts) {
 }
 
 void CacheDelIndice::guardar(ResultadoDeEscaneo& escaneo) {
+    completarPrevio();
     // Every transcript as the last build left it, and no other: the same map.
     if (previo_ && escaneo.sinCambios == escaneo.estados.size() &&
         previo_->transcripts->size() == escaneo.estados.size()) {

@@ -8,6 +8,7 @@
 #include "core/index/HistoryStore.hpp"
 #include "core/index/TranscriptScanner.hpp"
 #include "core/index/cache/EstadoDelIndice.hpp"
+#include "core/index/cache/Formato.hpp"
 
 #include <expected>
 #include <memory>
@@ -49,9 +50,14 @@ public:
     static void olvidarMemoria();
 
 private:
+    void completarPrevio();
+
     std::optional<std::string> directorio_;
     std::string nombre_;
     std::shared_ptr<const EstadoDelIndice> previo_;
+    // previo_ when it was read from the file, its fold not yet decoded.
+    std::shared_ptr<EstadoDelIndice> leido_;
+    std::shared_ptr<PlegadoPendiente> pendiente_;
     EstadoDelIndice nuevo_;
 };
 

@@ -30,6 +30,8 @@ struct Seccion {
     // Whether each frame was decompressed and found to be what its hash says:
     // only such frames are copied into another file.
     bool verificada = false;
+    // Where it starts in the body of the file it was read from.
+    std::size_t enElCuerpo = 0;
 };
 
 struct Codificacion {
@@ -38,6 +40,12 @@ struct Codificacion {
     std::shared_ptr<const Seccion> deTranscripts;
     std::weak_ptr<const EstadoDeHistory> historia;
     std::shared_ptr<const Seccion> delPlegado;
+};
+
+struct PlegadoPendiente {
+    EstadoDeHistory historia; // all but the fold's entries
+    std::shared_ptr<Seccion> entradas;
+    std::shared_ptr<Codificacion> codificacion;
 };
 
 struct AccesoAPrompts {
@@ -281,8 +289,8 @@ std::shared_ptr<const Seccion> codificarSeccion(std::size_t n, std::uint64_t est
     const unsigned hilos = hilosPara(estimados);
     Contextos contextos(hilos);
     detalle::enParalelo(n, hilos, [&](std::size_t k, unsigned hilo) {
-        thread_local std::string crudos;
-        crudos.clear();
+        // Per frame, not per thread: nothing stays allocated after a write.
+        std::string crudos;
         escribir(k, crudos);
         Hecha& h = hechas[k];
         h.t.crudo = crudos.size();
@@ -347,6 +355,7 @@ std::shared_ptr<Seccion> leerSeccion(Lector& r) {
         return nullptr;
     }
     s->bytes = std::string(r.entre(inicio, r.posicion()));
+    s->enElCuerpo = inicio;
     return s;
 }
 
@@ -367,7 +376,7 @@ bool decodificarSeccion(const Seccion& s, Decodificar&& decodificar) {
         }
         const Trama& t = s.tramas[k];
         const std::string_view c = std::string_view(s.bytes).substr(t.desde, t.largo);
-        thread_local std::string crudos;
+        std::string crudos;
         bool hecho = false;
         try {
             std::size_t r = 0;
@@ -896,7 +905,8 @@ void codificarCuerpo(const EstadoDelIndice& e, const EstadoDelIndice* anterior, 
     s += seccion->bytes;
 }
 
-bool decodificarCuerpo(std::string_view b, EstadoDelIndice& e) {
+bool decodificarCuerpo(std::string_view b, EstadoDelIndice& e,
+                       std::shared_ptr<PlegadoPendiente>& pendiente) {
     Lector r(b);
     e.history = r.texto();
     e.transcripciones = r.texto();
@@ -951,24 +961,9 @@ bool decodificarCuerpo(std::string_view b, EstadoDelIndice& e) {
         for (std::size_t i = 0; i < ejemplos && r.bien(); ++i) {
             p.ejemplos.push_back(r.texto());
         }
-        const auto delPlegado = leerSeccion(r);
+        auto delPlegado = leerSeccion(r);
         if (!delPlegado) {
             return false;
-        }
-        std::vector<std::vector<HistoryEntry>> entradas(delPlegado->tramas.size());
-        if (!decodificarSeccion(*delPlegado, [&](std::size_t k, std::string_view crudos) {
-                return leerEntradas(crudos, entradas[k]);
-            })) {
-            return false;
-        }
-        delPlegado->verificada = true;
-        std::size_t n = 0;
-        for (const auto& x : entradas) {
-            n += x.size();
-        }
-        p.entradas.reserve(n);
-        for (auto& x : entradas) {
-            std::move(x.begin(), x.end(), std::back_inserter(p.entradas));
         }
         if (r.bandera()) {
             const bool turca = r.bandera();
@@ -984,10 +979,8 @@ bool decodificarCuerpo(std::string_view b, EstadoDelIndice& e) {
             p.lineas < p.ilegibles) {
             return false;
         }
-        auto historia = std::make_shared<const EstadoDeHistory>(std::move(h));
-        c->historia = historia;
-        c->delPlegado = std::move(delPlegado);
-        e.historia = std::move(historia);
+        pendiente = std::make_shared<PlegadoPendiente>(
+            PlegadoPendiente{std::move(h), std::move(delPlegado), c});
     }
     e.codificacion = std::move(c);
     return r.bien() && r.alFinal();
@@ -1074,7 +1067,8 @@ std::string codificar(const EstadoDelIndice& estado, const EstadoDelIndice* ante
     return s;
 }
 
-std::optional<EstadoDelIndice> decodificar(std::string_view bytes) {
+std::optional<EstadoDelIndice> decodificar(std::string_view bytes,
+                                           std::shared_ptr<PlegadoPendiente>* pendiente) {
     if (bytes.size() < cabeceraBytes || bytes.substr(0, magia.size()) != magia ||
         leerNumero(bytes.substr(8), 4) != versionDelFormato ||
         leerNumero(bytes.substr(12), 8) != bytes.size() - cabeceraBytes) {
@@ -1085,10 +1079,67 @@ std::optional<EstadoDelIndice> decodificar(std::string_view bytes) {
         return std::nullopt;
     }
     EstadoDelIndice e;
-    if (!decodificarCuerpo(cuerpo, e)) {
+    std::shared_ptr<PlegadoPendiente> p;
+    if (!decodificarCuerpo(cuerpo, e, p)) {
+        return std::nullopt;
+    }
+    if (pendiente != nullptr) {
+        *pendiente = std::move(p);
+    } else if (p && !completar(e, *p)) {
         return std::nullopt;
     }
     return e;
+}
+
+std::optional<EstadoDelIndice> decodificar(std::string_view bytes) {
+    return decodificar(bytes, nullptr);
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> tramasDe(std::string_view bytes) {
+    std::vector<std::pair<std::size_t, std::size_t>> r;
+    std::shared_ptr<PlegadoPendiente> p;
+    const auto e = decodificar(bytes, &p);
+    if (!e) {
+        return r;
+    }
+    std::vector<const Seccion*> secciones{e->codificacion->deTranscripts.get()};
+    if (p) {
+        secciones.push_back(p->entradas.get());
+        if (p->historia.prompts) {
+            secciones.push_back(AccesoAPrompts::datos(p->historia.prompts)->seccion.get());
+        }
+    }
+    for (const Seccion* s : secciones) {
+        for (const Trama& t : s->tramas) {
+            r.emplace_back(cabeceraBytes + s->enElCuerpo + t.desde, t.largo);
+        }
+    }
+    return r;
+}
+
+bool completar(EstadoDelIndice& estado, PlegadoPendiente& pendiente) {
+    Seccion& s = *pendiente.entradas;
+    std::vector<std::vector<HistoryEntry>> entradas(s.tramas.size());
+    if (!decodificarSeccion(s, [&](std::size_t k, std::string_view crudos) {
+            return leerEntradas(crudos, entradas[k]);
+        })) {
+        return false;
+    }
+    s.verificada = true;
+    std::size_t n = 0;
+    for (const auto& x : entradas) {
+        n += x.size();
+    }
+    PlegadoDeHistory& p = pendiente.historia.plegado;
+    p.entradas.reserve(n);
+    for (auto& x : entradas) {
+        std::move(x.begin(), x.end(), std::back_inserter(p.entradas));
+    }
+    auto historia = std::make_shared<const EstadoDeHistory>(std::move(pendiente.historia));
+    pendiente.codificacion->historia = historia;
+    pendiente.codificacion->delPlegado = pendiente.entradas;
+    estado.historia = std::move(historia);
+    return true;
 }
 
 } // namespace tessary::cache

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tessary::cache {
 
@@ -28,5 +30,18 @@ inline constexpr std::uint32_t versionDelFormato = 3;
 std::string codificar(const EstadoDelIndice& estado, const EstadoDelIndice* anterior = nullptr,
                       std::shared_ptr<const Codificacion>* codificacion = nullptr);
 std::optional<EstadoDelIndice> decodificar(std::string_view bytes);
+
+// The history's fold as the file holds it, not yet decoded.
+struct PlegadoPendiente;
+// The file without its fold's entries, which `completar` decodes: a build
+// needs the transcripts' part before it starts and the fold only on the
+// history's own thread. A fold that does not decode leaves no history.
+std::optional<EstadoDelIndice> decodificar(std::string_view bytes,
+                                           std::shared_ptr<PlegadoPendiente>* pendiente);
+bool completar(EstadoDelIndice& estado, PlegadoPendiente& pendiente);
+
+// Where each frame's compressed bytes lie in a file that decodes (offset,
+// length): for the tests that damage one.
+std::vector<std::pair<std::size_t, std::size_t>> tramasDe(std::string_view bytes);
 
 } // namespace tessary::cache
