@@ -9,6 +9,7 @@
 #include "app/settings/ControladorDeAjustes.hpp"
 #include "app/settings/ModeloDeAjustes.hpp"
 
+#include "core/index/cache/Escritora.hpp"
 #include "core/platform/EntornoPropio.hpp"
 
 #include <QApplication>
@@ -145,6 +146,9 @@ int main(int argc, char** argv) {
     // long-lived strings: 2-5 MB more resident on large states (bench/RESULTS.md).
     ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
+    // Running for days and writing its cache seldom, off the list's path, the
+    // tray keeps no encoded copy of the cache file to copy frames from.
+    cache::conservarCodificaciones(false);
     if (respondioSinPantalla(argc, argv)) {
         return EXIT_SUCCESS;
     }

@@ -254,6 +254,35 @@ TEST_F(CacheDelIndice, WhatAWriteCopiesIsWhatItWouldEncode) {
     EXPECT_EQ(codificadoDeNuevo(*f), leer(archivo()));
 }
 
+// A process that keeps no encoded copies (the application) encodes every
+// write afresh: the same files, the same results.
+TEST_F(CacheDelIndice, AProcessThatKeepsNoEncodingsWritesTheSameFiles) {
+    cache::conservarCodificaciones(false);
+    struct Restaurar {
+        ~Restaurar() { cache::conservarCodificaciones(true); }
+    } restaurar;
+    const auto conPrompts = [&](UsoDeCache uso) {
+        IndexResult r = SessionIndex::construir(estado() / "history.jsonl", estado() / "projects",
+                                                estado() / "sessions", estado(), uso, {}, true);
+        SessionIndex::plegarPrompts(r);
+        return r;
+    };
+    desdeElArchivo();
+    EXPECT_EQ(conPrompts(UsoDeCache::usar), conPrompts(UsoDeCache::ninguno));
+    for (int paso = 0; paso < 2; ++paso) {
+        {
+            std::ofstream h(estado() / "history.jsonl", std::ios::app);
+            h << R"({"display":"one more word )" << paso
+              << R"(","pastedContents":{},"timestamp":1700000000000,)"
+              << R"("project":"/tmp","sessionId":"otra"})" << '\n';
+        }
+        EXPECT_EQ(conPrompts(UsoDeCache::usar), conPrompts(UsoDeCache::ninguno)) << paso;
+        const auto f = cache::decodificar(leer(archivo()));
+        ASSERT_TRUE(f && f->historia && f->historia->prompts.guardados()) << paso;
+        EXPECT_EQ(codificadoDeNuevo(*f), leer(archivo())) << paso;
+    }
+}
+
 // A file whose checks pass but whose prompts do not decode: a build that
 // needs them reads the history again, one that does not goes without them;
 // either gives a full build's result, and the next file is good.

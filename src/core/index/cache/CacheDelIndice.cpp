@@ -260,7 +260,9 @@ void CacheDelIndice::guardar(ResultadoDeEscaneo& escaneo) {
     }
     const bool cambio = !previo_ || *previo_ != nuevo_;
     if (!cambio) {
-        nuevo_.codificacion = previo_->codificacion;
+        if (conservaCodificaciones()) {
+            nuevo_.codificacion = previo_->codificacion;
+        }
     }
     auto estado = std::make_shared<const EstadoDelIndice>(std::move(nuevo_));
     if (cambio && directorio_) {

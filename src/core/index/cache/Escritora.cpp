@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -127,7 +128,9 @@ private:
         std::shared_ptr<const Codificacion> codificacion;
         escribirArchivo(t.directorio, t.nombre, codificar(*t.estado, &conCodigo, &codificacion));
         std::lock_guard l(m_);
-        escritos_[clave] = std::move(codificacion);
+        if (conservaCodificaciones()) {
+            escritos_[clave] = std::move(codificacion);
+        }
     }
 
     std::mutex m_;
@@ -155,6 +158,18 @@ void esperarEscrituras() {
 
 void escribirAlMomento(bool siempre) {
     Escritora::una().alMomento(siempre);
+}
+
+namespace {
+std::atomic<bool> conservar{true};
+}
+
+void conservarCodificaciones(bool si) {
+    conservar = si;
+}
+
+bool conservaCodificaciones() {
+    return conservar;
 }
 
 } // namespace tessary::cache

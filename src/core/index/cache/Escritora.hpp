@@ -24,4 +24,12 @@ void esperarEscrituras();
 // at the file right after a build.
 void escribirAlMomento(bool siempre);
 
+// Whether this process keeps what it read from or wrote to a cache file, encoded,
+// so that a later write copies the frames that did not change (the default).
+// A long-lived process that writes seldom (the application) keeps none: each of
+// its writes, off the build's path, encodes everything again, and it holds
+// megabytes less.
+void conservarCodificaciones(bool si);
+bool conservaCodificaciones();
+
 } // namespace tessary::cache

@@ -1,5 +1,7 @@
 #include "core/index/cache/Formato.hpp"
 
+#include "core/index/cache/Escritora.hpp"
+
 #include "core/index/Paralelo.hpp"
 #include "core/index/cache/Sello.hpp"
 
@@ -898,7 +900,7 @@ void codificarCuerpo(const EstadoDelIndice& e, const EstadoDelIndice* anterior, 
         const auto guardados = h.prompts.guardados();
         seccion = codificarPrompts(guardados ? *guardados : PromptsGuardados{}, suyas);
         std::lock_guard g(d.m);
-        if (!d.seccion) {
+        if (!d.seccion && conservaCodificaciones()) {
             d.seccion = seccion;
         }
     }
@@ -1028,6 +1030,9 @@ std::shared_ptr<const PromptsGuardados> PromptsDelEstado::guardados() const {
         datos_->decodificado = true;
         if (datos_->seccion) {
             datos_->guardados = decodificarPrompts(*datos_->seccion, datos_->reglaTurca);
+            if (!conservaCodificaciones()) {
+                datos_->seccion.reset();
+            }
         } else if (datos_->plegar) {
             datos_->guardados = datos_->plegar();
         }
