@@ -159,6 +159,21 @@ void conMaquinas(IndexResult& r) {
     });
 }
 
+// What a listing built is left to the end of the process: freeing tens of
+// thousands of sessions, their prompts and the cache's state costs tens of
+// milliseconds that nobody waits for, since the system takes the memory back
+// at once. Still reachable, so not a leak.
+struct Dejado {
+    IndexResult r;
+    std::vector<Session> visibles;
+    std::vector<std::optional<std::string>> coincidentes;
+};
+
+void dejarHastaElFinal(Dejado d) {
+    static auto* dejados = new std::vector<Dejado*>;
+    dejados->push_back(new Dejado(std::move(d)));
+}
+
 } // namespace
 
 int comandoList(Argumentos args) {
@@ -222,6 +237,7 @@ int comandoList(Argumentos args) {
         resultadoEnJson(
             visibles, r.errores, [](std::string_view trozo) { escribirTodo(stdout, trozo); },
             coincidentes);
+        dejarHastaElFinal({std::move(r), std::move(visibles), std::move(coincidentes)});
         return 0;
     }
     const bool colores = usarColores(stdout);
@@ -241,6 +257,7 @@ int comandoList(Argumentos args) {
         problemas += '\n';
     }
     escribirTodo(stderr, problemas);
+    dejarHastaElFinal({std::move(r), std::move(visibles), std::move(coincidentes)});
     return 0;
 }
 
