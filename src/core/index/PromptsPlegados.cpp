@@ -267,6 +267,8 @@ struct Taller {
     std::vector<std::uint32_t> porTiempo;
     std::vector<std::uint32_t> rango;
     std::vector<bool> tambienEnA;
+    std::string decodificados; // a session's escaped prompts, decoded
+    std::vector<std::pair<std::size_t, std::size_t>> dondeDecodificado;
     std::optional<texto::Plegador> plegador;
 };
 
@@ -281,14 +283,24 @@ void PromptsDeTrozo::anadir(std::size_t entrada, std::string_view display, bool 
         prompts_.reserve(1024);
     }
     const std::size_t desde = texto_.size();
-    if (escapado) {
-        json::desescapar(json::TextoJson{display}, texto_);
-    } else {
-        texto_.append(display);
-    }
+    // As read: decoding the escapes (every line break of a prompt is one)
+    // waits until the prompt is searched, off the build's path.
+    texto_.append(display);
     prompts_.push_back(Prompt{static_cast<std::uint32_t>(entrada),
-                              static_cast<std::uint32_t>(texto_.size() - desde), desde,
-                              t.time_since_epoch().count(), linea});
+                              static_cast<std::uint32_t>(display.size()) |
+                                  (escapado ? PromptsDeTrozo::escapado : 0u),
+                              desde, t.time_since_epoch().count(), linea});
+}
+
+std::string_view PromptsDeTrozo::texto(const Prompt& p, std::string& desescapado) const {
+    const std::string_view crudo =
+        std::string_view(texto_).substr(p.desde, p.largo & ~PromptsDeTrozo::escapado);
+    if ((p.largo & PromptsDeTrozo::escapado) == 0) {
+        return crudo;
+    }
+    desescapado.clear();
+    json::desescapar(json::TextoJson{crudo}, desescapado);
+    return desescapado;
 }
 
 void RecolectorDePrompts::unir(PromptsDeTrozo&& trozo, std::vector<std::uint32_t> entradas) {
@@ -362,10 +374,28 @@ void plegarSesion(const std::vector<PromptsDeTrozo>& trozos, const PromptsCrudos
     // Sized for the words a session tends to have, so that the table stays
     // in the cache; it grows when a session has more.
     w.crudas.empezar(std::min<std::size_t>(n * 50, 1024));
+    // The escaped ones decoded first, end to end: the words are views, and
+    // stay valid only once that text has stopped growing.
+    w.decodificados.clear();
+    w.dondeDecodificado.assign(n, std::pair<std::size_t, std::size_t>{0, 0});
+    bool algunoEscapado = false;
     for (std::size_t i = 0; i < n; ++i) {
         const auto& p = prompt(i);
-        porPalabra(trozos[d[i].trozo].texto(p),
-                   [&](std::string_view palabra) { w.crudas.anadir(palabra, w.rango[i]); });
+        if ((p.largo & PromptsDeTrozo::escapado) != 0) {
+            const std::string_view t = trozos[d[i].trozo].texto(p, w.uno);
+            w.dondeDecodificado[i] = {w.decodificados.size(), t.size()};
+            w.decodificados += t;
+            algunoEscapado = true;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& p = prompt(i);
+        const std::string_view texto =
+            algunoEscapado && (p.largo & PromptsDeTrozo::escapado) != 0
+                ? std::string_view(w.decodificados)
+                      .substr(w.dondeDecodificado[i].first, w.dondeDecodificado[i].second)
+                : trozos[d[i].trozo].texto(p, w.uno);
+        porPalabra(texto, [&](std::string_view palabra) { w.crudas.anadir(palabra, w.rango[i]); });
     }
     const auto& crudas = w.crudas.palabras();
     w.plegado.clear();
@@ -819,7 +849,8 @@ PromptsCrudos::buscarEnSesiones(std::span<const std::string_view> sessionIds,
                 }
             }
             const PromptsDeTrozo::Prompt& p = prompt(ultimo);
-            if (trozos_[orden_[ultimo].trozo].texto(p) != *ultimos[i]) {
+            thread_local std::string desescapado;
+            if (trozos_[orden_[ultimo].trozo].texto(p, desescapado) != *ultimos[i]) {
                 ultimo = hasta;
             }
         }
@@ -842,6 +873,7 @@ PromptsCrudos::buscarEnSesiones(std::span<const std::string_view> sessionIds,
         explicit Plegado(bool turca) : plegador(turca) {}
         detalle::PlegadorConMemoria plegador;
         std::string texto;
+        std::string desescapado;
     };
     std::vector<std::optional<Plegado>> plegados(hilos);
     detalle::enParalelo(trozos_.size(), hilos, [&](std::size_t k, unsigned hilo) {
@@ -856,7 +888,7 @@ PromptsCrudos::buscarEnSesiones(std::span<const std::string_view> sessionIds,
                 continue;
             }
             w.texto.clear();
-            w.plegador.anadirPlegado(t.texto(t.prompts_[j]), w.texto);
+            w.plegador.anadirPlegado(t.texto(t.prompts_[j], w.desescapado), w.texto);
             const char* base = w.texto.data();
             const char* fin = base + w.texto.size();
             std::uint64_t h = 0;

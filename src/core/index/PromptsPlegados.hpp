@@ -110,7 +110,8 @@ struct PromptsGuardados {
 };
 
 // The prompts of one run of history lines, as the fold meets them: their
-// displays end to end, as read (folding waits until they are searched).
+// displays end to end, as read (folding waits until they are searched, and
+// so does decoding the escapes of those that have them).
 class PromptsDeTrozo {
 public:
     // One prompt of the run's entry `entrada`: its display (its JSON text,
@@ -121,15 +122,16 @@ public:
 
     struct Prompt {
         std::uint32_t entrada;
-        std::uint32_t largo;
-        std::size_t desde; // in texto_
+        std::uint32_t largo; // the top bit: still escaped
+        std::size_t desde;   // in texto_
         std::int64_t t;
         std::uint64_t linea;
     };
+    static constexpr std::uint32_t escapado = std::uint32_t{1} << 31;
     const std::vector<Prompt>& prompts() const { return prompts_; }
-    std::string_view texto(const Prompt& p) const {
-        return std::string_view(texto_).substr(p.desde, p.largo);
-    }
+    // The prompt's display, its escapes decoded into `desescapado` when it has
+    // some (the view is then into it).
+    std::string_view texto(const Prompt& p, std::string& desescapado) const;
 
 private:
     friend class RecolectorDePrompts;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -147,6 +149,52 @@ TEST_F(PromptsPlegados, FindsSessionsByAnyPromptTheUserTyped) {
             }
             EXPECT_EQ(suyos, c.porPrompt) << c.consulta << ", " << como;
         }
+    }
+}
+
+// Escapes are decoded only when prompts are folded: a session of many
+// escaped prompts (among plain ones) folds to the words of the same prompts
+// written plainly, whatever the threads and runs.
+TEST(PromptsEscapados, FoldAsTheirPlainTexts) {
+    const auto escapar = [](std::string_view t) {
+        std::string r;
+        for (const char c : t) {
+            char u[8];
+            std::snprintf(u, sizeof u, "\\u%04x", static_cast<unsigned char>(c));
+            r += c == ' '               ? std::string("\\n")
+                 : c >= 'a' && c <= 'z' ? std::string(u)
+                                        : std::string(1, c);
+        }
+        return r;
+    };
+    std::string escapada;
+    std::string llana;
+    for (int i = 0; i < 300; ++i) {
+        const std::string texto = "prompt number " + std::to_string(i) + " word" +
+                                  std::to_string(i % 37) + " caf" + std::to_string(i % 5);
+        const bool conEscapes = i % 3 != 0;
+        escapada += linea(idA, 1000 + i, conEscapes ? escapar(texto) : texto, "/w");
+        // Line breaks and spaces split words alike.
+        llana += linea(idA, 1000 + i, texto, "/w");
+    }
+    const auto palabras = [](const std::string& h, unsigned hilos, std::size_t trozo) {
+        DirectorioTemporal d;
+        d.escribir("history.jsonl", h);
+        PromptsCrudos crudos;
+        const auto r = HistoryStore::cargar(d / "history.jsonl", hilos, trozo, &crudos);
+        EXPECT_TRUE(r.has_value());
+        const PromptsDelIndice p = crudos.plegarPara({idA}, d / "history.jsonl", hilos);
+        const PromptsDeSesion* s = p.de(idA);
+        EXPECT_NE(s, nullptr);
+        return s != nullptr ? std::pair(s->palabras, s->ultimoUso)
+                            : std::pair(std::string(), std::vector<std::uint32_t>());
+    };
+    const auto esperadas = palabras(llana, 1, std::size_t{1} << 30);
+    EXPECT_NE(esperadas.first.find("word36\n"), std::string::npos);
+    for (const auto& [hilos, trozo] :
+         {std::pair{1u, std::size_t{1} << 30}, std::pair{4u, std::size_t{700}}}) {
+        EXPECT_EQ(palabras(escapada, hilos, trozo), esperadas)
+            << hilos << " threads, runs of " << trozo;
     }
 }
 
