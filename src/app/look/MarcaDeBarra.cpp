@@ -61,7 +61,9 @@ QImage imagenDeBarra(int lado, qreal escala, bool insignia) {
         painter.drawEllipse(donde.adjusted(borde, borde, -borde, -borde));
     }
     painter.end();
-    return imagen;
+    // A copy without the paint engine the image keeps once painted on, and
+    // the stroker's buffers with it: the icons are kept for the whole run.
+    return imagen.copy();
 }
 
 namespace {
