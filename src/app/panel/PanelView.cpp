@@ -380,12 +380,23 @@ void PanelView::paintEvent(QPaintEvent*) {
         vidrio_ = QPixmap((QSizeF(size()) * escala).toSize());
         vidrio_.setDevicePixelRatio(escala);
         vidrio_.fill(Qt::transparent);
-        QPainter p(&vidrio_);
-        pintarVidrio(p, QRectF(rect()), Vidrio{.esquinas = esquinas_});
+        {
+            QPainter p(&vidrio_);
+            pintarVidrio(p, QRectF(rect()), Vidrio{.esquinas = esquinas_});
+        }
+        // Kept without the paint engine, and its stroker's buffers, that a
+        // pixmap keeps once painted on.
+        vidrio_ = vidrio_.copy();
         esquinasDelVidrio_ = esquinas_;
     }
     QPainter p(this);
     p.drawPixmap(QPointF(0, 0), vidrio_);
+}
+
+void PanelView::hideEvent(QHideEvent* evento) {
+    // A hidden panel holds no copy of its card: it is drawn again when shown.
+    vidrio_ = QPixmap();
+    QWidget::hideEvent(evento);
 }
 
 } // namespace tessary::app
