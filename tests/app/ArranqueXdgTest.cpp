@@ -18,11 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using prueba::DirectorioTemporal;
-
-std::string leer(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+using prueba::leerArchivo;
 
 // An executable file at `ruta`.
 fs::path programa(const DirectorioTemporal& dir, std::string_view relativa) {
@@ -43,7 +39,7 @@ TEST(ArranqueXdg, OnWritesTheEntryAndOffRemovesIt) {
     EXPECT_EQ(e.arranque.estado(), EstadoDeArranque::noRegistrado);
     ASSERT_TRUE(e.arranque.registrar()) << "creates the missing directories";
     EXPECT_EQ(e.arranque.estado(), EstadoDeArranque::activado);
-    EXPECT_EQ(leer(e.archivo),
+    EXPECT_EQ(leerArchivo(e.archivo),
               "[Desktop Entry]\nType=Application\nName=Tessary\nExec=" + e.ejecutable.string() +
                   "\nTryExec=" + e.ejecutable.string() + "\nX-GNOME-Autostart-enabled=true\n");
     EXPECT_EQ(fs::status(e.archivo).permissions() & fs::perms::all,
@@ -122,7 +118,7 @@ TEST(ArranqueXdg, SwitchingOnRewritesAnEntryThatIsOff) {
         EXPECT_NE(e.arranque.estado(), EstadoDeArranque::activado) << cual;
         ASSERT_TRUE(e.arranque.registrar()) << cual;
         EXPECT_EQ(e.arranque.estado(), EstadoDeArranque::activado) << cual;
-        EXPECT_EQ(leer(e.archivo), ArranqueXdg::contenido(e.ejecutable)) << cual;
+        EXPECT_EQ(leerArchivo(e.archivo), ArranqueXdg::contenido(e.ejecutable)) << cual;
     }
 }
 
@@ -264,7 +260,8 @@ TEST(ArranqueXdg, WrittenEntriesAreOnesTheDesktopsStartOrTheReasonIsGiven) {
                                                           unidades, unidades, unidades});
             ASSERT_TRUE(gen) << c.nombre;
             EXPECT_EQ(gen->salida, "") << c.nombre;
-            const std::string unidad = leer(unidades / "app-dev.tessary.Tessary@autostart.service");
+            const std::string unidad =
+                leerArchivo(unidades / "app-dev.tessary.Tessary@autostart.service");
             EXPECT_NE(unidad.find("ExecStart=:"), std::string::npos) << c.nombre << ": " << unidad;
         }
     }

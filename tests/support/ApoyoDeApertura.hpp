@@ -95,11 +95,6 @@ private:
     const std::set<std::string>* instaladas_;
 };
 
-inline std::string leerArchivo(const std::filesystem::path& ruta) {
-    std::ifstream f(ruta, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
 // Values that a shell would expand, split, run or misread unless they are
 // quoted exactly right; `marca` is a file that any injection would create.
 inline std::vector<std::string> valoresHostiles(const std::string& marca) {

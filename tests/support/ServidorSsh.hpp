@@ -7,6 +7,7 @@
 // own Claude Code state. No test framework in it: the benchmarks use it too.
 
 #include "core/processes/EjecutorDeProcesos.hpp"
+#include "support/Temporal.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -34,11 +35,6 @@
 extern char** environ;
 
 namespace tessary::prueba {
-
-inline std::string leerTodo(const std::filesystem::path& ruta) {
-    std::ifstream f(ruta, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 inline bool haySshd() {
     return ::access("/usr/sbin/sshd", X_OK) == 0 && ::access("/usr/bin/ssh", X_OK) == 0 &&
@@ -182,7 +178,7 @@ public:
 
         std::string known;
         std::string cliente;
-        const std::string clave = leerTodo(raiz_ / "host_ed25519.pub");
+        const std::string clave = leerArchivo(raiz_ / "host_ed25519.pub");
         for (const auto& m : maquinas_) {
             known += "[127.0.0.1]:" + std::to_string(m.puerto) + " " + clave;
             cliente += "Host " + m.alias + "\n  HostName 127.0.0.1\n  Port " +
@@ -244,7 +240,7 @@ public:
     std::filesystem::path path() const { return raiz_ / "path"; }
     std::filesystem::path ssh() const { return raiz_ / "path" / "ssh"; }
     std::filesystem::path clienteDir() const { return raiz_ / "cliente"; }
-    std::string registro() const { return leerTodo(raiz_ / "sshd.log"); }
+    std::string registro() const { return leerArchivo(raiz_ / "sshd.log"); }
 
 private:
     static void generarClave(const std::filesystem::path& ruta) {

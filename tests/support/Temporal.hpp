@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -81,6 +82,12 @@ private:
 inline void fijarMtime(const std::string& ruta, std::int64_t segundos) {
     timespec ts[2]{{segundos, 0}, {segundos, 0}};
     ::utimensat(AT_FDCWD, ruta.c_str(), ts, 0);
+}
+
+// A file's bytes, all of them; empty when it cannot be read.
+inline std::string leerArchivo(const std::filesystem::path& ruta) {
+    std::ifstream f(ruta, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 inline std::chrono::system_clock::time_point enMilisegundos(std::int64_t ms) {

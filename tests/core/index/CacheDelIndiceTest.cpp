@@ -27,11 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using prueba::DirectorioTemporal;
-
-std::string leer(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
+using prueba::leerArchivo;
 
 void escribir(const fs::path& p, std::string_view bytes) {
     std::ofstream f(p, std::ios::binary | std::ios::trunc);
@@ -110,7 +106,7 @@ TEST_F(CacheDelIndice, NeverInsideClaudeCodesStateDirectory) {
 TEST_F(CacheDelIndice, AFileItCannotTrustIsRebuilt) {
     const IndexResult completo = construir(UsoDeCache::ninguno);
     construir(UsoDeCache::usar);
-    const std::string bueno = leer(archivo());
+    const std::string bueno = leerArchivo(archivo());
     ASSERT_GT(bueno.size(), 40u);
     const fs::path otro = dir.ruta() + "/elsewhere";
     const fs::path otroDir = dir.ruta() + "/elsewhere.d";
@@ -172,12 +168,12 @@ TEST_F(CacheDelIndice, AFileItCannotTrustIsRebuilt) {
         c.preparar();
         EXPECT_EQ(desdeElArchivo(), completo);
         if (c.seReescribe) {
-            EXPECT_EQ(leer(archivo()), bueno);
+            EXPECT_EQ(leerArchivo(archivo()), bueno);
             EXPECT_FALSE(fs::is_symlink(archivo()));
         }
         EXPECT_EQ(desdeElArchivo(), completo);
         if (fs::exists(otro)) {
-            EXPECT_EQ(leer(otro), bueno) << "written through a link";
+            EXPECT_EQ(leerArchivo(otro), bueno) << "written through a link";
         }
         if (fs::exists(otroDir)) {
             EXPECT_TRUE(fs::is_empty(otroDir)) << "written through a link";
@@ -202,7 +198,7 @@ TEST_F(CacheDelIndice, NoPartOfAGoodFileDecodes) {
     // With the prompts kept, as the panel's builds keep them.
     SessionIndex::construir(estado() / "history.jsonl", estado() / "projects",
                             estado() / "sessions", estado(), UsoDeCache::usar, {}, true);
-    const std::string bueno = leer(archivo());
+    const std::string bueno = leerArchivo(archivo());
     const auto e = cache::decodificar(bueno);
     ASSERT_TRUE(e && e->historia && e->historia->prompts);
     ASSERT_TRUE(e->historia->prompts.guardados());
@@ -230,14 +226,14 @@ TEST_F(CacheDelIndice, WhatAWriteCopiesIsWhatItWouldEncode) {
         }
     }
     ASSERT_FALSE(transcript.empty());
-    const std::string antes = leer(archivo());
+    const std::string antes = leerArchivo(archivo());
     // A transcript grows, the history does not: the fold and the prompts are copied.
     {
         std::ofstream t(transcript, std::ios::app);
         t << R"({"type":"custom-title","customTitle":"copied or not","sessionId":"x"})" << '\n';
     }
     desdeElArchivo();
-    const std::string despues = leer(archivo());
+    const std::string despues = leerArchivo(archivo());
     ASSERT_NE(despues, antes);
     const auto e = cache::decodificar(despues);
     ASSERT_TRUE(e);
@@ -249,9 +245,9 @@ TEST_F(CacheDelIndice, WhatAWriteCopiesIsWhatItWouldEncode) {
           << R"("project":"/tmp","sessionId":"otra"})" << '\n';
     }
     conPrompts();
-    const auto f = cache::decodificar(leer(archivo()));
+    const auto f = cache::decodificar(leerArchivo(archivo()));
     ASSERT_TRUE(f && f->historia && f->historia->prompts.guardados());
-    EXPECT_EQ(codificadoDeNuevo(*f), leer(archivo()));
+    EXPECT_EQ(codificadoDeNuevo(*f), leerArchivo(archivo()));
 }
 
 // A process that keeps no encoded copies (the application) encodes every
@@ -277,9 +273,9 @@ TEST_F(CacheDelIndice, AProcessThatKeepsNoEncodingsWritesTheSameFiles) {
               << R"("project":"/tmp","sessionId":"otra"})" << '\n';
         }
         EXPECT_EQ(conPrompts(UsoDeCache::usar), conPrompts(UsoDeCache::ninguno)) << paso;
-        const auto f = cache::decodificar(leer(archivo()));
+        const auto f = cache::decodificar(leerArchivo(archivo()));
         ASSERT_TRUE(f && f->historia && f->historia->prompts.guardados()) << paso;
-        EXPECT_EQ(codificadoDeNuevo(*f), leer(archivo())) << paso;
+        EXPECT_EQ(codificadoDeNuevo(*f), leerArchivo(archivo())) << paso;
     }
 }
 
@@ -296,7 +292,7 @@ TEST_F(CacheDelIndice, PromptsThatDoNotDecodeAreNone) {
         return r;
     };
     construirCon(true);
-    const std::string bueno = leer(archivo());
+    const std::string bueno = leerArchivo(archivo());
     // The prompts are the file's last section: a byte of its last frame
     // changed, and the file's own hash made right again.
     std::string malo = bueno;
@@ -318,7 +314,7 @@ TEST_F(CacheDelIndice, PromptsThatDoNotDecodeAreNone) {
         escribir(archivo(), malo);
         EXPECT_EQ(construirCon(prompts), completo);
         EXPECT_EQ(construirCon(prompts), completo);
-        const auto despues = cache::decodificar(leer(archivo()));
+        const auto despues = cache::decodificar(leerArchivo(archivo()));
         ASSERT_TRUE(despues && despues->historia);
         EXPECT_TRUE(!despues->historia->prompts || despues->historia->prompts.guardados());
     }
@@ -342,7 +338,7 @@ TEST_F(CacheDelIndice, AFrameThatFailsItsCheckIsNeverUsed) {
         fs::last_write_time(f.path(), antes);
     }
     construirCon(true, UsoDeCache::usar);
-    const std::string bueno = leer(archivo());
+    const std::string bueno = leerArchivo(archivo());
     const IndexResult sin = construirCon(false, UsoDeCache::ninguno);
     const IndexResult con = construirCon(true, UsoDeCache::ninguno);
     const auto tramas = cache::tramasDe(bueno);
@@ -441,7 +437,7 @@ TEST_F(CacheDelIndice, TheCommandLineWithoutTheCacheWritesNothing) {
     EXPECT_FALSE(fs::exists(base()));
     EXPECT_EQ(correr({}), sin);
     EXPECT_TRUE(fs::exists(archivo())) << "written before the process ended";
-    EXPECT_TRUE(cache::decodificar(leer(archivo())));
+    EXPECT_TRUE(cache::decodificar(leerArchivo(archivo())));
     EXPECT_EQ(correr({}), sin);
 }
 
@@ -459,7 +455,7 @@ TEST_F(CacheDelIndice, TheFileIsWrittenAfterTheBuild) {
         construir(UsoDeCache::usar);
     }
     cache::esperarEscrituras();
-    const std::string escrito = leer(archivo());
+    const std::string escrito = leerArchivo(archivo());
     const auto e = cache::decodificar(escrito);
     ASSERT_TRUE(e && e->historia);
     EXPECT_EQ(codificadoDeNuevo(*e), escrito);

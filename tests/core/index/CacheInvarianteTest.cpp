@@ -31,11 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using prueba::DirectorioTemporal;
-
-std::string leer(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
+using prueba::leerArchivo;
 
 void escribir(const fs::path& p, std::string_view bytes,
               std::ios::openmode modo = std::ios::trunc) {
@@ -296,7 +292,7 @@ TEST_P(CacheInvariante, CachedBuildsAreFullBuildsAfterEveryChange) {
     // A listed session with prompts already, so that new ones join them.
     std::string conPrompts;
     {
-        const std::string h = leer(e.history());
+        const std::string h = leerArchivo(e.history());
         for (const auto& t : ts) {
             if (h.find("\"sessionId\":\"" + t.stem().string() + "\"") != std::string::npos) {
                 conPrompts = t.stem().string();
@@ -361,7 +357,7 @@ TEST_P(CacheInvariante, CachedBuildsAreFullBuildsAfterEveryChange) {
 
     // One is replaced by another of the same size: a new file renamed over it.
     {
-        const std::string original = leer(ts[1]);
+        const std::string original = leerArchivo(ts[1]);
         std::string otro = "{\"type\":\"custom-title\",\"customTitle\":\"Replaced\"}\n";
         otro += std::string(
             original.size() > otro.size() + 1 ? original.size() - otro.size() - 1 : 0, ' ');
@@ -375,7 +371,7 @@ TEST_P(CacheInvariante, CachedBuildsAreFullBuildsAfterEveryChange) {
     }
     // Another changes in place without growing, its time set to the past.
     {
-        std::string t = leer(ts.back());
+        std::string t = leerArchivo(ts.back());
         const std::string nombre = "{\"type\":\"custom-title\",\"customTitle\":\"In place\"}\n";
         ASSERT_GT(t.size(), nombre.size());
         t.replace(0, nombre.size(), nombre);
@@ -418,7 +414,7 @@ TEST_P(CacheInvariante, CachedBuildsAreFullBuildsAfterEveryChange) {
     fs::resize_file(e.history(), fs::file_size(e.history()) * 2 / 3);
     comparar(e, "history truncated");
     {
-        std::string h = leer(e.history());
+        std::string h = leerArchivo(e.history());
         const auto at = h.find("\"display\":\"");
         ASSERT_NE(at, std::string::npos);
         h[at + 11] = h[at + 11] == 'Q' ? 'R' : 'Q';
@@ -428,7 +424,7 @@ TEST_P(CacheInvariante, CachedBuildsAreFullBuildsAfterEveryChange) {
     }
     // Rewritten in place, the same file, longer and changed near its end.
     {
-        std::string h = leer(e.history());
+        std::string h = leerArchivo(e.history());
         // In the last whole line, which the last build folded.
         const auto at = h.rfind("\"display\":\"", h.rfind('\n'));
         ASSERT_NE(at, std::string::npos);
