@@ -378,20 +378,18 @@ void plegarSesion(const std::vector<PromptsDeTrozo>& trozos, const PromptsCrudos
     // stay valid only once that text has stopped growing.
     w.decodificados.clear();
     w.dondeDecodificado.assign(n, std::pair<std::size_t, std::size_t>{0, 0});
-    bool algunoEscapado = false;
     for (std::size_t i = 0; i < n; ++i) {
         const auto& p = prompt(i);
         if ((p.largo & PromptsDeTrozo::escapado) != 0) {
             const std::string_view t = trozos[d[i].trozo].texto(p, w.uno);
             w.dondeDecodificado[i] = {w.decodificados.size(), t.size()};
             w.decodificados += t;
-            algunoEscapado = true;
         }
     }
     for (std::size_t i = 0; i < n; ++i) {
         const auto& p = prompt(i);
         const std::string_view texto =
-            algunoEscapado && (p.largo & PromptsDeTrozo::escapado) != 0
+            (p.largo & PromptsDeTrozo::escapado) != 0
                 ? std::string_view(w.decodificados)
                       .substr(w.dondeDecodificado[i].first, w.dondeDecodificado[i].second)
                 : trozos[d[i].trozo].texto(p, w.uno);
@@ -750,6 +748,7 @@ PromptsCrudos::buscarEnSesiones(std::span<const std::string_view> sessionIds,
     hilos = std::max(1u, hilos);
     const std::size_t piezas = (sessionIds.size() + porPieza - 1) / porPieza;
     std::vector<std::string> claves(hilos);
+    std::vector<std::string> desescapados(hilos);
     const auto porPiezas = [&](auto&& f) {
         detalle::enParalelo(piezas, hilos, [&](std::size_t pieza, unsigned hilo) {
             const std::size_t fin = std::min(sessionIds.size(), (pieza + 1) * porPieza);
@@ -849,8 +848,7 @@ PromptsCrudos::buscarEnSesiones(std::span<const std::string_view> sessionIds,
                 }
             }
             const PromptsDeTrozo::Prompt& p = prompt(ultimo);
-            thread_local std::string desescapado;
-            if (trozos_[orden_[ultimo].trozo].texto(p, desescapado) != *ultimos[i]) {
+            if (trozos_[orden_[ultimo].trozo].texto(p, desescapados[hilo]) != *ultimos[i]) {
                 ultimo = hasta;
             }
         }
