@@ -259,10 +259,8 @@ void CacheDelIndice::guardar(ResultadoDeEscaneo& escaneo) {
         nuevo_.transcripts = std::make_shared<const EstadoDelIndice::Transcripts>(std::move(ts));
     }
     const bool cambio = !previo_ || *previo_ != nuevo_;
-    if (!cambio) {
-        if (conservaCodificaciones()) {
-            nuevo_.codificacion = previo_->codificacion;
-        }
+    if (!cambio && conservaCodificaciones()) {
+        nuevo_.codificacion = previo_->codificacion;
     }
     auto estado = std::make_shared<const EstadoDelIndice>(std::move(nuevo_));
     if (cambio && directorio_) {
