@@ -8,7 +8,10 @@
 #include "core/text/Graficos.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -81,6 +84,22 @@ private:
     bool ascii_;
     std::string texto_;
 };
+
+// What builds gave up, kept to the end of the process (dejarRestosHastaElFinal).
+struct Restos {
+    ResultadoDeEscaneo escaneo;
+    std::optional<std::expected<HistoryResult, IndexError>> history;
+    LiveProbeResult vivas;
+};
+
+std::atomic<bool> restosHastaElFinal{false};
+
+void guardarHastaElFinal(std::unique_ptr<Restos> r) {
+    static std::mutex m;
+    static auto* guardados = new std::vector<std::unique_ptr<Restos>>;
+    const std::lock_guard g(m);
+    guardados->push_back(std::move(r));
+}
 
 // One transcript per session id: the one modified last, the first met among equals.
 template <typename V>
@@ -398,7 +417,15 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
         r.prompts.history = history;
         r.promptsPorPlegar = crudos ? std::move(crudos) : std::make_shared<const PromptsCrudos>();
     }
+    if (restosHastaElFinal.load(std::memory_order_relaxed)) {
+        guardarHastaElFinal(
+            std::make_unique<Restos>(Restos{std::move(escaneo), std::move(h), std::move(vivas)}));
+    }
     return r;
+}
+
+void SessionIndex::dejarRestosHastaElFinal() {
+    restosHastaElFinal.store(true, std::memory_order_relaxed);
 }
 
 void SessionIndex::plegarPrompts(IndexResult& r) {

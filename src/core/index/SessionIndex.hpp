@@ -63,6 +63,13 @@ struct SessionIndex {
 
     // The message given when Claude Code's state directory does not exist.
     static std::string mensajeSinClaude(const std::string& raiz);
+
+    // For a process that ends once it has shown what it built: what later
+    // builds give up (the scan's findings, the history's fold) is left to the
+    // end of the process, still reachable, instead of freed on return; for
+    // tens of thousands of sessions, freeing them cost one thread over ten
+    // milliseconds that nobody waits for.
+    static void dejarRestosHastaElFinal();
 };
 
 } // namespace tessary
