@@ -107,10 +107,30 @@ HistoryStore::continuar(const std::string& ruta, const PlegadoDeHistory* desde,
                        Continuacion{desde, &vigente, &sellar, &lectura, prompts});
 }
 
-HistoryResult HistoryStore::resultadoDe(const PlegadoDeHistory& plegado, const std::string& ruta) {
+HistoryResult HistoryStore::resultadoDe(std::shared_ptr<const PlegadoDeHistory> plegado,
+                                        const std::string& ruta) {
+    // The fold's counts and examples make the result's errors; its entries stay where they are.
     Total total;
-    total.desde(plegado);
-    return std::move(total).terminar(ruta);
+    total.ejemplos = plegado->ejemplos;
+    total.ilegibles = plegado->ilegibles;
+    total.lineas = plegado->lineas;
+    HistoryResult r = std::move(total).terminar(ruta);
+    r.compartidas = std::move(plegado);
+    return r;
+}
+
+bool HistoryResult::operator==(const HistoryResult& o) const {
+    const auto todas = [](const HistoryResult& r) {
+        if (!r.compartidas) {
+            return r.entradas;
+        }
+        std::unordered_map<std::string, HistoryEntry> m;
+        for (const HistoryEntry& e : r.compartidas->entradas) {
+            m.emplace(e.sessionId, e);
+        }
+        return m;
+    };
+    return lineasIlegibles == o.lineasIlegibles && errores == o.errores && todas(*this) == todas(o);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,12 +25,19 @@ struct HistoryEntry {
     bool operator==(const HistoryEntry&) const = default;
 };
 
+struct PlegadoDeHistory;
+
 struct HistoryResult {
     std::unordered_map<std::string, HistoryEntry> entradas;
+    // When set, the entries are this fold's, shared as it stands, and
+    // `entradas` is empty: a history unchanged since it was folded is not
+    // copied entry by entry into every result.
+    std::shared_ptr<const PlegadoDeHistory> compartidas;
     std::int64_t lineasIlegibles = 0;
     std::vector<IndexError> errores;
 
-    bool operator==(const HistoryResult&) const = default;
+    // By value, wherever the entries are held.
+    bool operator==(const HistoryResult& o) const;
 };
 
 // The fold of a history's first `hasta` bytes (0, or just past a line feed),
@@ -84,8 +92,10 @@ struct HistoryStore {
               const std::function<void(int fd, std::int64_t hasta)>& sellar,
               LecturaDeHistory& lectura, PromptsCrudos* prompts = nullptr);
 
-    // What cargar gives for a file whose every line `plegado` folded.
-    static HistoryResult resultadoDe(const PlegadoDeHistory& plegado, const std::string& ruta);
+    // What cargar gives for a file whose every line `plegado` folded, its
+    // entries shared with the fold (HistoryResult::compartidas).
+    static HistoryResult resultadoDe(std::shared_ptr<const PlegadoDeHistory> plegado,
+                                     const std::string& ruta);
 };
 
 // Milliseconds since 1970 as an instant, held to the range an instant can hold.

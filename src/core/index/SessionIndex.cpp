@@ -3,6 +3,7 @@
 #include "core/index/EstadoDeClaude.hpp"
 #include "core/index/Paralelo.hpp"
 #include "core/index/cache/CacheDelIndice.hpp"
+#include "core/index/history/Tabla.hpp"
 #include "core/platform/Archivos.hpp"
 #include "core/text/Blancos.hpp"
 #include "core/text/Graficos.hpp"
@@ -82,6 +83,39 @@ private:
     std::string texto_;
 };
 
+// The entries of a fold the cache shares, found by session id without copying them.
+class EntradasDelPlegado {
+public:
+    explicit EntradasDelPlegado(const PlegadoDeHistory& p) : p_(p) {
+        // A fold holds each session once.
+        for (std::size_t i = 0; i < p.entradas.size(); ++i) {
+            tabla_.buscar(history::hashDe(p.entradas[i].sessionId), i,
+                          [](std::size_t) { return false; });
+        }
+    }
+
+    const HistoryEntry* buscar(std::string_view id) const {
+        const auto i = tabla_.encontrar(history::hashDe(id), [&](std::size_t k) {
+            return p_.entradas[k].sessionId == id;
+        });
+        return i ? &p_.entradas[*i] : nullptr;
+    }
+
+private:
+    const PlegadoDeHistory& p_;
+    history::Tabla tabla_;
+};
+
+template <typename M>
+auto* buscarEntrada(M& m, const std::string& id) {
+    const auto h = m.find(id);
+    return h == m.end() ? nullptr : &h->second;
+}
+
+const HistoryEntry* buscarEntrada(const EntradasDelPlegado& e, const std::string& id) {
+    return e.buscar(id);
+}
+
 // One transcript per session id: the one modified last, the first met among equals.
 template <typename V>
 auto transcripcionesUnicas(V& todas) {
@@ -120,8 +154,8 @@ IndexResult ensamblarDesde(Ts& transcripciones, H& history,
     std::vector<char> hecha(unicas.size(), 0);
     const auto hacer = [&](std::size_t i) {
         auto* t = unicas[i];
-        const auto h = history.find(t->sessionId);
-        auto* entrada = h == history.end() ? nullptr : &h->second;
+        // Shared entries are const: their texts are copied, never moved.
+        auto* entrada = buscarEntrada(history, t->sessionId);
         const auto v = vivas.find(t->sessionId);
         const LiveInfo* viva = v == vivas.end() ? nullptr : &v->second;
 
@@ -330,7 +364,16 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
         if (alcanzable(sesionesVivas)) {
             errores.insert(errores.end(), vivas.errores.begin(), vivas.errores.end());
         }
-        IndexResult r = ensamblarDesde<Mover>(escaneo.transcripciones, *entradas, vivas.vivas);
+        const auto ensamblarCon = [&](auto& historia) {
+            return ensamblarDesde<Mover>(escaneo.transcripciones, historia, vivas.vivas);
+        };
+        IndexResult r;
+        if (*h && (*h)->compartidas) {
+            const EntradasDelPlegado compartidas(*(*h)->compartidas);
+            r = ensamblarCon(compartidas);
+        } else {
+            r = ensamblarCon(*entradas);
+        }
         if (r.sesiones.empty() && estado && !*estado) {
             return IndexResult{{}, {IndexError{IndexSource::transcripts, mensajeSinClaude(raiz)}}};
         }

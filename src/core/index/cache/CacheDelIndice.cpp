@@ -156,7 +156,9 @@ CacheDelIndice::cargarHistory(std::shared_ptr<const PromptsCrudos>* prompts) {
                     *prompts =
                         std::make_shared<const PromptsCrudos>(PromptsCrudos::desde(susPrompts));
                 }
-                return HistoryStore::resultadoDe(antes->plegado, nuevo_.history);
+                return HistoryStore::resultadoDe(
+                    std::shared_ptr<const PlegadoDeHistory>(previo_->historia, &antes->plegado),
+                    nuevo_.history);
             }
         }
     }
