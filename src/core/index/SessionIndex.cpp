@@ -9,7 +9,9 @@
 #include "core/text/Graficos.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -95,9 +97,8 @@ public:
     }
 
     const HistoryEntry* buscar(std::string_view id) const {
-        const auto i = tabla_.encontrar(history::hashDe(id), [&](std::size_t k) {
-            return p_.entradas[k].sessionId == id;
-        });
+        const auto i = tabla_.encontrar(
+            history::hashDe(id), [&](std::size_t k) { return p_.entradas[k].sessionId == id; });
         return i ? &p_.entradas[*i] : nullptr;
     }
 
@@ -246,7 +247,30 @@ IndexResult ensamblarDesde(Ts& transcripciones, H& history,
     return r;
 }
 
+std::atomic<bool>& restosAlSalir() {
+    static std::atomic<bool> dejar{false};
+    return dejar;
+}
+
+// What a build read and its result does not hold.
+struct Restos {
+    ResultadoDeEscaneo escaneo;
+    std::optional<std::expected<HistoryResult, IndexError>> history;
+    LiveProbeResult vivas;
+};
+
+void dejarHastaElFinal(Restos r) {
+    static auto* m = new std::mutex;
+    static auto* dejados = new std::vector<Restos>;
+    std::lock_guard g(*m);
+    dejados->push_back(std::move(r));
+}
+
 } // namespace
+
+void SessionIndex::dejarRestosAlSalir() {
+    restosAlSalir() = true;
+}
 
 std::string SessionIndex::raizDeClaude() {
     return tessary::raizDeClaude();
@@ -437,6 +461,9 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
         cache->guardar(escaneo);
     }
     IndexResult r = armar(std::true_type{}, escaneo, vivas);
+    if (restosAlSalir()) {
+        dejarHastaElFinal(Restos{std::move(escaneo), std::move(h), std::move(vivas)});
+    }
     if (conPrompts) {
         r.prompts.history = history;
         r.promptsPorPlegar = crudos ? std::move(crudos) : std::make_shared<const PromptsCrudos>();
