@@ -358,6 +358,7 @@ struct Hallazgo {
     int errorDeLectura = 0; // the errno of leerCabecera, once read
     EstadoDeTranscript estado;
     const EstadoDeTranscript* previo = nullptr; // what an earlier scan learnt, if anything
+    const EstadoDeTranscript* igual = nullptr;  // that, when the file is unchanged since
 };
 
 Hallazgo conError(IndexError e) {
@@ -398,7 +399,7 @@ std::vector<Hallazgo> listarProyecto(const std::string& proyecto, std::string_vi
                                                    "Could not read the size or date of " + ruta}));
             continue;
         }
-        Hallazgo h;
+        Hallazgo& h = hallados.emplace_back();
         h.t.sessionId = std::move(*sessionId);
         h.t.ruta = std::move(ruta);
         h.t.slug = nombre;
@@ -411,7 +412,6 @@ std::vector<Hallazgo> listarProyecto(const std::string& proyecto, std::string_vi
         if (previos) {
             h.previo = previos(h.t.slug, h.t.sessionId);
         }
-        hallados.push_back(std::move(h));
     }
     return hallados;
 }
@@ -488,16 +488,24 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
             if (previo != nullptr && previo->leido && mismoArchivo(*previo, h.estado)) {
                 if (previo->tamanoBytes == h.estado.tamanoBytes &&
                     previo->mtime == h.estado.mtime && !previo->dudoso) {
-                    h.estado.cabecera = previo->cabecera;
-                    h.estado.lectura = previo->lectura;
-                    h.estado.leido = true;
                     h.t.aiTitle = previo->cabecera.aiTitle;
                     h.t.cwd = previo->cabecera.cwd;
                     // What the unchanged file's unfinished last line names is
                     // not kept: such a file is read from where the lines end.
-                    if (previo->lectura.hasta == h.estado.tamanoBytes) {
+                    const bool entero = previo->lectura.hasta == h.estado.tamanoBytes;
+                    if (entero) {
                         h.t.customTitle = previo->lectura.customTitle;
                         ++r.sinCambios;
+                        if (!h.estado.dudoso) {
+                            // Its state is the earlier one, not copied.
+                            h.igual = previo;
+                            continue;
+                        }
+                    }
+                    h.estado.cabecera = previo->cabecera;
+                    h.estado.lectura = previo->lectura;
+                    h.estado.leido = true;
+                    if (entero) {
                         continue;
                     }
                     h.previo = previo;
@@ -544,6 +552,7 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
         salida.transcripciones.reserve(enOrden.size());
         if (mover) {
             salida.estados.reserve(enOrden.size());
+            salida.iguales.reserve(enOrden.size());
         }
         // Apart, not as `mover ? std::move(x) : x`, which makes a temporary of either.
         for (const PorFecha& x : enOrden) {
@@ -551,6 +560,7 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
             if (mover) {
                 salida.transcripciones.push_back(std::move(h->t));
                 salida.estados.push_back(std::move(h->estado));
+                salida.iguales.push_back(h->igual);
             } else {
                 salida.transcripciones.push_back(h->t);
             }

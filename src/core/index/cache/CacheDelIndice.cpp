@@ -252,10 +252,12 @@ void CacheDelIndice::guardar(ResultadoDeEscaneo& escaneo) {
         ts.reserve(escaneo.estados.size());
         for (std::size_t i = 0; i < escaneo.estados.size() && i < escaneo.transcripciones.size();
              ++i) {
-            if (escaneo.estados[i].leido) {
+            const EstadoDeTranscript* igual =
+                i < escaneo.iguales.size() ? escaneo.iguales[i] : nullptr;
+            if (igual != nullptr || escaneo.estados[i].leido) {
                 const Transcript& t = escaneo.transcripciones[i];
                 ts.insert_or_assign(EstadoDelIndice::clave(t.slug, t.sessionId),
-                                    std::move(escaneo.estados[i]));
+                                    igual != nullptr ? *igual : std::move(escaneo.estados[i]));
             }
         }
         nuevo_.transcripts = std::make_shared<const EstadoDelIndice::Transcripts>(std::move(ts));
