@@ -120,16 +120,17 @@ const HistoryEntry* buscarEntrada(const EntradasDelPlegado& e, const std::string
 // One transcript per session id: the one modified last, the first met among equals.
 template <typename V>
 auto transcripcionesUnicas(V& todas) {
-    std::unordered_map<std::string_view, std::size_t> posicion;
     std::vector<decltype(&todas[0])> unicas;
-    posicion.reserve(todas.size());
     unicas.reserve(todas.size());
+    history::Tabla posicion;
     for (auto& t : todas) {
-        auto [it, nueva] = posicion.try_emplace(t.sessionId, unicas.size());
+        const auto [i, nueva] =
+            posicion.buscar(history::hashDe(t.sessionId), unicas.size(),
+                            [&](std::size_t k) { return unicas[k]->sessionId == t.sessionId; });
         if (nueva) {
             unicas.push_back(&t);
-        } else if (t.mtime > unicas[it->second]->mtime) {
-            unicas[it->second] = &t;
+        } else if (t.mtime > unicas[i]->mtime) {
+            unicas[i] = &t;
         }
     }
     return unicas;
