@@ -61,6 +61,9 @@ struct LecturaDeHistory {
     std::int64_t inicio = 0; // where the reading started: the earlier fold's end, or 0
     // When prompts were kept: those of the lines from `inicio` to the fold's end.
     PromptsCrudos prompts;
+    // The result's entries are this fold's, left to the caller to share
+    // (HistoryResult::compartidas): asked for, and nothing follows the fold's end.
+    bool compartida = false;
 };
 
 struct HistoryStore {
@@ -84,13 +87,15 @@ struct HistoryStore {
     // the end of the new fold before the file is closed; `lectura` receives
     // that fold. The result is the one cargar gives. `prompts`, when given,
     // gets the prompts of the lines past the fold's end (an unfinished last
-    // line), and `lectura` those before it.
+    // line), and `lectura` those before it. `compartir`: when nothing
+    // follows the fold's end, the result's entries are not copied from it but
+    // left out (`lectura.compartida`), for the caller to share the fold.
     using Vigencia = std::function<bool(int fd, std::uint64_t dispositivo, std::uint64_t inodo,
                                         std::int64_t tamano)>;
     static std::expected<HistoryResult, IndexError>
     continuar(const std::string& ruta, const PlegadoDeHistory* desde, const Vigencia& vigente,
               const std::function<void(int fd, std::int64_t hasta)>& sellar,
-              LecturaDeHistory& lectura, PromptsCrudos* prompts = nullptr);
+              LecturaDeHistory& lectura, PromptsCrudos* prompts = nullptr, bool compartir = false);
 
     // What cargar gives for a file whose every line `plegado` folded, its
     // entries shared with the fold (HistoryResult::compartidas).

@@ -191,7 +191,7 @@ CacheDelIndice::cargarHistory(std::shared_ptr<const PromptsCrudos>* prompts) {
     PromptsCrudos cola;
     LecturaDeHistory l;
     auto r = HistoryStore::continuar(nuevo_.history, antes != nullptr ? &antes->plegado : nullptr,
-                                     vigente, sellar, l, guardarPrompts ? &cola : nullptr);
+                                     vigente, sellar, l, guardarPrompts ? &cola : nullptr, true);
     nuevo_.historia.reset();
     PromptsDelEstado nuevos;
     if (r && guardarPrompts && (prompts != nullptr || l.inicio > 0)) {
@@ -237,6 +237,13 @@ CacheDelIndice::cargarHistory(std::shared_ptr<const PromptsCrudos>* prompts) {
             l.dispositivo, l.inodo, l.tamano, mtime, *sello,
             mtime > std::chrono::system_clock::now() - TranscriptScanner::margenDeDuda,
             std::move(l.plegado), std::move(nuevos)});
+    }
+    // The result's entries are the new fold's, shared with the state kept.
+    if (r && l.compartida) {
+        r->compartidas = nuevo_.historia
+                             ? std::shared_ptr<const PlegadoDeHistory>(nuevo_.historia,
+                                                                       &nuevo_.historia->plegado)
+                             : std::make_shared<const PlegadoDeHistory>(std::move(l.plegado));
     }
     return r;
 }
