@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -330,10 +331,27 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
                                     const std::string& sesionesVivas, const std::string& raiz,
                                     UsoDeCache uso, const AvanceDelIndice& avance,
                                     bool conPrompts) {
+    // The cache's file is read and decoded on the history's thread, while
+    // the transcripts are listed here; the scan waits for it only to compare.
+    const bool usarCache = uso == UsoDeCache::usar;
     std::optional<cache::CacheDelIndice> cache;
-    if (uso == UsoDeCache::usar) {
-        cache.emplace(history, transcripciones, raiz);
-    }
+    std::promise<void> cacheAbierta;
+    const std::shared_future<void> cacheLista = cacheAbierta.get_future().share();
+    bool abierta = false;
+    const auto abrirCache = [&] {
+        if (abierta) {
+            return;
+        }
+        abierta = true;
+        // Told even when opening it fails: the scan then compares with nothing.
+        struct Avisar {
+            std::promise<void>& p;
+            ~Avisar() { p.set_value(); }
+        } avisar{cacheAbierta};
+        if (usarCache) {
+            cache.emplace(history, transcripciones, raiz);
+        }
+    };
     // The history is read on threads of its own while the transcripts and the
     // live sessions are read here. Each takes no more threads than its work
     // makes worth it, and the transcripts may use every CPU: their threads
@@ -347,6 +365,7 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
     std::exception_ptr fallo;
     const auto leerHistory = [&] {
         try {
+            abrirCache();
             if (cache) {
                 h = cache->cargarHistory(conPrompts ? &crudos : nullptr);
             } else if (conPrompts) {
@@ -415,6 +434,9 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
         if (cpus > 1) {
             aparte = detalle::intentarHilo(leerHistory);
         }
+        if (!aparte.joinable()) {
+            abrirCache();
+        }
         // Joined on every way out, an exception of the scan included.
         struct Unir {
             std::thread& t;
@@ -439,9 +461,10 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
             }
         };
         EstadosPrevios previos;
-        if (cache) {
-            previos = [&c = *cache](std::string_view slug, std::string_view id) {
-                return c.previo(slug, id);
+        if (usarCache) {
+            previos = [&](std::string_view slug, std::string_view id) {
+                cacheLista.wait();
+                return cache ? cache->previo(slug, id) : nullptr;
             };
         }
         // What the windows found, told first when the whole files take long.

@@ -372,8 +372,7 @@ bool mismoArchivo(const EstadoDeTranscript& a, const EstadoDeTranscript& b) {
 }
 
 // One project directory's transcripts and errors, in listing order.
-std::vector<Hallazgo> listarProyecto(const std::string& proyecto, std::string_view nombre,
-                                     const EstadosPrevios& previos) {
+std::vector<Hallazgo> listarProyecto(const std::string& proyecto, std::string_view nombre) {
     std::vector<Hallazgo> hallados;
     Directorio dp{::opendir(proyecto.c_str())};
     if (dp.d == nullptr) {
@@ -409,9 +408,6 @@ std::vector<Hallazgo> listarProyecto(const std::string& proyecto, std::string_vi
         h.estado.inodo = static_cast<std::uint64_t>(st.st_ino);
         h.estado.tamanoBytes = h.t.tamanoBytes;
         h.estado.mtime = h.t.mtime;
-        if (previos) {
-            h.previo = previos(h.t.slug, h.t.sessionId);
-        }
     }
     return hallados;
 }
@@ -468,9 +464,21 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
     detalle::enParalelo(
         nombres.size(), hilosPara(nombres.size(), proyectosPorHilo, hilos),
         [&](std::size_t i, unsigned) {
-            proyectos[i] = listarProyecto(unirRuta(raiz, nombres[i]), nombres[i], previos);
+            proyectos[i] = listarProyecto(unirRuta(raiz, nombres[i]), nombres[i]);
         },
         detalle::Descriptores::propios);
+    // What is known of each is asked once all are listed: `previos` may
+    // still be getting ready while the directories are read.
+    if (previos) {
+        detalle::enParalelo(proyectos.size(), hilosPara(proyectos.size(), proyectosPorHilo, hilos),
+                            [&](std::size_t i, unsigned) {
+                                for (Hallazgo& h : proyectos[i]) {
+                                    if (!h.error) {
+                                        h.previo = previos(h.t.slug, h.t.sessionId);
+                                    }
+                                }
+                            });
+    }
     const Instante dudosoDesde = std::chrono::system_clock::now() - margenDeDuda;
     // A transcript unchanged since the earlier scan is not read; one that
     // only grew is read from where that scan stopped; any other, whole.

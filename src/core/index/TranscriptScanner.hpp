@@ -76,7 +76,8 @@ struct ResultadoDeEscaneo {
 };
 
 // What an earlier scan learnt about the transcript of this project directory
-// and session id, or null. Called from several threads at once.
+// and session id, or null. Called from several threads at once, once every
+// project directory has been listed.
 using EstadosPrevios =
     std::function<const EstadoDeTranscript*(std::string_view slug, std::string_view sessionId)>;
 
