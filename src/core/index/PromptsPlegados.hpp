@@ -4,6 +4,7 @@
 // the history file, so that the one prompt shown for a match is read back from
 // there instead of being held twice.
 
+#include "core/index/NumerosCompactos.hpp"
 #include "core/text/Plegado.hpp"
 
 #include <chrono>
@@ -27,10 +28,10 @@ struct PromptsDeSesion {
     std::string palabras;
     // Per word, in the order of `palabras`: the latest prompt that uses it (an
     // index into `lineas`).
-    std::vector<std::uint32_t> ultimoUso;
+    NumerosPorAncho ultimoUso;
     // Where each prompt's line starts in the history file, earliest prompt
     // first (by time; among equal times, in file order).
-    std::vector<std::uint64_t> lineas;
+    SerieCompacta<std::uint64_t> lineas;
 
     bool operator==(const PromptsDeSesion&) const = default;
 };
@@ -40,7 +41,7 @@ struct PromptsDeSesion {
 struct PromptsGuardadosDeSesion {
     PromptsDeSesion plegados;
     // Per prompt of plegados.lineas, in that order: its time.
-    std::vector<std::int64_t> tiempos;
+    SerieCompacta<std::int64_t> tiempos;
 
     bool operator==(const PromptsGuardadosDeSesion&) const = default;
 };
