@@ -22,8 +22,6 @@ namespace {
 // A line read back longer than this is not the prompt's (the fold never decodes one).
 constexpr std::size_t lineaMaxima = std::size_t{64} << 20;
 constexpr std::size_t bloque = 65536;
-// About the bytes of one run of history lines.
-constexpr std::size_t bloqueDeTexto = 512 * 1024;
 
 // The length of the White_Space character at p (before fin), or 0. Besides
 // ASCII's, only U+0085, U+00A0, U+1680, U+2000-200A, U+2028, U+2029, U+202F,
@@ -283,26 +281,22 @@ struct Taller {
 } // namespace
 
 void PromptsDeTrozo::anadir(std::size_t entrada, std::string_view display, bool escapado,
-                            std::chrono::system_clock::time_point t, std::uint64_t linea) {
+                            std::chrono::system_clock::time_point t, std::uint64_t linea,
+                            ArenaDePrompts& arena) {
     if (prompts_.empty()) {
-        // Room for a whole run's bytes at once: a buffer that doubles copies
-        // what it holds again and again, and pages never written cost nothing.
-        texto_.reserve(bloqueDeTexto);
         prompts_.reserve(1024);
     }
-    const std::size_t desde = texto_.size();
     // As read: decoding the escapes (every line break of a prompt is one)
     // waits until the prompt is searched, off the build's path.
-    texto_.append(display);
+    const char* datos = arena.guardar(display, bloques_);
     prompts_.push_back(Prompt{static_cast<std::uint32_t>(entrada),
                               static_cast<std::uint32_t>(display.size()) |
                                   (escapado ? PromptsDeTrozo::escapado : 0u),
-                              desde, t.time_since_epoch().count(), linea});
+                              datos, t.time_since_epoch().count(), linea});
 }
 
 std::string_view PromptsDeTrozo::texto(const Prompt& p, std::string& desescapado) const {
-    const std::string_view crudo =
-        std::string_view(texto_).substr(p.desde, p.largo & ~PromptsDeTrozo::escapado);
+    const std::string_view crudo(p.datos, p.largo & ~PromptsDeTrozo::escapado);
     if ((p.largo & PromptsDeTrozo::escapado) == 0) {
         return crudo;
     }

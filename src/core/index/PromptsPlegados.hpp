@@ -4,6 +4,7 @@
 // the history file, so that the one prompt shown for a match is read back from
 // there instead of being held twice.
 
+#include "core/index/ArenaDePrompts.hpp"
 #include "core/index/NumerosCompactos.hpp"
 #include "core/text/Plegado.hpp"
 
@@ -116,15 +117,17 @@ struct PromptsGuardados {
 class PromptsDeTrozo {
 public:
     // One prompt of the run's entry `entrada`: its display (its JSON text,
-    // escapes not decoded, when `escapado`), time and the file offset of its line.
+    // escapes not decoded, when `escapado`), copied into `arena`, time and the
+    // file offset of its line.
     void anadir(std::size_t entrada, std::string_view display, bool escapado,
-                std::chrono::system_clock::time_point t, std::uint64_t linea);
+                std::chrono::system_clock::time_point t, std::uint64_t linea,
+                ArenaDePrompts& arena);
     bool vacio() const { return prompts_.empty(); }
 
     struct Prompt {
         std::uint32_t entrada;
         std::uint32_t largo; // the top bit: still escaped
-        std::size_t desde;   // in texto_
+        const char* datos;   // in one of bloques_
         std::int64_t t;
         std::uint64_t linea;
     };
@@ -137,7 +140,7 @@ public:
 private:
     friend class RecolectorDePrompts;
     friend class PromptsCrudos;
-    std::string texto_;
+    BloquesDePrompts bloques_;
     std::vector<Prompt> prompts_;
 };
 

@@ -1,5 +1,6 @@
 // Searching every prompt typed in a session, over real history files.
 
+#include "core/index/ArenaDePrompts.hpp"
 #include "core/index/Filtro.hpp"
 #include "core/index/HistoryStore.hpp"
 #include "core/index/SessionIndex.hpp"
@@ -295,6 +296,33 @@ TEST(PromptsDeSesion, EveryLineIsFoundWhereverTheRunsWereCut) {
             EXPECT_LE(anterior, t);
             anterior = t;
         }
+    }
+}
+
+// Displays wait in blocks shared by the runs that hold them: each stays where
+// it was put, block after block, the long ones in blocks of their own, for as
+// long as a run holds it, the arena long gone.
+TEST(ArenaDePrompts, KeepsEveryDisplayAcrossBlocksForThoseWhoHoldThem) {
+    std::vector<std::string> textos;
+    for (std::size_t i = 0; i < 4000; ++i) {
+        const std::size_t largo = i % 997 == 5 ? 300000 : i % 13 == 0 ? 70000 : (i * 37) % 3000;
+        textos.emplace_back(largo, static_cast<char>('a' + i % 26));
+    }
+    textos.emplace_back();
+    std::vector<BloquesDePrompts> duenos(3);
+    std::vector<const char*> donde;
+    {
+        ArenaDePrompts arena;
+        for (std::size_t i = 0; i < textos.size(); ++i) {
+            donde.push_back(arena.guardar(textos[i], duenos[i % 3]));
+        }
+    }
+    for (std::size_t i = 0; i < textos.size(); ++i) {
+        ASSERT_EQ(std::string_view(donde[i], textos[i].size()), textos[i]) << i;
+    }
+    // 8 MB blocks, after the first: every owner holds more than the first.
+    for (const auto& d : duenos) {
+        EXPECT_GT(d.size(), 3u);
     }
 }
 

@@ -129,7 +129,7 @@ private:
             return r.texto(r.entradas[k].clave) == sessionId;
         });
         if (conPrompts_) {
-            r.prompts.anadir(i, display.bytes, display.escapado, t, desde);
+            r.prompts.anadir(i, display.bytes, display.escapado, t, desde, arena_);
         }
         if (nueva) {
             EntradaParcial e;
@@ -171,6 +171,7 @@ private:
 
     std::optional<json::Decodificador> decodificador_{std::in_place};
     bool conPrompts_;
+    ArenaDePrompts arena_;
     std::vector<std::unique_ptr<Parcial>> propios_;
 };
 
