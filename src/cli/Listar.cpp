@@ -189,7 +189,6 @@ int comandoList(Argumentos args) {
 
     // Prompts are read for search only when there is one.
     const bool conPrompts = !palabrasDeConsulta(consulta).empty();
-    SessionIndex::dejarRestosHastaElFinal();
     IndexResult r = leidas->tiene("--no-cache")
                         ? SessionIndex::construir(SessionIndex::historyPorDefecto(),
                                                   TranscriptScanner::raizPorDefecto(),

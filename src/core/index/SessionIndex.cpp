@@ -3,6 +3,7 @@
 #include "core/index/EstadoDeClaude.hpp"
 #include "core/index/Paralelo.hpp"
 #include "core/index/cache/CacheDelIndice.hpp"
+#include "core/index/history/Tabla.hpp"
 #include "core/platform/Archivos.hpp"
 #include "core/text/Blancos.hpp"
 #include "core/text/Graficos.hpp"
@@ -10,7 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <memory>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -85,35 +86,52 @@ private:
     std::string texto_;
 };
 
-// What builds gave up, kept to the end of the process (dejarRestosHastaElFinal).
-struct Restos {
-    ResultadoDeEscaneo escaneo;
-    std::optional<std::expected<HistoryResult, IndexError>> history;
-    LiveProbeResult vivas;
+// The entries of a fold the cache shares, found by session id without copying them.
+class EntradasDelPlegado {
+public:
+    explicit EntradasDelPlegado(const PlegadoDeHistory& p) : p_(p) {
+        // A fold holds each session once.
+        for (std::size_t i = 0; i < p.entradas.size(); ++i) {
+            tabla_.buscar(history::hashDe(p.entradas[i].sessionId), i,
+                          [](std::size_t) { return false; });
+        }
+    }
+
+    const HistoryEntry* buscar(std::string_view id) const {
+        const auto i = tabla_.encontrar(
+            history::hashDe(id), [&](std::size_t k) { return p_.entradas[k].sessionId == id; });
+        return i ? &p_.entradas[*i] : nullptr;
+    }
+
+private:
+    const PlegadoDeHistory& p_;
+    history::Tabla tabla_;
 };
 
-std::atomic<bool> restosHastaElFinal{false};
+template <typename M>
+auto* buscarEntrada(M& m, const std::string& id) {
+    const auto h = m.find(id);
+    return h == m.end() ? nullptr : &h->second;
+}
 
-void guardarHastaElFinal(std::unique_ptr<Restos> r) {
-    static std::mutex m;
-    static auto* guardados = new std::vector<std::unique_ptr<Restos>>;
-    const std::lock_guard g(m);
-    guardados->push_back(std::move(r));
+const HistoryEntry* buscarEntrada(const EntradasDelPlegado& e, const std::string& id) {
+    return e.buscar(id);
 }
 
 // One transcript per session id: the one modified last, the first met among equals.
 template <typename V>
 auto transcripcionesUnicas(V& todas) {
-    std::unordered_map<std::string_view, std::size_t> posicion;
     std::vector<decltype(&todas[0])> unicas;
-    posicion.reserve(todas.size());
     unicas.reserve(todas.size());
+    history::Tabla posicion;
     for (auto& t : todas) {
-        auto [it, nueva] = posicion.try_emplace(t.sessionId, unicas.size());
+        const auto [i, nueva] =
+            posicion.buscar(history::hashDe(t.sessionId), unicas.size(),
+                            [&](std::size_t k) { return unicas[k]->sessionId == t.sessionId; });
         if (nueva) {
             unicas.push_back(&t);
-        } else if (t.mtime > unicas[it->second]->mtime) {
-            unicas[it->second] = &t;
+        } else if (t.mtime > unicas[i]->mtime) {
+            unicas[i] = &t;
         }
     }
     return unicas;
@@ -139,8 +157,8 @@ IndexResult ensamblarDesde(Ts& transcripciones, H& history,
     std::vector<char> hecha(unicas.size(), 0);
     const auto hacer = [&](std::size_t i) {
         auto* t = unicas[i];
-        const auto h = history.find(t->sessionId);
-        auto* entrada = h == history.end() ? nullptr : &h->second;
+        // Shared entries are const: their texts are copied, never moved.
+        auto* entrada = buscarEntrada(history, t->sessionId);
         const auto v = vivas.find(t->sessionId);
         const LiveInfo* viva = v == vivas.end() ? nullptr : &v->second;
 
@@ -231,7 +249,30 @@ IndexResult ensamblarDesde(Ts& transcripciones, H& history,
     return r;
 }
 
+std::atomic<bool>& restosAlSalir() {
+    static std::atomic<bool> dejar{false};
+    return dejar;
+}
+
+// What a build read and its result does not hold.
+struct Restos {
+    ResultadoDeEscaneo escaneo;
+    std::optional<std::expected<HistoryResult, IndexError>> history;
+    LiveProbeResult vivas;
+};
+
+void dejarHastaElFinal(Restos r) {
+    static auto* m = new std::mutex;
+    static auto* dejados = new std::vector<Restos>;
+    std::lock_guard g(*m);
+    dejados->push_back(std::move(r));
+}
+
 } // namespace
+
+void SessionIndex::dejarRestosAlSalir() {
+    restosAlSalir() = true;
+}
 
 std::string SessionIndex::raizDeClaude() {
     return tessary::raizDeClaude();
@@ -251,23 +292,43 @@ std::string SessionIndex::mensajeSinClaude(const std::string& raiz) {
            " does not exist. Run `claude` once in a terminal and Tessary will list it here.";
 }
 
-std::string SessionIndex::recortar(std::string_view prompt) {
-    // Only the first 81 characters count, and pasted prompts run to megabytes:
-    // starts of the prompt are tried first, each four times the last. Cut
-    // where a code point begins, a start's collapsed text begins the whole
-    // one's, and once it holds more than 81 characters, its first 81 are the whole one's.
-    for (std::size_t inicio = prefijoDelTitulo; inicio < prompt.size(); inicio *= 4) {
+namespace {
+
+// Only the first 81 characters count, and pasted prompts run to megabytes:
+// starts of the prompt are tried first, each four times the last. Cut where
+// a code point begins, a start's collapsed text begins the whole one's, and
+// once it holds more than 81 characters, its first 81 are the whole one's.
+// Calls f(start, its text collapsed) with the first start that holds enough,
+// or the whole prompt, and returns what f does.
+template <typename F>
+auto conLaParteDelTitulo(std::string_view prompt, F&& f) {
+    for (std::size_t inicio = SessionIndex::prefijoDelTitulo; inicio < prompt.size(); inicio *= 4) {
         std::size_t corte = inicio;
         while (corte < prompt.size() &&
                (static_cast<unsigned char>(prompt[corte]) & 0xC0) == 0x80) {
             ++corte;
         }
         const Unido unido(prompt.substr(0, corte));
-        if (unido.masDe(largoDelTitulo + 1)) {
-            return unido.truncado(largoDelTitulo);
+        if (unido.masDe(SessionIndex::largoDelTitulo + 1)) {
+            return f(prompt.substr(0, corte), unido);
         }
     }
-    return Unido(prompt).truncado(largoDelTitulo);
+    return f(prompt, Unido(prompt));
+}
+
+} // namespace
+
+std::string SessionIndex::recortar(std::string_view prompt) {
+    return conLaParteDelTitulo(prompt, [](std::string_view, const Unido& unido) {
+        return unido.truncado(largoDelTitulo);
+    });
+}
+
+std::string_view SessionIndex::parteDelTitulo(std::string_view prompt) {
+    if (prompt.size() <= prefijoDelTitulo) {
+        return prompt;
+    }
+    return conLaParteDelTitulo(prompt, [](std::string_view parte, const Unido&) { return parte; });
 }
 
 IndexResult SessionIndex::construirPorDefecto() {
@@ -290,10 +351,27 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
                                     const std::string& sesionesVivas, const std::string& raiz,
                                     UsoDeCache uso, const AvanceDelIndice& avance,
                                     bool conPrompts) {
+    // The cache's file is read and decoded on the history's thread, while
+    // the transcripts are listed here; the scan waits for it only to compare.
+    const bool usarCache = uso == UsoDeCache::usar;
     std::optional<cache::CacheDelIndice> cache;
-    if (uso == UsoDeCache::usar) {
-        cache.emplace(history, transcripciones, raiz);
-    }
+    std::promise<void> cacheAbierta;
+    const std::shared_future<void> cacheLista = cacheAbierta.get_future().share();
+    bool abierta = false;
+    const auto abrirCache = [&] {
+        if (abierta) {
+            return;
+        }
+        abierta = true;
+        // Told even when opening it fails: the scan then compares with nothing.
+        struct Avisar {
+            std::promise<void>& p;
+            ~Avisar() { p.set_value(); }
+        } avisar{cacheAbierta};
+        if (usarCache) {
+            cache.emplace(history, transcripciones, raiz);
+        }
+    };
     // The history is read on threads of its own while the transcripts and the
     // live sessions are read here. Each takes no more threads than its work
     // makes worth it, and the transcripts may use every CPU: their threads
@@ -307,6 +385,7 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
     std::exception_ptr fallo;
     const auto leerHistory = [&] {
         try {
+            abrirCache();
             if (cache) {
                 h = cache->cargarHistory(conPrompts ? &crudos : nullptr);
             } else if (conPrompts) {
@@ -349,7 +428,16 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
         if (alcanzable(sesionesVivas)) {
             errores.insert(errores.end(), vivas.errores.begin(), vivas.errores.end());
         }
-        IndexResult r = ensamblarDesde<Mover>(escaneo.transcripciones, *entradas, vivas.vivas);
+        const auto ensamblarCon = [&](auto& historia) {
+            return ensamblarDesde<Mover>(escaneo.transcripciones, historia, vivas.vivas);
+        };
+        IndexResult r;
+        if (*h && (*h)->compartidas) {
+            const EntradasDelPlegado compartidas(*(*h)->compartidas);
+            r = ensamblarCon(compartidas);
+        } else {
+            r = ensamblarCon(*entradas);
+        }
         if (r.sesiones.empty() && estado && !*estado) {
             return IndexResult{{}, {IndexError{IndexSource::transcripts, mensajeSinClaude(raiz)}}};
         }
@@ -365,6 +453,9 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
         std::thread aparte;
         if (cpus > 1) {
             aparte = detalle::intentarHilo(leerHistory);
+        }
+        if (!aparte.joinable()) {
+            abrirCache();
         }
         // Joined on every way out, an exception of the scan included.
         struct Unir {
@@ -390,9 +481,10 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
             }
         };
         EstadosPrevios previos;
-        if (cache) {
-            previos = [&c = *cache](std::string_view slug, std::string_view id) {
-                return c.previo(slug, id);
+        if (usarCache) {
+            previos = [&](std::string_view slug, std::string_view id) {
+                cacheLista.wait();
+                return cache ? cache->previo(slug, id) : nullptr;
             };
         }
         // What the windows found, told first when the whole files take long.
@@ -413,19 +505,14 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
         cache->guardar(escaneo);
     }
     IndexResult r = armar(std::true_type{}, escaneo, vivas);
+    if (restosAlSalir()) {
+        dejarHastaElFinal(Restos{std::move(escaneo), std::move(h), std::move(vivas)});
+    }
     if (conPrompts) {
         r.prompts.history = history;
         r.promptsPorPlegar = crudos ? std::move(crudos) : std::make_shared<const PromptsCrudos>();
     }
-    if (restosHastaElFinal.load(std::memory_order_relaxed)) {
-        guardarHastaElFinal(
-            std::make_unique<Restos>(Restos{std::move(escaneo), std::move(h), std::move(vivas)}));
-    }
     return r;
-}
-
-void SessionIndex::dejarRestosHastaElFinal() {
-    restosHastaElFinal.store(true, std::memory_order_relaxed);
 }
 
 void SessionIndex::plegarPrompts(IndexResult& r) {

@@ -49,6 +49,13 @@ struct SessionIndex {
     // folds only its new prompts.
     static IndexResult construirPorDefecto(const AvanceDelIndice& avance, bool conPrompts = false);
 
+    // For a process that ends soon after its builds (tessary-cli): what a
+    // build reads and no longer needs once its result is made is left to
+    // the end of the process instead of freed, which for tens of thousands of
+    // transcripts takes milliseconds the system spares at exit. Still
+    // reachable, so not a leak. A process that lives on frees it.
+    static void dejarRestosAlSalir();
+
     // Makes the prompts kept by construir searchable (IndexResult::prompts),
     // for the sessions listed now, on every CPU. Nothing without them.
     static void plegarPrompts(IndexResult& r);
@@ -60,16 +67,12 @@ struct SessionIndex {
 
     // The title made from a prompt: white space collapsed, at most 80 characters and "…".
     static std::string recortar(std::string_view prompt);
+    // The start of `prompt` its title depends on (the whole prompt when it is
+    // short): recortar gives the same for both.
+    static std::string_view parteDelTitulo(std::string_view prompt);
 
     // The message given when Claude Code's state directory does not exist.
     static std::string mensajeSinClaude(const std::string& raiz);
-
-    // For a process that ends once it has shown what it built: what later
-    // builds give up (the scan's findings, the history's fold) is left to the
-    // end of the process, still reachable, instead of freed on return; for
-    // tens of thousands of sessions, freeing them cost one thread over ten
-    // milliseconds that nobody waits for.
-    static void dejarRestosHastaElFinal();
 };
 
 } // namespace tessary

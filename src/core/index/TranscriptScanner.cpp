@@ -409,6 +409,7 @@ struct Hallazgo {
     int errorDeLectura = 0; // the errno of leerCabecera, once read
     EstadoDeTranscript estado;
     const EstadoDeTranscript* previo = nullptr; // what an earlier scan learnt, if anything
+    const EstadoDeTranscript* igual = nullptr;  // that, when the file is unchanged since
 };
 
 Hallazgo conError(IndexError e) {
@@ -422,8 +423,7 @@ bool mismoArchivo(const EstadoDeTranscript& a, const EstadoDeTranscript& b) {
 }
 
 // One project directory's transcripts and errors, in listing order.
-std::vector<Hallazgo> listarProyecto(const std::string& proyecto, std::string_view nombre,
-                                     const EstadosPrevios& previos) {
+std::vector<Hallazgo> listarProyecto(const std::string& proyecto, std::string_view nombre) {
     std::vector<Hallazgo> hallados;
     Directorio dp{::opendir(proyecto.c_str())};
     if (dp.d == nullptr) {
@@ -449,7 +449,7 @@ std::vector<Hallazgo> listarProyecto(const std::string& proyecto, std::string_vi
                                                    "Could not read the size or date of " + ruta}));
             continue;
         }
-        Hallazgo h;
+        Hallazgo& h = hallados.emplace_back();
         h.t.sessionId = std::move(*sessionId);
         h.t.ruta = std::move(ruta);
         h.t.slug = nombre;
@@ -459,10 +459,6 @@ std::vector<Hallazgo> listarProyecto(const std::string& proyecto, std::string_vi
         h.estado.inodo = static_cast<std::uint64_t>(st.st_ino);
         h.estado.tamanoBytes = h.t.tamanoBytes;
         h.estado.mtime = h.t.mtime;
-        if (previos) {
-            h.previo = previos(h.t.slug, h.t.sessionId);
-        }
-        hallados.push_back(std::move(h));
     }
     return hallados;
 }
@@ -519,9 +515,21 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
     detalle::enParalelo(
         nombres.size(), hilosPara(nombres.size(), proyectosPorHilo, hilos),
         [&](std::size_t i, unsigned) {
-            proyectos[i] = listarProyecto(unirRuta(raiz, nombres[i]), nombres[i], previos);
+            proyectos[i] = listarProyecto(unirRuta(raiz, nombres[i]), nombres[i]);
         },
         detalle::Descriptores::propios);
+    // What is known of each is asked once all are listed: `previos` may
+    // still be getting ready while the directories are read.
+    if (previos) {
+        detalle::enParalelo(proyectos.size(), hilosPara(proyectos.size(), proyectosPorHilo, hilos),
+                            [&](std::size_t i, unsigned) {
+                                for (Hallazgo& h : proyectos[i]) {
+                                    if (!h.error) {
+                                        h.previo = previos(h.t.slug, h.t.sessionId);
+                                    }
+                                }
+                            });
+    }
     const Instante dudosoDesde = std::chrono::system_clock::now() - margenDeDuda;
     // A transcript unchanged since the earlier scan is not read; one that
     // only grew is read from where that scan stopped; any other, whole.
@@ -539,16 +547,24 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
             if (previo != nullptr && previo->leido && mismoArchivo(*previo, h.estado)) {
                 if (previo->tamanoBytes == h.estado.tamanoBytes &&
                     previo->mtime == h.estado.mtime && !previo->dudoso) {
-                    h.estado.cabecera = previo->cabecera;
-                    h.estado.lectura = previo->lectura;
-                    h.estado.leido = true;
                     h.t.aiTitle = previo->cabecera.aiTitle;
                     h.t.cwd = previo->cabecera.cwd;
                     // What the unchanged file's unfinished last line names is
                     // not kept: such a file is read from where the lines end.
-                    if (previo->lectura.hasta == h.estado.tamanoBytes) {
+                    const bool entero = previo->lectura.hasta == h.estado.tamanoBytes;
+                    if (entero) {
                         h.t.customTitle = previo->lectura.customTitle;
                         ++r.sinCambios;
+                        if (!h.estado.dudoso) {
+                            // Its state is the earlier one, not copied.
+                            h.igual = previo;
+                            continue;
+                        }
+                    }
+                    h.estado.cabecera = previo->cabecera;
+                    h.estado.lectura = previo->lectura;
+                    h.estado.leido = true;
+                    if (entero) {
                         continue;
                     }
                     h.previo = previo;
@@ -595,6 +611,7 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
         salida.transcripciones.reserve(enOrden.size());
         if (mover) {
             salida.estados.reserve(enOrden.size());
+            salida.iguales.reserve(enOrden.size());
         }
         // Apart, not as `mover ? std::move(x) : x`, which makes a temporary of either.
         for (const PorFecha& x : enOrden) {
@@ -602,6 +619,7 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
             if (mover) {
                 salida.transcripciones.push_back(std::move(h->t));
                 salida.estados.push_back(std::move(h->estado));
+                salida.iguales.push_back(h->igual);
             } else {
                 salida.transcripciones.push_back(h->t);
             }
