@@ -90,10 +90,20 @@ private:
 class EntradasDelPlegado {
 public:
     explicit EntradasDelPlegado(const PlegadoDeHistory& p) : p_(p) {
-        // A fold holds each session once.
-        for (std::size_t i = 0; i < p.entradas.size(); ++i) {
-            tabla_.buscar(history::hashDe(p.entradas[i].sessionId), i,
-                          [](std::size_t) { return false; });
+        // The ids are hashed on every CPU (reaching each is a cache miss),
+        // then put in the table; a fold holds each session once.
+        const std::size_t n = p.entradas.size();
+        std::vector<std::uint64_t> hashes(n);
+        constexpr std::size_t porTrozo = 4096;
+        detalle::enParalelo((n + porTrozo - 1) / porTrozo, detalle::hilosDisponibles(),
+                            [&](std::size_t k, unsigned) {
+                                for (std::size_t i = k * porTrozo;
+                                     i < std::min(n, (k + 1) * porTrozo); ++i) {
+                                    hashes[i] = history::hashDe(p.entradas[i].sessionId);
+                                }
+                            });
+        for (std::size_t i = 0; i < n; ++i) {
+            tabla_.buscar(hashes[i], i, [](std::size_t) { return false; });
         }
     }
 
