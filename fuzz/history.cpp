@@ -12,6 +12,7 @@
 #include "Soporte.hpp"
 
 #include "core/index/HistoryStore.hpp"
+#include "core/index/SessionIndex.hpp"
 #include "core/json/Json.hpp"
 
 #include <array>
@@ -73,14 +74,16 @@ HistoryResult modelo(std::string_view contenido, const std::string& ruta) {
         }
         auto it = r.entradas.find(id);
         if (it == r.entradas.end()) {
-            r.entradas.emplace(id, HistoryEntry{id, project, display, display, 1, t, t});
+            r.entradas.emplace(id, HistoryEntry{id, project,
+                                                std::string(SessionIndex::parteDelTitulo(display)),
+                                                display, 1, t, t});
             continue;
         }
         HistoryEntry& e = it->second;
         ++e.conteo;
         if (t < e.primerTimestamp) {
             e.primerTimestamp = t;
-            e.primerPrompt = display;
+            e.primerPrompt = SessionIndex::parteDelTitulo(display);
         }
         if (t >= e.ultimoTimestamp) {
             e.ultimoTimestamp = t;

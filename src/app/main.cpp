@@ -143,8 +143,10 @@ int main(int argc, char** argv) {
     // A refresh's large buffers are mapped and unmapped whole. Left to glibc,
     // the threshold rises to the largest block freed, and later ones are cut
     // from the heaps, where they leave holes among the index's small,
-    // long-lived strings: 2-5 MB more resident on large states (bench/RESULTS.md).
-    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // long-lived strings: 2-5 MB more resident on large states, and 3 MB more
+    // on the heavy state with the threshold at 128 KiB instead of 32 KiB; the
+    // builds are as fast (bench/RESULTS.md).
+    ::mallopt(M_MMAP_THRESHOLD, 32 * 1024);
 #endif
     // Running for days and writing its cache seldom, off the list's path, the
     // tray keeps no encoded copy of the cache file to copy frames from.

@@ -3,6 +3,7 @@
 #include "app/Asignar.hpp"
 #include "app/panel/VigiaDeSesiones.hpp"
 
+#include "core/index/cache/Escritora.hpp"
 #include "core/platform/Preferencias.hpp"
 #include "core/processes/EjecutorDeProcesos.hpp"
 #include "core/remote/Destino.hpp"
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace tessary::app {
@@ -109,13 +111,34 @@ void cederAlHiloPrincipal() {
 #endif
 }
 
+// The thread that gives freed memory back, which may wait for the cache's
+// writer: never one a refresh needs.
+QThreadPool& deLimpieza() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        qAddPostRoutine([] { deLimpieza().waitForDone(); });
+        return p;
+    }();
+    return *pool;
+}
+
 // The previous result and the build's scratch were freed on several threads'
 // heaps; glibc keeps those pages (about as much again as a large index holds)
-// unless asked. Asked off the main thread, at the workers' priority.
+// unless asked. Asked once the cache's writer is done too: it holds the state
+// it writes, and the one that state replaces, until then (after a first build,
+// every prompt as read: 10 MB left behind on the heavy state otherwise). Off
+// the main thread, at the workers' priority.
 void devolverMemoriaLibre() {
 #ifdef __GLIBC__
-    fondo().start([] {
+    static std::atomic<bool> pedida{false};
+    if (pedida.exchange(true)) {
+        return; // the one waiting gives this memory back too
+    }
+    deLimpieza().start([] {
         cederAlHiloPrincipal();
+        cache::esperarEscrituras();
+        pedida = false;
         ::malloc_trim(0);
     });
 #endif
@@ -171,11 +194,15 @@ void enSegundoPlano(QObject* contexto, Trabajo trabajo, AlTerminar alTerminar,
                      });
     vigia->setFuture(promesa->future());
     promesa->start();
-    pool.start([promesa, trabajo = std::move(trabajo), ceder = &pool == &fondo()]() mutable {
+    pool.start([promesa, trabajo = std::optional<Trabajo>(std::move(trabajo)),
+                ceder = &pool == &fondo()]() mutable {
         if (ceder) {
             cederAlHiloPrincipal();
         }
-        promesa->addResult(trabajo());
+        promesa->addResult((*trabajo)());
+        // What it was handed (a copy of the list, the prompts as read) is
+        // freed before the result is taken, and memory given back after it.
+        trabajo.reset();
         promesa->finish();
     });
 }
@@ -216,7 +243,8 @@ bool ModeloDeVista::esperarTareasDeFondo(std::chrono::milliseconds tope) {
                                                            .count()));
     };
     return deMaquinas().waitForDone(queda()) && fondo().waitForDone(queda()) &&
-           deAperturas().waitForDone(queda()) && deLecturas().waitForDone(queda());
+           deAperturas().waitForDone(queda()) && deLecturas().waitForDone(queda()) &&
+           deLimpieza().waitForDone(queda());
 }
 
 // Properties.

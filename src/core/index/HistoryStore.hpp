@@ -16,6 +16,8 @@ namespace tessary {
 struct HistoryEntry {
     std::string sessionId;
     std::string cwd;
+    // Of the first prompt, the start its title is made from
+    // (SessionIndex::parteDelTitulo): the whole prompt when it is short.
     std::string primerPrompt;
     std::string ultimoPrompt;
     std::int64_t conteo = 0;

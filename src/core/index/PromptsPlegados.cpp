@@ -264,6 +264,14 @@ struct Taller {
     std::string uno;
     std::vector<std::uint32_t> porTiempo;
     std::vector<std::uint32_t> rango;
+    // A session's numbers as they are made, before they are kept compact.
+    std::vector<std::uint64_t> lineas;
+    std::vector<std::int64_t> tiempos;
+    std::vector<std::uint32_t> usos;
+    std::vector<std::int64_t> tiemposDeA;
+    std::vector<std::uint64_t> lineasDeA;
+    std::vector<std::int64_t> tiemposDeB;
+    std::vector<std::uint64_t> lineasDeB;
     std::vector<bool> tambienEnA;
     std::string decodificados; // a session's escaped prompts, decoded
     std::vector<std::pair<std::size_t, std::size_t>> dondeDecodificado;
@@ -341,7 +349,7 @@ namespace {
 // `salida`; `tiempos`, when given, gets each ranked prompt's time.
 void plegarSesion(const std::vector<PromptsDeTrozo>& trozos, const PromptsCrudos::Donde* d,
                   std::size_t n, Taller& w, PromptsDeSesion& salida,
-                  std::vector<std::int64_t>* tiempos) {
+                  SerieCompacta<std::int64_t>* tiempos) {
     const auto prompt = [&](std::size_t i) -> const PromptsDeTrozo::Prompt& {
         return trozos[d[i].trozo].prompts()[d[i].prompt];
     };
@@ -352,16 +360,16 @@ void plegarSesion(const std::vector<PromptsDeTrozo>& trozos, const PromptsCrudos
     std::stable_sort(w.porTiempo.begin(), w.porTiempo.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return prompt(a).t < prompt(b).t; });
     w.rango.resize(n);
-    salida.lineas.resize(n);
-    if (tiempos != nullptr) {
-        tiempos->resize(n);
-    }
+    w.lineas.resize(n);
+    w.tiempos.resize(n);
     for (std::size_t k = 0; k < n; ++k) {
         w.rango[w.porTiempo[k]] = static_cast<std::uint32_t>(k);
-        salida.lineas[k] = prompt(w.porTiempo[k]).linea;
-        if (tiempos != nullptr) {
-            (*tiempos)[k] = prompt(w.porTiempo[k]).t;
-        }
+        w.lineas[k] = prompt(w.porTiempo[k]).linea;
+        w.tiempos[k] = prompt(w.porTiempo[k]).t;
+    }
+    salida.lineas = w.lineas;
+    if (tiempos != nullptr) {
+        *tiempos = w.tiempos;
     }
     // The distinct words as typed, then each folded once: a word is
     // typed again and again, and folding is the costly part.
@@ -429,24 +437,33 @@ PromptsGuardadosDeSesion unirSesion(const PromptsGuardadosDeSesion& a,
     const std::size_t na = a.tiempos.size();
     const std::size_t nb = b.tiempos.size();
     PromptsGuardadosDeSesion r;
-    r.tiempos.reserve(na + nb);
-    r.plegados.lineas.reserve(na + nb);
+    const auto desplegar = [](const auto& compacta, auto& v) {
+        v.assign(compacta.begin(), compacta.end());
+    };
+    desplegar(a.tiempos, w.tiemposDeA);
+    desplegar(a.plegados.lineas, w.lineasDeA);
+    desplegar(b.tiempos, w.tiemposDeB);
+    desplegar(b.plegados.lineas, w.lineasDeB);
+    w.tiempos.clear();
+    w.lineas.clear();
     std::vector<std::uint32_t>& rangoA = w.porTiempo;
     std::vector<std::uint32_t>& rangoB = w.rango;
     rangoA.resize(na);
     rangoB.resize(nb);
     for (std::size_t i = 0, j = 0; i < na || j < nb;) {
-        const auto k = static_cast<std::uint32_t>(r.tiempos.size());
-        if (j == nb || (i < na && a.tiempos[i] <= b.tiempos[j])) {
+        const auto k = static_cast<std::uint32_t>(w.tiempos.size());
+        if (j == nb || (i < na && w.tiemposDeA[i] <= w.tiemposDeB[j])) {
             rangoA[i] = k;
-            r.tiempos.push_back(a.tiempos[i]);
-            r.plegados.lineas.push_back(a.plegados.lineas[i++]);
+            w.tiempos.push_back(w.tiemposDeA[i]);
+            w.lineas.push_back(w.lineasDeA[i++]);
         } else {
             rangoB[j] = k;
-            r.tiempos.push_back(b.tiempos[j]);
-            r.plegados.lineas.push_back(b.plegados.lineas[j++]);
+            w.tiempos.push_back(w.tiemposDeB[j]);
+            w.lineas.push_back(w.lineasDeB[j++]);
         }
     }
+    r.tiempos = w.tiempos;
+    r.plegados.lineas = w.lineas;
     // `b`'s words in a table, with their last uses ranked anew.
     w.plegadas.empezar(b.plegados.ultimoUso.size());
     std::string_view resto = b.plegados.palabras;
@@ -458,9 +475,9 @@ PromptsGuardadosDeSesion unirSesion(const PromptsGuardadosDeSesion& a,
     const std::size_t enB = w.plegadas.palabras().size();
     std::vector<bool>& tambienEnA = w.tambienEnA;
     tambienEnA.assign(enB, false);
-    r.plegados.palabras.reserve(a.plegados.palabras.size() + b.plegados.palabras.size());
-    r.plegados.palabras = a.plegados.palabras;
-    r.plegados.ultimoUso.reserve(a.plegados.ultimoUso.size() + enB);
+    std::size_t soloEnB = 0;
+    std::vector<std::uint32_t>& usos = w.usos;
+    usos.clear();
     resto = a.plegados.palabras;
     for (std::size_t k = 0; k < a.plegados.ultimoUso.size(); ++k) {
         const std::size_t lf = resto.find('\n');
@@ -469,16 +486,25 @@ PromptsGuardadosDeSesion unirSesion(const PromptsGuardadosDeSesion& a,
             tambienEnA[*i] = true;
             uso = std::max(uso, w.plegadas.ultimos()[*i]);
         }
-        r.plegados.ultimoUso.push_back(uso);
+        usos.push_back(uso);
         resto.remove_prefix(lf + 1);
     }
     for (std::size_t i = 0; i < enB; ++i) {
         if (!tambienEnA[i]) {
-            r.plegados.palabras.append(w.plegadas.palabras()[i]);
-            r.plegados.palabras += '\n';
-            r.plegados.ultimoUso.push_back(w.plegadas.ultimos()[i]);
+            soloEnB += w.plegadas.palabras()[i].size() + 1;
         }
     }
+    // Kept for as long as the session gets no new prompt: exactly its size.
+    r.plegados.palabras.reserve(a.plegados.palabras.size() + soloEnB);
+    r.plegados.palabras = a.plegados.palabras;
+    for (std::size_t i = 0; i < enB; ++i) {
+        if (!tambienEnA[i]) {
+            r.plegados.palabras.append(w.plegadas.palabras()[i]);
+            r.plegados.palabras += '\n';
+            usos.push_back(w.plegadas.ultimos()[i]);
+        }
+    }
+    r.plegados.ultimoUso = usos;
     return r;
 }
 

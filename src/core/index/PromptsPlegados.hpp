@@ -5,6 +5,7 @@
 // there instead of being held twice.
 
 #include "core/index/ArenaDePrompts.hpp"
+#include "core/index/NumerosCompactos.hpp"
 #include "core/text/Plegado.hpp"
 
 #include <chrono>
@@ -28,10 +29,10 @@ struct PromptsDeSesion {
     std::string palabras;
     // Per word, in the order of `palabras`: the latest prompt that uses it (an
     // index into `lineas`).
-    std::vector<std::uint32_t> ultimoUso;
+    NumerosPorAncho ultimoUso;
     // Where each prompt's line starts in the history file, earliest prompt
     // first (by time; among equal times, in file order).
-    std::vector<std::uint64_t> lineas;
+    SerieCompacta<std::uint64_t> lineas;
 
     bool operator==(const PromptsDeSesion&) const = default;
 };
@@ -41,7 +42,7 @@ struct PromptsDeSesion {
 struct PromptsGuardadosDeSesion {
     PromptsDeSesion plegados;
     // Per prompt of plegados.lineas, in that order: its time.
-    std::vector<std::int64_t> tiempos;
+    SerieCompacta<std::int64_t> tiempos;
 
     bool operator==(const PromptsGuardadosDeSesion&) const = default;
 };

@@ -302,23 +302,43 @@ std::string SessionIndex::mensajeSinClaude(const std::string& raiz) {
            " does not exist. Run `claude` once in a terminal and Tessary will list it here.";
 }
 
-std::string SessionIndex::recortar(std::string_view prompt) {
-    // Only the first 81 characters count, and pasted prompts run to megabytes:
-    // starts of the prompt are tried first, each four times the last. Cut
-    // where a code point begins, a start's collapsed text begins the whole
-    // one's, and once it holds more than 81 characters, its first 81 are the whole one's.
-    for (std::size_t inicio = prefijoDelTitulo; inicio < prompt.size(); inicio *= 4) {
+namespace {
+
+// Only the first 81 characters count, and pasted prompts run to megabytes:
+// starts of the prompt are tried first, each four times the last. Cut where
+// a code point begins, a start's collapsed text begins the whole one's, and
+// once it holds more than 81 characters, its first 81 are the whole one's.
+// Calls f(start, its text collapsed) with the first start that holds enough,
+// or the whole prompt, and returns what f does.
+template <typename F>
+auto conLaParteDelTitulo(std::string_view prompt, F&& f) {
+    for (std::size_t inicio = SessionIndex::prefijoDelTitulo; inicio < prompt.size(); inicio *= 4) {
         std::size_t corte = inicio;
         while (corte < prompt.size() &&
                (static_cast<unsigned char>(prompt[corte]) & 0xC0) == 0x80) {
             ++corte;
         }
         const Unido unido(prompt.substr(0, corte));
-        if (unido.masDe(largoDelTitulo + 1)) {
-            return unido.truncado(largoDelTitulo);
+        if (unido.masDe(SessionIndex::largoDelTitulo + 1)) {
+            return f(prompt.substr(0, corte), unido);
         }
     }
-    return Unido(prompt).truncado(largoDelTitulo);
+    return f(prompt, Unido(prompt));
+}
+
+} // namespace
+
+std::string SessionIndex::recortar(std::string_view prompt) {
+    return conLaParteDelTitulo(prompt, [](std::string_view, const Unido& unido) {
+        return unido.truncado(largoDelTitulo);
+    });
+}
+
+std::string_view SessionIndex::parteDelTitulo(std::string_view prompt) {
+    if (prompt.size() <= prefijoDelTitulo) {
+        return prompt;
+    }
+    return conLaParteDelTitulo(prompt, [](std::string_view parte, const Unido&) { return parte; });
 }
 
 IndexResult SessionIndex::construirPorDefecto() {

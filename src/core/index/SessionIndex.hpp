@@ -67,6 +67,9 @@ struct SessionIndex {
 
     // The title made from a prompt: white space collapsed, at most 80 characters and "…".
     static std::string recortar(std::string_view prompt);
+    // The start of `prompt` its title depends on (the whole prompt when it is
+    // short): recortar gives the same for both.
+    static std::string_view parteDelTitulo(std::string_view prompt);
 
     // The message given when Claude Code's state directory does not exist.
     static std::string mensajeSinClaude(const std::string& raiz);

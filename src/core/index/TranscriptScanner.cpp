@@ -206,16 +206,17 @@ public:
             Cabecera c = enMemoria(todo);
             return std::pair{std::move(c), detalle::nombreEnMemoria(todo, *dec_, mayor_)};
         }
+        if (!nombres_) {
+            nombres_.emplace();
+        }
+        if (previo == nullptr) {
+            return leerEntero(fd->get(), tamano);
+        }
         auto c = leerDe(fd->get(), tamano);
         if (!c) {
             return std::unexpected(c.error());
         }
-        if (!nombres_) {
-            nombres_.emplace();
-        }
-        auto nombre = nombres_->continuar(fd->get(), tamano,
-                                          previo != nullptr ? previo->lectura : LecturaCompleta{},
-                                          *dec_, mayor_);
+        auto nombre = nombres_->continuar(fd->get(), tamano, previo->lectura, *dec_, mayor_);
         if (!nombre) {
             return std::unexpected(nombre.error());
         }
@@ -252,6 +253,56 @@ private:
             }
         }
         return c;
+    }
+
+    // A file larger than one read, read whole: its windows are taken from
+    // the blocks of that reading as they pass, not read again (on files of a
+    // few megabytes the windows were a quarter of the bytes read). Where a
+    // block did not hold one whole (the file changed meanwhile, or has
+    // holes), it is read as leerDe reads it.
+    std::expected<std::pair<Cabecera, detalle::NombreLeido>, int> leerEntero(int fd,
+                                                                             std::int64_t tamano) {
+        const auto v = static_cast<std::int64_t>(TranscriptScanner::ventanaBytes);
+        const std::int64_t inicioCola = std::max<std::int64_t>(0, tamano - v);
+        std::optional<Cabecera> cola;
+        std::optional<Cabecera> cabeza;
+        renovarDecodificador();
+        const auto alLeer = [&](std::string_view bytes, std::int64_t desde) {
+            const auto hasta = desde + static_cast<std::int64_t>(bytes.size());
+            if (desde == 0 && inicioCola > 0 && hasta >= v && !cabeza) {
+                // Whether the tail lacks something is not known yet: it is
+                // sought here, while the bytes are at hand.
+                const Ventana w{bytes.substr(0, TranscriptScanner::ventanaBytes), true, false};
+                cabeza = Cabecera{tituloEn(w, *dec_, mayor_), cwdEn(w, *dec_, mayor_)};
+            }
+            if (hasta == tamano && desde < inicioCola) {
+                const auto i = static_cast<std::size_t>(inicioCola - desde);
+                const Ventana w{bytes.substr(i), true, bytes[i - 1] != '\n'};
+                cola = Cabecera{tituloEn(w, *dec_, mayor_), cwdEn(w, *dec_, mayor_)};
+            }
+        };
+        auto nombre = nombres_->continuar(fd, tamano, LecturaCompleta{}, *dec_, mayor_, alLeer,
+                                          TranscriptScanner::ventanaBytes + 1);
+        if (!nombre) {
+            return std::unexpected(nombre.error());
+        }
+        if (!cola || (inicioCola > 0 && !cabeza)) {
+            auto c = leerDe(fd, tamano);
+            if (!c) {
+                return std::unexpected(c.error());
+            }
+            return std::pair{std::move(*c), std::move(*nombre)};
+        }
+        Cabecera c = std::move(*cola);
+        if (inicioCola > 0) {
+            if (!c.aiTitle) {
+                c.aiTitle = std::move(cabeza->aiTitle);
+            }
+            if (!c.cwd) {
+                c.cwd = std::move(cabeza->cwd);
+            }
+        }
+        return std::pair{std::move(c), std::move(*nombre)};
     }
 
     std::expected<Cabecera, int> leerDe(int fd, std::int64_t tamano) {

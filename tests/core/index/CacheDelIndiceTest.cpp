@@ -385,8 +385,14 @@ TEST(FormatoDeCache, PromptsThatPointPastTheirListsAreRefused) {
         std::function<void(PromptsGuardadosDeSesion&)> estropear;
     };
     const Caso casos[] = {
-        {"a word's last prompt past the prompts", [](auto& p) { p.plegados.ultimoUso[0] = 2; }},
-        {"more latest uses than words", [](auto& p) { p.plegados.ultimoUso.push_back(0); }},
+        {"a word's last prompt past the prompts",
+         [](auto& p) {
+             p.plegados.ultimoUso = {2, 0};
+         }},
+        {"more latest uses than words",
+         [](auto& p) {
+             p.plegados.ultimoUso = {1, 0, 0};
+         }},
         {"times not in order",
          [](auto& p) {
              p.tiempos = {7, 5};

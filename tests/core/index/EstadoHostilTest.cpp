@@ -132,7 +132,7 @@ TEST(EstadoHostil, AHistoryOfOneFiftyMegabyteLine) {
         EXPECT_EQ(r->entradas.size(), c.entradas) << c.nombre;
         EXPECT_EQ(r->lineasIlegibles, c.ilegibles) << c.nombre;
         if (c.ilegibles == 0) {
-            EXPECT_EQ(r->entradas.at("s").primerPrompt.size(), mb50);
+            EXPECT_EQ(r->entradas.at("s").ultimoPrompt.size(), mb50);
         } else {
             ASSERT_EQ(r->errores.size(), 1u);
             EXPECT_LT(r->errores[0].mensaje.size(), 1000u) << c.nombre;

@@ -1,5 +1,6 @@
 #include "core/index/HistoryStore.hpp"
 #include "core/index/Paralelo.hpp"
+#include "core/index/SessionIndex.hpp"
 #include "core/platform/Archivos.hpp"
 
 #include "support/Temporal.hpp"
@@ -109,8 +110,12 @@ TEST(HistoryStore, DecodesLinesThatSpanReadsAndHugeLines) {
         linea("a", 1, largo) + "\n" + linea("b", 2, enorme) + "\n" + linea("c", 3, "z") + "\n";
     const HistoryResult r = cargar(dir, contenido);
     ASSERT_EQ(r.entradas.size(), 3u);
-    EXPECT_EQ(r.entradas.at("a").primerPrompt, largo);
-    EXPECT_EQ(r.entradas.at("b").primerPrompt, enorme);
+    EXPECT_EQ(r.entradas.at("a").ultimoPrompt, largo);
+    EXPECT_EQ(r.entradas.at("b").ultimoPrompt, enorme);
+    EXPECT_EQ(r.entradas.at("c").ultimoPrompt, "z");
+    // Of a first prompt, only the start its title is made from is kept.
+    EXPECT_EQ(r.entradas.at("a").primerPrompt, largo.substr(0, SessionIndex::prefijoDelTitulo));
+    EXPECT_EQ(r.entradas.at("b").primerPrompt, enorme.substr(0, SessionIndex::prefijoDelTitulo));
     EXPECT_EQ(r.entradas.at("c").primerPrompt, "z");
 }
 
@@ -202,7 +207,7 @@ TEST(HistoryStore, CountsALineOver64MiBUnreadableWithoutDecodingIt) {
         contenido += alFinal ? "" : "\n{oops\n" + linea("c", 3, "z") + "\n";
         const HistoryResult r = cargar(dir, contenido);
         EXPECT_EQ(r.entradas.size(), alFinal ? 2u : 3u);
-        EXPECT_EQ(r.entradas.at("b").primerPrompt.size(), justo.size() - linea("b", 2, "").size());
+        EXPECT_EQ(r.entradas.at("b").ultimoPrompt.size(), justo.size() - linea("b", 2, "").size());
         ASSERT_EQ(r.errores.size(), 1u);
         const std::string lineas = alFinal ? "3" : "5";
         EXPECT_EQ(r.errores[0].mensaje,

@@ -187,7 +187,7 @@ TEST(PromptsEscapados, FoldAsTheirPlainTexts) {
         const PromptsDelIndice p = crudos.plegarPara({idA}, d / "history.jsonl", hilos);
         const PromptsDeSesion* s = p.de(idA);
         EXPECT_NE(s, nullptr);
-        return s != nullptr ? std::pair(s->palabras, s->ultimoUso)
+        return s != nullptr ? std::pair(s->palabras, s->ultimoUso.valores())
                             : std::pair(std::string(), std::vector<std::uint32_t>());
     };
     const auto esperadas = palabras(llana, 1, std::size_t{1} << 30);

@@ -168,9 +168,13 @@ TEST(SessionIndex, TitlesLongPromptsAsTheWholePromptWould) {
         prompts.push_back(std::move(p));
     }
     for (const std::string& p : prompts) {
-        EXPECT_EQ(SessionIndex::recortar(p),
-                  texto::truncarGraficos(texto::unirConEspacios(p), SessionIndex::largoDelTitulo))
-            << p;
+        const std::string titulo =
+            texto::truncarGraficos(texto::unirConEspacios(p), SessionIndex::largoDelTitulo);
+        EXPECT_EQ(SessionIndex::recortar(p), titulo) << p;
+        // The start the history's fold keeps of a first prompt titles it alike.
+        const std::string_view parte = SessionIndex::parteDelTitulo(p);
+        EXPECT_TRUE(std::string_view(p).starts_with(parte)) << p;
+        EXPECT_EQ(SessionIndex::recortar(parte), titulo) << p;
     }
 }
 

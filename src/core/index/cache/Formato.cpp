@@ -666,12 +666,14 @@ void escribirSesiones(const std::vector<Sesion>& v, std::size_t desde, std::size
         numeros.natural(p->tiempos.size());
         std::int64_t t = 0;
         std::int64_t linea = 0;
-        for (std::size_t i = 0; i < p->tiempos.size(); ++i) {
-            prompts.entero(static_cast<std::int64_t>(static_cast<std::uint64_t>(p->tiempos[i]) -
+        auto l = p->plegados.lineas.begin();
+        for (const std::int64_t ti : p->tiempos) {
+            prompts.entero(static_cast<std::int64_t>(static_cast<std::uint64_t>(ti) -
                                                      static_cast<std::uint64_t>(t)));
-            prompts.entero(static_cast<std::int64_t>(p->plegados.lineas[i]) - linea);
-            t = p->tiempos[i];
-            linea = static_cast<std::int64_t>(p->plegados.lineas[i]);
+            prompts.entero(static_cast<std::int64_t>(*l) - linea);
+            t = ti;
+            linea = static_cast<std::int64_t>(*l);
+            ++l;
         }
         numeros.natural(p->plegados.ultimoUso.size());
         const std::string_view palabras = p->plegados.palabras;
@@ -712,6 +714,11 @@ bool leerSesiones(std::string_view crudos, SesionesLeidas& leidas) {
     Lector usos(c.vistas[5]);
     const std::size_t sesiones = numeros.cuenta(3);
     leidas.reserve(sesiones);
+    // One session's numbers as read, before they are kept compact.
+    std::vector<std::int64_t> tiempos;
+    std::vector<std::uint64_t> lineas;
+    std::vector<std::uint32_t> palabras;
+    std::vector<std::uint32_t> ultimos;
     for (std::size_t s = 0; s < sesiones && numeros.bien(); ++s) {
         std::string id(ids.vista(numeros.natural()));
         auto p = std::make_shared<PromptsGuardadosDeSesion>();
@@ -719,36 +726,48 @@ bool leerSesiones(std::string_view crudos, SesionesLeidas& leidas) {
         if (n > c.vistas[2].size() / 2) {
             return false;
         }
-        p->tiempos.reserve(n);
-        p->plegados.lineas.reserve(n);
+        tiempos.clear();
+        lineas.clear();
         std::int64_t t = 0;
         std::int64_t linea = 0;
         for (std::size_t i = 0; i < n && prompts.bien(); ++i) {
-            if (__builtin_add_overflow(t, prompts.entero(), &t) ||
-                (i > 0 && t < p->tiempos.back()) ||
+            if (__builtin_add_overflow(t, prompts.entero(), &t) || (i > 0 && t < tiempos.back()) ||
                 __builtin_add_overflow(linea, prompts.entero(), &linea) || linea < 0) {
                 return false;
             }
-            p->tiempos.push_back(t);
-            p->plegados.lineas.push_back(static_cast<std::uint64_t>(linea));
+            tiempos.push_back(t);
+            lineas.push_back(static_cast<std::uint64_t>(linea));
         }
         const std::uint64_t cuantas = numeros.natural();
         if (cuantas > c.vistas[4].size() || cuantas > c.vistas[5].size()) {
             return false;
         }
-        p->plegados.ultimoUso.reserve(cuantas);
+        palabras.clear();
+        ultimos.clear();
         for (std::size_t k = 0; k < cuantas && suyas.bien() && usos.bien(); ++k) {
             const std::uint64_t w = suyas.natural();
             const std::uint64_t u = usos.natural();
             if (w >= vocabulario.size() || u >= n) {
                 return false;
             }
-            p->plegados.palabras.append(vocabulario[w]);
-            p->plegados.ultimoUso.push_back(static_cast<std::uint32_t>(u));
+            palabras.push_back(static_cast<std::uint32_t>(w));
+            ultimos.push_back(static_cast<std::uint32_t>(u));
         }
         if (!ids.bien() || !prompts.bien() || !suyas.bien() || !usos.bien()) {
             return false;
         }
+        // Kept as long as the application runs: each list exactly its size.
+        std::size_t bytes = 0;
+        for (const std::uint32_t w : palabras) {
+            bytes += vocabulario[w].size();
+        }
+        p->plegados.palabras.reserve(bytes);
+        for (const std::uint32_t w : palabras) {
+            p->plegados.palabras.append(vocabulario[w]);
+        }
+        p->tiempos = tiempos;
+        p->plegados.lineas = lineas;
+        p->plegados.ultimoUso = ultimos;
         leidas.emplace_back(std::move(id), std::move(p));
     }
     return numeros.bien() && numeros.alFinal() && ids.alFinal() && prompts.alFinal() &&

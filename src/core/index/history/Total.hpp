@@ -3,6 +3,7 @@
 
 #include "core/index/HistoryStore.hpp"
 #include "core/index/PromptsPlegados.hpp"
+#include "core/index/SessionIndex.hpp"
 #include "core/index/history/Limites.hpp"
 #include "core/index/history/Parcial.hpp"
 #include "core/index/history/Tabla.hpp"
@@ -68,8 +69,8 @@ struct Total {
                 h.conteo = e.conteo;
                 h.primerTimestamp = e.primerTimestamp;
                 h.ultimoTimestamp = e.ultimoTimestamp;
-                tomar(h.primerPrompt, p, e.primerPrompt,
-                      !mismoGrande(e.primerPrompt, e.ultimoPrompt));
+                tomarPrimero(h.primerPrompt, p, e.primerPrompt,
+                             !mismoGrande(e.primerPrompt, e.ultimoPrompt));
                 tomar(h.ultimoPrompt, p, e.ultimoPrompt, true);
                 tomar(h.cwd, p, e.cwd, true);
                 entradas.push_back(std::move(h));
@@ -80,8 +81,8 @@ struct Total {
             const bool ultimo = e.ultimoTimestamp >= g.ultimoTimestamp;
             if (e.primerTimestamp < g.primerTimestamp) {
                 g.primerTimestamp = e.primerTimestamp;
-                tomar(g.primerPrompt, p, e.primerPrompt,
-                      !(ultimo && mismoGrande(e.primerPrompt, e.ultimoPrompt)));
+                tomarPrimero(g.primerPrompt, p, e.primerPrompt,
+                             !(ultimo && mismoGrande(e.primerPrompt, e.ultimoPrompt)));
             }
             if (ultimo) {
                 g.ultimoTimestamp = e.ultimoTimestamp;
@@ -138,6 +139,25 @@ private:
 
     static bool mismoGrande(const Texto& a, const Texto& b) {
         return a.grande >= 0 && a.grande == b.grande;
+    }
+
+    // Of the first prompt only the start its title is made from is kept: the
+    // fold is kept as long as the application runs, and the rest of a long
+    // first prompt is never shown.
+    static void tomarPrimero(std::string& s, Parcial& p, const Texto& t, bool ultimoUso) {
+        if (t.grande >= 0 && !ultimoUso) {
+            asignar(s, SessionIndex::parteDelTitulo(p.grandes[static_cast<std::size_t>(t.grande)]));
+            return;
+        }
+        if (t.grande < 0 && !t.escapado) {
+            asignar(s, SessionIndex::parteDelTitulo(p.texto(t)));
+            return;
+        }
+        tomar(s, p, t, ultimoUso);
+        if (const std::string_view parte = SessionIndex::parteDelTitulo(s);
+            parte.size() < s.size()) {
+            s = std::string(parte);
+        }
     }
 
     // A large text is moved out of the fold when this is its last use.
