@@ -147,7 +147,11 @@ void reflejar(const std::string& origen, const std::string& destino,
                 rel == "history.jsonl" ||
                 std::find(copiar.begin(), copiar.end(), e.path().string()) != copiar.end();
             if (copia) {
+                // With the original's time: a file modified within the last
+                // two seconds is doubted, and read again, by every build
+                // until then, which an unchanged state is not.
                 fs::copy_file(e.path(), d);
+                fs::last_write_time(d, fs::last_write_time(e.path()));
             } else {
                 fs::create_hard_link(e.path(), d);
             }

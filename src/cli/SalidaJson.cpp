@@ -1,13 +1,18 @@
 #include "SalidaJson.hpp"
 
+#include "core/index/Paralelo.hpp"
 #include "core/json/Json.hpp"
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 
 namespace tessary::cli {
 
-std::string instanteIso(Instante t) {
+namespace {
+
+// instanteIso, appended to `s`.
+void escribirInstante(std::string& s, Instante t) {
     using namespace std::chrono;
     const auto ms = floor<milliseconds>(t);
     const auto dia = floor<days>(ms);
@@ -45,7 +50,15 @@ std::string instanteIso(Instante t) {
     signo('.');
     cifras(hora.subseconds().count(), 3);
     signo('Z');
-    return std::string(buf, p);
+    s.append(buf, p);
+}
+
+} // namespace
+
+std::string instanteIso(Instante t) {
+    std::string s;
+    escribirInstante(s, t);
+    return s;
 }
 
 namespace {
@@ -66,42 +79,31 @@ void textoOpcional(std::string& s, const std::optional<std::string>& v) {
 } // namespace
 
 void escribirSesion(std::string& s, const Session& x) {
-    s += '{';
-    clave(s, "id");
+    // The keys are ASCII that needs no escape: written as they are.
+    s += "{\"id\":";
     json::escribirTexto(s, x.id());
-    s += ',';
-    clave(s, "titulo");
+    s += ",\"titulo\":";
     json::escribirTexto(s, x.titulo);
-    s += ',';
-    clave(s, "tituloOrigen");
+    s += ",\"tituloOrigen\":";
     json::escribirTexto(s, rawValue(x.tituloOrigen));
-    s += ',';
-    clave(s, "cwd");
+    s += ",\"cwd\":";
     json::escribirTexto(s, x.cwd);
-    s += ',';
-    clave(s, "kind");
+    s += ",\"kind\":";
     json::escribirTexto(s, rawValue(x.kind));
-    s += ',';
-    clave(s, "liveState");
+    s += ",\"liveState\":";
     json::escribirTexto(s, rawValue(x.liveState));
-    s += ',';
-    clave(s, "ultimaActividad");
-    json::escribirTexto(s, instanteIso(x.ultimaActividad));
-    s += ',';
-    clave(s, "conteoPrompts");
+    s += ",\"ultimaActividad\":\"";
+    escribirInstante(s, x.ultimaActividad);
+    s += "\",\"conteoPrompts\":";
     s += x.conteoPrompts ? std::to_string(*x.conteoPrompts) : "null";
-    s += ',';
-    clave(s, "ultimoPrompt");
+    s += ",\"ultimoPrompt\":";
     textoOpcional(s, x.ultimoPrompt);
-    s += ',';
-    clave(s, "sessionId");
+    s += ",\"sessionId\":";
     textoOpcional(s, x.sessionId);
-    s += ',';
-    clave(s, "pid");
+    s += ",\"pid\":";
     s += x.pid ? std::to_string(*x.pid) : "null";
     if (x.maquina) {
-        s += ',';
-        clave(s, "maquina");
+        s += ",\"maquina\":";
         json::escribirTexto(s, *x.maquina);
     }
     s += '}';
@@ -160,28 +162,48 @@ std::string falloEnJson(std::string_view fuente, std::string_view mensaje,
 void resultadoEnJson(const std::vector<Session>& sesiones, const std::vector<IndexError>& errores,
                      const std::function<void(std::string_view)>& escribir,
                      const std::vector<std::optional<std::string>>& coincidentes) {
-    constexpr std::size_t trozo = 256 * 1024;
-    std::string s;
-    s.reserve(trozo + 4096);
-    s = "{\"sesiones\":[";
-    for (std::size_t i = 0; i < sesiones.size(); ++i) {
-        if (i > 0) {
-            s += ',';
+    // Runs of sessions are written on every CPU, each into a text of its
+    // own, and handed to `escribir` in their order as soon as each and all
+    // before it are done, by whichever thread finished last: tens of
+    // thousands of sessions make megabytes.
+    constexpr std::size_t porTrozo = 512;
+    const std::size_t trozos = (sesiones.size() + porTrozo - 1) / porTrozo;
+    std::vector<std::string> textos(trozos);
+    std::vector<char> hechos(trozos, 0);
+    std::mutex m;
+    std::size_t siguiente = 0; // the first run not yet handed over
+    bool entregando = false;   // one thread hands runs over at a time, in order
+    escribir("{\"sesiones\":[");
+    detalle::enParalelo(trozos, detalle::hilosDisponibles(), [&](std::size_t k, unsigned) {
+        std::string& s = textos[k];
+        const std::size_t fin = std::min(sesiones.size(), (k + 1) * porTrozo);
+        for (std::size_t i = k * porTrozo; i < fin; ++i) {
+            if (i > 0) {
+                s += ',';
+            }
+            escribirSesion(s, sesiones[i]);
+            if (i < coincidentes.size() && coincidentes[i]) {
+                s.pop_back();
+                s += ",\"promptCoincidente\":";
+                json::escribirTexto(s, *coincidentes[i]);
+                s += '}';
+            }
         }
-        escribirSesion(s, sesiones[i]);
-        if (i < coincidentes.size() && coincidentes[i]) {
-            s.pop_back();
-            s += ',';
-            clave(s, "promptCoincidente");
-            json::escribirTexto(s, *coincidentes[i]);
-            s += '}';
+        std::unique_lock g(m);
+        hechos[k] = 1;
+        if (entregando) {
+            return;
         }
-        if (s.size() >= trozo) {
-            escribir(s);
-            s.clear();
+        entregando = true;
+        while (siguiente < trozos && hechos[siguiente]) {
+            std::string texto = std::move(textos[siguiente++]);
+            g.unlock();
+            escribir(texto);
+            g.lock();
         }
-    }
-    s += "],\"errores\":";
+        entregando = false;
+    });
+    std::string s = "],\"errores\":";
     lista(s, errores, &escribirError);
     s += "}\n";
     escribir(s);

@@ -23,7 +23,8 @@ std::string falloEnJson(std::string_view fuente, std::string_view mensaje,
                         const std::vector<Session>& candidatos = {},
                         const std::vector<IndexError>& errores = {});
 // {"sesiones":[...],"errores":[...]} and a line feed, handed to `escribir` in
-// pieces of about 256 KiB as it is made: a long list is never held whole.
+// pieces, in order, as they are made (runs of sessions are made on several
+// threads; `escribir` is called by one of them at a time).
 // `coincidentes`, when not empty, holds per session the older prompt it was
 // found through, written as "promptCoincidente" where present.
 void resultadoEnJson(const std::vector<Session>& sesiones, const std::vector<IndexError>& errores,

@@ -4,6 +4,7 @@
 #include "Terminal.hpp"
 
 #include "core/Version.hpp"
+#include "core/index/SessionIndex.hpp"
 
 #include <string>
 #include <string_view>
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     // transcripts). Growing by 32 MiB at a time costs address space, not memory.
     ::mallopt(M_TOP_PAD, 32 << 20);
 #endif
+    tessary::SessionIndex::dejarRestosAlSalir();
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     return terminarSalida(correr(args));
 }

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+
 namespace tessary {
 namespace {
 
@@ -165,6 +168,65 @@ TEST(SalidaJsonCli, WritesTimesAsUtcMilliseconds) {
     for (const auto& [t, esperado] : casos) {
         EXPECT_EQ(cli::instanteIso(t), esperado);
     }
+}
+
+// A long list is written by several threads in runs: the pieces, handed
+// over one at a time, still make the list in its order, each session once,
+// with the older prompt it was found through where there is one.
+TEST(SalidaJsonCli, ALongListComesOutInOrderWhateverThreadWroteIt) {
+    std::vector<Session> sesiones(20000);
+    std::vector<std::optional<std::string>> coincidentes(sesiones.size());
+    for (std::size_t i = 0; i < sesiones.size(); ++i) {
+        Session& s = sesiones[i];
+        s.sessionId = "id-" + std::to_string(i);
+        s.titulo = "t\"\n" + std::to_string(i);
+        s.cwd = "/w/" + std::to_string(i % 7);
+        s.ultimaActividad = Instante(std::chrono::milliseconds(1760000000000 - i));
+        if (i % 3 == 0) {
+            s.conteoPrompts = static_cast<std::int64_t>(i);
+        }
+        if (i % 97 == 5) {
+            coincidentes[i] = "older " + std::to_string(i);
+        }
+    }
+    const std::vector<IndexError> errores{{IndexSource::history, "one \"problem\""}};
+    std::string esperado = "{\"sesiones\":[";
+    for (std::size_t i = 0; i < sesiones.size(); ++i) {
+        std::string s;
+        cli::escribirSesion(s, sesiones[i]);
+        if (coincidentes[i]) {
+            s.back() = ',';
+            s += "\"promptCoincidente\":\"" + *coincidentes[i] + "\"}";
+        }
+        esperado += (i > 0 ? "," : "") + s;
+    }
+    esperado += "],\"errores\":[";
+    cli::escribirError(esperado, errores[0]);
+    esperado += "]}\n";
+
+    std::string salida;
+    std::atomic<int> dentro{0};
+    bool aLaVez = false;
+    std::size_t piezas = 0;
+    cli::resultadoEnJson(
+        sesiones, errores,
+        [&](std::string_view pieza) {
+            aLaVez = aLaVez || dentro.fetch_add(1) > 0;
+            salida += pieza;
+            ++piezas;
+            dentro.fetch_sub(1);
+        },
+        coincidentes);
+    EXPECT_FALSE(aLaVez);
+    EXPECT_GT(piezas, 3u);
+    // Megabytes: where they part, not the whole of both.
+    const auto parten =
+        std::mismatch(salida.begin(), salida.end(), esperado.begin(), esperado.end());
+    EXPECT_TRUE(salida == esperado) << "they part at byte " << (parten.first - salida.begin());
+
+    std::string vacia;
+    cli::resultadoEnJson({}, {}, [&](std::string_view pieza) { vacia += pieza; });
+    EXPECT_EQ(vacia, "{\"sesiones\":[],\"errores\":[]}\n");
 }
 
 } // namespace

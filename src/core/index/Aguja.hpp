@@ -2,13 +2,21 @@
 // Finding a short needle in a large block of bytes. memmem is generic and sets
 // itself up anew on every call; this compares 64 positions at a time for two
 // of the needle's bytes and checks the whole needle only where both match,
-// which is rare when the two are chosen well.
+// which is rare when the two are chosen well. Backwards, over the large blocks
+// of transcripts, on CPUs with AVX2 it compares 64 positions with half the
+// instructions.
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TESSARY_AGUJA_AVX2 1
+#endif
 
 namespace tessary::detalle {
 
@@ -113,6 +121,52 @@ inline const char* buscarAguja(const char* p, const char* fin, const Aguja& aguj
     return nullptr;
 }
 
+// Whether the backwards search may use AVX2 where the CPU has it; only tests
+// turn it off, to try the other way on the same machine.
+inline std::atomic<bool>& busquedaAncha() noexcept {
+    static std::atomic<bool> si{true};
+    return si;
+}
+
+#ifdef TESSARY_AGUJA_AVX2
+inline bool conAvx2() noexcept {
+    static const bool si = __builtin_cpu_supports("avx2") != 0;
+    return si && busquedaAncha().load(std::memory_order_relaxed);
+}
+
+// The candidates in [p, p + inicios), 64 at a time from the end while 64
+// remain, the two bytes at `ia` and `ib` tested first: the last place the
+// needle starts, or nullptr with `inicios` lowered to the candidates left.
+__attribute__((target("avx2"))) inline const char* atrasDe64Avx2(const char* p,
+                                                                 std::size_t& inicios,
+                                                                 std::size_t ia, std::size_t ib,
+                                                                 std::string_view t) noexcept {
+    const __m256i va = _mm256_set1_epi8(t[ia]);
+    const __m256i vb = _mm256_set1_epi8(t[ib]);
+    while (inicios >= 64) {
+        const char* q = p + inicios - 64;
+        const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + ia));
+        const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + ia + 32));
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + ib));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + ib + 32));
+        const __m256i m0 = _mm256_and_si256(_mm256_cmpeq_epi8(a0, va), _mm256_cmpeq_epi8(b0, vb));
+        const __m256i m1 = _mm256_and_si256(_mm256_cmpeq_epi8(a1, va), _mm256_cmpeq_epi8(b1, vb));
+        auto m = static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(m0))) |
+                 static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(m1)))
+                     << 32;
+        while (m != 0) {
+            const int j = 63 - std::countl_zero(m);
+            if (std::memcmp(q + j, t.data(), t.size()) == 0) {
+                return q + j;
+            }
+            m &= ~(std::uint64_t{1} << j);
+        }
+        inicios -= 64;
+    }
+    return nullptr;
+}
+#endif
+
 // The last occurrence of the needle in [p, fin), or nullptr.
 inline const char* buscarAgujaAtras(const char* p, const char* fin, const Aguja& aguja) noexcept {
     const std::string_view t = aguja.texto;
@@ -146,6 +200,13 @@ inline const char* buscarAgujaAtras(const char* p, const char* fin, const Aguja&
     };
     // Candidates start at [p, p + inicios); taken 64, then 16, at a time from the end.
     std::size_t inicios = n - k + 1;
+#ifdef TESSARY_AGUJA_AVX2
+    if (inicios >= 64 && conAvx2()) {
+        if (const char* r = atrasDe64Avx2(p, inicios, prueba.ia, prueba.ib, t)) {
+            return r;
+        }
+    }
+#endif
     while (inicios >= 64) {
         inicios -= 64;
         const char* q = p + inicios;

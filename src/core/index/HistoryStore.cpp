@@ -78,6 +78,7 @@ struct Continuacion {
     const std::function<void(int, std::int64_t)>* sellar = nullptr;
     LecturaDeHistory* lectura = nullptr; // null: a plain reading
     PromptsCrudos* prompts = nullptr;    // where every prompt goes, when kept
+    bool compartir = false;              // HistoryStore::continuar's
 };
 
 std::expected<HistoryResult, IndexError> leerHistory(const std::string& ruta, unsigned hilos,
@@ -101,16 +102,36 @@ std::expected<HistoryResult, IndexError>
 HistoryStore::continuar(const std::string& ruta, const PlegadoDeHistory* desde,
                         const Vigencia& vigente,
                         const std::function<void(int fd, std::int64_t hasta)>& sellar,
-                        LecturaDeHistory& lectura, PromptsCrudos* prompts) {
+                        LecturaDeHistory& lectura, PromptsCrudos* prompts, bool compartir) {
     lectura = LecturaDeHistory{};
     return leerHistory(ruta, 0, trozoBytes,
-                       Continuacion{desde, &vigente, &sellar, &lectura, prompts});
+                       Continuacion{desde, &vigente, &sellar, &lectura, prompts, compartir});
 }
 
-HistoryResult HistoryStore::resultadoDe(const PlegadoDeHistory& plegado, const std::string& ruta) {
+HistoryResult HistoryStore::resultadoDe(std::shared_ptr<const PlegadoDeHistory> plegado,
+                                        const std::string& ruta) {
+    // The fold's counts and examples make the result's errors; its entries stay where they are.
     Total total;
-    total.desde(plegado);
-    return std::move(total).terminar(ruta);
+    total.ejemplos = plegado->ejemplos;
+    total.ilegibles = plegado->ilegibles;
+    total.lineas = plegado->lineas;
+    HistoryResult r = std::move(total).terminar(ruta);
+    r.compartidas = std::move(plegado);
+    return r;
+}
+
+bool HistoryResult::operator==(const HistoryResult& o) const {
+    const auto todas = [](const HistoryResult& r) {
+        if (!r.compartidas) {
+            return r.entradas;
+        }
+        std::unordered_map<std::string, HistoryEntry> m;
+        for (const HistoryEntry& e : r.compartidas->entradas) {
+            m.emplace(e.sessionId, e);
+        }
+        return m;
+    };
+    return lineasIlegibles == o.lineasIlegibles && errores == o.errores && todas(*this) == todas(o);
 }
 
 namespace {
@@ -301,7 +322,12 @@ std::expected<HistoryResult, IndexError> leerHistory(const std::string& ruta, un
     tuberia.despachar(std::move(actual), total);
     tuberia.terminar(total);
     const std::int64_t hasta = inicio + leidosEnTotal - static_cast<std::int64_t>(sinFin);
-    c.lectura->plegado = total.plegado(hasta);
+    // With nothing after the fold's end, the result's entries are the fold's:
+    // moved there, not copied, when the caller shares them.
+    const bool compartir = c.compartir && !cola;
+    if (!compartir) {
+        c.lectura->plegado = total.plegado(hasta);
+    }
     c.lectura->tamano = inicio + leidosEnTotal;
     if (c.prompts != nullptr) {
         // The prompts up to the fold's end are the fold's; the unfinished
@@ -314,6 +340,17 @@ std::expected<HistoryResult, IndexError> leerHistory(const std::string& ruta, un
     if (cola) {
         tuberia.despachar(std::move(cola), total);
         tuberia.terminar(total);
+    }
+    if (compartir) {
+        // The result's prompts (none past the end) are taken before the entries leave.
+        if (total.destino != nullptr) {
+            *total.destino = total.prompts.terminarAqui(total.entradas);
+            total.destino = nullptr;
+        }
+        c.lectura->plegado = PlegadoDeHistory{hasta, total.lineas, total.ilegibles, total.ejemplos,
+                                              std::move(total.entradas)};
+        total.entradas.clear();
+        c.lectura->compartida = true;
     }
     return std::move(total).terminar(ruta);
 }

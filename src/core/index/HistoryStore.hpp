@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,12 +27,19 @@ struct HistoryEntry {
     bool operator==(const HistoryEntry&) const = default;
 };
 
+struct PlegadoDeHistory;
+
 struct HistoryResult {
     std::unordered_map<std::string, HistoryEntry> entradas;
+    // When set, the entries are this fold's, shared as it stands, and
+    // `entradas` is empty: a history unchanged since it was folded is not
+    // copied entry by entry into every result.
+    std::shared_ptr<const PlegadoDeHistory> compartidas;
     std::int64_t lineasIlegibles = 0;
     std::vector<IndexError> errores;
 
-    bool operator==(const HistoryResult&) const = default;
+    // By value, wherever the entries are held.
+    bool operator==(const HistoryResult& o) const;
 };
 
 // The fold of a history's first `hasta` bytes (0, or just past a line feed),
@@ -55,6 +63,9 @@ struct LecturaDeHistory {
     std::int64_t inicio = 0; // where the reading started: the earlier fold's end, or 0
     // When prompts were kept: those of the lines from `inicio` to the fold's end.
     PromptsCrudos prompts;
+    // The result's entries are this fold's, left to the caller to share
+    // (HistoryResult::compartidas): asked for, and nothing follows the fold's end.
+    bool compartida = false;
 };
 
 struct HistoryStore {
@@ -78,16 +89,20 @@ struct HistoryStore {
     // the end of the new fold before the file is closed; `lectura` receives
     // that fold. The result is the one cargar gives. `prompts`, when given,
     // gets the prompts of the lines past the fold's end (an unfinished last
-    // line), and `lectura` those before it.
+    // line), and `lectura` those before it. `compartir`: when nothing
+    // follows the fold's end, the result's entries are not copied from it but
+    // left out (`lectura.compartida`), for the caller to share the fold.
     using Vigencia = std::function<bool(int fd, std::uint64_t dispositivo, std::uint64_t inodo,
                                         std::int64_t tamano)>;
     static std::expected<HistoryResult, IndexError>
     continuar(const std::string& ruta, const PlegadoDeHistory* desde, const Vigencia& vigente,
               const std::function<void(int fd, std::int64_t hasta)>& sellar,
-              LecturaDeHistory& lectura, PromptsCrudos* prompts = nullptr);
+              LecturaDeHistory& lectura, PromptsCrudos* prompts = nullptr, bool compartir = false);
 
-    // What cargar gives for a file whose every line `plegado` folded.
-    static HistoryResult resultadoDe(const PlegadoDeHistory& plegado, const std::string& ruta);
+    // What cargar gives for a file whose every line `plegado` folded, its
+    // entries shared with the fold (HistoryResult::compartidas).
+    static HistoryResult resultadoDe(std::shared_ptr<const PlegadoDeHistory> plegado,
+                                     const std::string& ruta);
 };
 
 // Milliseconds since 1970 as an instant, held to the range an instant can hold.

@@ -3,12 +3,16 @@
 #include "core/index/EstadoDeClaude.hpp"
 #include "core/index/Paralelo.hpp"
 #include "core/index/cache/CacheDelIndice.hpp"
+#include "core/index/history/Tabla.hpp"
 #include "core/platform/Archivos.hpp"
 #include "core/text/Blancos.hpp"
 #include "core/text/Graficos.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <future>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -82,19 +86,52 @@ private:
     std::string texto_;
 };
 
+// The entries of a fold the cache shares, found by session id without copying them.
+class EntradasDelPlegado {
+public:
+    explicit EntradasDelPlegado(const PlegadoDeHistory& p) : p_(p) {
+        // A fold holds each session once.
+        for (std::size_t i = 0; i < p.entradas.size(); ++i) {
+            tabla_.buscar(history::hashDe(p.entradas[i].sessionId), i,
+                          [](std::size_t) { return false; });
+        }
+    }
+
+    const HistoryEntry* buscar(std::string_view id) const {
+        const auto i = tabla_.encontrar(
+            history::hashDe(id), [&](std::size_t k) { return p_.entradas[k].sessionId == id; });
+        return i ? &p_.entradas[*i] : nullptr;
+    }
+
+private:
+    const PlegadoDeHistory& p_;
+    history::Tabla tabla_;
+};
+
+template <typename M>
+auto* buscarEntrada(M& m, const std::string& id) {
+    const auto h = m.find(id);
+    return h == m.end() ? nullptr : &h->second;
+}
+
+const HistoryEntry* buscarEntrada(const EntradasDelPlegado& e, const std::string& id) {
+    return e.buscar(id);
+}
+
 // One transcript per session id: the one modified last, the first met among equals.
 template <typename V>
 auto transcripcionesUnicas(V& todas) {
-    std::unordered_map<std::string_view, std::size_t> posicion;
     std::vector<decltype(&todas[0])> unicas;
-    posicion.reserve(todas.size());
     unicas.reserve(todas.size());
+    history::Tabla posicion;
     for (auto& t : todas) {
-        auto [it, nueva] = posicion.try_emplace(t.sessionId, unicas.size());
+        const auto [i, nueva] =
+            posicion.buscar(history::hashDe(t.sessionId), unicas.size(),
+                            [&](std::size_t k) { return unicas[k]->sessionId == t.sessionId; });
         if (nueva) {
             unicas.push_back(&t);
-        } else if (t.mtime > unicas[it->second]->mtime) {
-            unicas[it->second] = &t;
+        } else if (t.mtime > unicas[i]->mtime) {
+            unicas[i] = &t;
         }
     }
     return unicas;
@@ -120,8 +157,8 @@ IndexResult ensamblarDesde(Ts& transcripciones, H& history,
     std::vector<char> hecha(unicas.size(), 0);
     const auto hacer = [&](std::size_t i) {
         auto* t = unicas[i];
-        const auto h = history.find(t->sessionId);
-        auto* entrada = h == history.end() ? nullptr : &h->second;
+        // Shared entries are const: their texts are copied, never moved.
+        auto* entrada = buscarEntrada(history, t->sessionId);
         const auto v = vivas.find(t->sessionId);
         const LiveInfo* viva = v == vivas.end() ? nullptr : &v->second;
 
@@ -212,7 +249,30 @@ IndexResult ensamblarDesde(Ts& transcripciones, H& history,
     return r;
 }
 
+std::atomic<bool>& restosAlSalir() {
+    static std::atomic<bool> dejar{false};
+    return dejar;
+}
+
+// What a build read and its result does not hold.
+struct Restos {
+    ResultadoDeEscaneo escaneo;
+    std::optional<std::expected<HistoryResult, IndexError>> history;
+    LiveProbeResult vivas;
+};
+
+void dejarHastaElFinal(Restos r) {
+    static auto* m = new std::mutex;
+    static auto* dejados = new std::vector<Restos>;
+    std::lock_guard g(*m);
+    dejados->push_back(std::move(r));
+}
+
 } // namespace
+
+void SessionIndex::dejarRestosAlSalir() {
+    restosAlSalir() = true;
+}
 
 std::string SessionIndex::raizDeClaude() {
     return tessary::raizDeClaude();
@@ -291,10 +351,27 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
                                     const std::string& sesionesVivas, const std::string& raiz,
                                     UsoDeCache uso, const AvanceDelIndice& avance,
                                     bool conPrompts) {
+    // The cache's file is read and decoded on the history's thread, while
+    // the transcripts are listed here; the scan waits for it only to compare.
+    const bool usarCache = uso == UsoDeCache::usar;
     std::optional<cache::CacheDelIndice> cache;
-    if (uso == UsoDeCache::usar) {
-        cache.emplace(history, transcripciones, raiz);
-    }
+    std::promise<void> cacheAbierta;
+    const std::shared_future<void> cacheLista = cacheAbierta.get_future().share();
+    bool abierta = false;
+    const auto abrirCache = [&] {
+        if (abierta) {
+            return;
+        }
+        abierta = true;
+        // Told even when opening it fails: the scan then compares with nothing.
+        struct Avisar {
+            std::promise<void>& p;
+            ~Avisar() { p.set_value(); }
+        } avisar{cacheAbierta};
+        if (usarCache) {
+            cache.emplace(history, transcripciones, raiz);
+        }
+    };
     // The history is read on threads of its own while the transcripts and the
     // live sessions are read here. Each takes no more threads than its work
     // makes worth it, and the transcripts may use every CPU: their threads
@@ -308,6 +385,7 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
     std::exception_ptr fallo;
     const auto leerHistory = [&] {
         try {
+            abrirCache();
             if (cache) {
                 h = cache->cargarHistory(conPrompts ? &crudos : nullptr);
             } else if (conPrompts) {
@@ -350,7 +428,16 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
         if (alcanzable(sesionesVivas)) {
             errores.insert(errores.end(), vivas.errores.begin(), vivas.errores.end());
         }
-        IndexResult r = ensamblarDesde<Mover>(escaneo.transcripciones, *entradas, vivas.vivas);
+        const auto ensamblarCon = [&](auto& historia) {
+            return ensamblarDesde<Mover>(escaneo.transcripciones, historia, vivas.vivas);
+        };
+        IndexResult r;
+        if (*h && (*h)->compartidas) {
+            const EntradasDelPlegado compartidas(*(*h)->compartidas);
+            r = ensamblarCon(compartidas);
+        } else {
+            r = ensamblarCon(*entradas);
+        }
         if (r.sesiones.empty() && estado && !*estado) {
             return IndexResult{{}, {IndexError{IndexSource::transcripts, mensajeSinClaude(raiz)}}};
         }
@@ -366,6 +453,9 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
         std::thread aparte;
         if (cpus > 1) {
             aparte = detalle::intentarHilo(leerHistory);
+        }
+        if (!aparte.joinable()) {
+            abrirCache();
         }
         // Joined on every way out, an exception of the scan included.
         struct Unir {
@@ -391,9 +481,10 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
             }
         };
         EstadosPrevios previos;
-        if (cache) {
-            previos = [&c = *cache](std::string_view slug, std::string_view id) {
-                return c.previo(slug, id);
+        if (usarCache) {
+            previos = [&](std::string_view slug, std::string_view id) {
+                cacheLista.wait();
+                return cache ? cache->previo(slug, id) : nullptr;
             };
         }
         // What the windows found, told first when the whole files take long.
@@ -414,6 +505,9 @@ IndexResult SessionIndex::construir(const std::string& history, const std::strin
         cache->guardar(escaneo);
     }
     IndexResult r = armar(std::true_type{}, escaneo, vivas);
+    if (restosAlSalir()) {
+        dejarHastaElFinal(Restos{std::move(escaneo), std::move(h), std::move(vivas)});
+    }
     if (conPrompts) {
         r.prompts.history = history;
         r.promptsPorPlegar = crudos ? std::move(crudos) : std::make_shared<const PromptsCrudos>();

@@ -49,6 +49,13 @@ struct SessionIndex {
     // folds only its new prompts.
     static IndexResult construirPorDefecto(const AvanceDelIndice& avance, bool conPrompts = false);
 
+    // For a process that ends soon after its builds (tessary-cli): what a
+    // build reads and no longer needs once its result is made is left to
+    // the end of the process instead of freed, which for tens of thousands of
+    // transcripts takes milliseconds the system spares at exit. Still
+    // reachable, so not a leak. A process that lives on frees it.
+    static void dejarRestosAlSalir();
+
     // Makes the prompts kept by construir searchable (IndexResult::prompts),
     // for the sessions listed now, on every CPU. Nothing without them.
     static void plegarPrompts(IndexResult& r);

@@ -105,7 +105,8 @@ LectorDeNombres::~LectorDeNombres() = default;
 std::expected<NombreLeido, int> LectorDeNombres::continuar(int fd, std::int64_t tamano,
                                                            const LecturaCompleta& desde,
                                                            json::Decodificador& dec,
-                                                           std::size_t& mayor) {
+                                                           std::size_t& mayor, const AlLeer& alLeer,
+                                                           std::size_t colaEntera) {
     NombreLeido r;
     r.lectura = desde;
     char* const buf = base_.get();
@@ -132,8 +133,11 @@ std::expected<NombreLeido, int> LectorDeNombres::continuar(int fd, std::int64_t 
             std::memmove(buf + destino, linea, arrastre);
         }
         linea = buf + destino;
-        const std::size_t pedir =
-            std::min<std::size_t>(trozoBytes - enPagina, static_cast<std::size_t>(tamano - pos));
+        const auto quedan = static_cast<std::size_t>(tamano - pos);
+        std::size_t pedir = std::min<std::size_t>(trozoBytes - enPagina, quedan);
+        if (quedan > pedir && quedan - pedir < colaEntera && quedan > colaEntera) {
+            pedir = quedan - colaEntera; // the next read, the last, holds the whole tail
+        }
         auto n = archivos::leerCompletoEn(fd, linea + arrastre, pedir, pos);
         if (!n) {
             return std::unexpected(n.error());
@@ -145,6 +149,9 @@ std::expected<NombreLeido, int> LectorDeNombres::continuar(int fd, std::int64_t 
         const char* ini = linea;
         const char* fin = linea + arrastre + *n;
         const auto offsetDe = [&](const char* p) { return pos - (fin - p); };
+        if (alLeer) {
+            alLeer(std::string_view(ini, static_cast<std::size_t>(fin - ini)), offsetDe(ini));
+        }
         if (saltando) {
             const auto* lf = static_cast<const char*>(std::memchr(ini, '\n', fin - ini));
             if (lf == nullptr) {

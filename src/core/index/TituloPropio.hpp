@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,11 +45,18 @@ public:
     LectorDeNombres(const LectorDeNombres&) = delete;
     LectorDeNombres& operator=(const LectorDeNombres&) = delete;
 
+    // Told, after each read, the bytes in memory that end where the reading
+    // stands (a line carried over and what was just read) and where in the
+    // file they start; valid only during the call.
+    using AlLeer = std::function<void(std::string_view bytes, std::int64_t desde)>;
+
     // Bytes [desde.hasta, tamano) of the open file, after what `desde` holds
-    // about the bytes before. The error is the errno met.
-    std::expected<NombreLeido, int> continuar(int fd, std::int64_t tamano,
-                                              const LecturaCompleta& desde,
-                                              json::Decodificador& dec, std::size_t& mayor);
+    // about the bytes before. The error is the errno met. `colaEntera`: the
+    // last read takes at least that many bytes, where the file allows, so
+    // that `alLeer` sees them together.
+    std::expected<NombreLeido, int>
+    continuar(int fd, std::int64_t tamano, const LecturaCompleta& desde, json::Decodificador& dec,
+              std::size_t& mayor, const AlLeer& alLeer = {}, std::size_t colaEntera = 0);
 
 private:
     struct Liberar {

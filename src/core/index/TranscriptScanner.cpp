@@ -206,16 +206,17 @@ public:
             Cabecera c = enMemoria(todo);
             return std::pair{std::move(c), detalle::nombreEnMemoria(todo, *dec_, mayor_)};
         }
+        if (!nombres_) {
+            nombres_.emplace();
+        }
+        if (previo == nullptr) {
+            return leerEntero(fd->get(), tamano);
+        }
         auto c = leerDe(fd->get(), tamano);
         if (!c) {
             return std::unexpected(c.error());
         }
-        if (!nombres_) {
-            nombres_.emplace();
-        }
-        auto nombre = nombres_->continuar(fd->get(), tamano,
-                                          previo != nullptr ? previo->lectura : LecturaCompleta{},
-                                          *dec_, mayor_);
+        auto nombre = nombres_->continuar(fd->get(), tamano, previo->lectura, *dec_, mayor_);
         if (!nombre) {
             return std::unexpected(nombre.error());
         }
@@ -252,6 +253,56 @@ private:
             }
         }
         return c;
+    }
+
+    // A file larger than one read, read whole: its windows are taken from
+    // the blocks of that reading as they pass, not read again (on files of a
+    // few megabytes the windows were a quarter of the bytes read). Where a
+    // block did not hold one whole (the file changed meanwhile, or has
+    // holes), it is read as leerDe reads it.
+    std::expected<std::pair<Cabecera, detalle::NombreLeido>, int> leerEntero(int fd,
+                                                                             std::int64_t tamano) {
+        const auto v = static_cast<std::int64_t>(TranscriptScanner::ventanaBytes);
+        const std::int64_t inicioCola = std::max<std::int64_t>(0, tamano - v);
+        std::optional<Cabecera> cola;
+        std::optional<Cabecera> cabeza;
+        renovarDecodificador();
+        const auto alLeer = [&](std::string_view bytes, std::int64_t desde) {
+            const auto hasta = desde + static_cast<std::int64_t>(bytes.size());
+            if (desde == 0 && inicioCola > 0 && hasta >= v && !cabeza) {
+                // Whether the tail lacks something is not known yet: it is
+                // sought here, while the bytes are at hand.
+                const Ventana w{bytes.substr(0, TranscriptScanner::ventanaBytes), true, false};
+                cabeza = Cabecera{tituloEn(w, *dec_, mayor_), cwdEn(w, *dec_, mayor_)};
+            }
+            if (hasta == tamano && desde < inicioCola) {
+                const auto i = static_cast<std::size_t>(inicioCola - desde);
+                const Ventana w{bytes.substr(i), true, bytes[i - 1] != '\n'};
+                cola = Cabecera{tituloEn(w, *dec_, mayor_), cwdEn(w, *dec_, mayor_)};
+            }
+        };
+        auto nombre = nombres_->continuar(fd, tamano, LecturaCompleta{}, *dec_, mayor_, alLeer,
+                                          TranscriptScanner::ventanaBytes + 1);
+        if (!nombre) {
+            return std::unexpected(nombre.error());
+        }
+        if (!cola || (inicioCola > 0 && !cabeza)) {
+            auto c = leerDe(fd, tamano);
+            if (!c) {
+                return std::unexpected(c.error());
+            }
+            return std::pair{std::move(*c), std::move(*nombre)};
+        }
+        Cabecera c = std::move(*cola);
+        if (inicioCola > 0) {
+            if (!c.aiTitle) {
+                c.aiTitle = std::move(cabeza->aiTitle);
+            }
+            if (!c.cwd) {
+                c.cwd = std::move(cabeza->cwd);
+            }
+        }
+        return std::pair{std::move(c), std::move(*nombre)};
     }
 
     std::expected<Cabecera, int> leerDe(int fd, std::int64_t tamano) {
@@ -358,6 +409,7 @@ struct Hallazgo {
     int errorDeLectura = 0; // the errno of leerCabecera, once read
     EstadoDeTranscript estado;
     const EstadoDeTranscript* previo = nullptr; // what an earlier scan learnt, if anything
+    const EstadoDeTranscript* igual = nullptr;  // that, when the file is unchanged since
 };
 
 Hallazgo conError(IndexError e) {
@@ -371,8 +423,7 @@ bool mismoArchivo(const EstadoDeTranscript& a, const EstadoDeTranscript& b) {
 }
 
 // One project directory's transcripts and errors, in listing order.
-std::vector<Hallazgo> listarProyecto(const std::string& proyecto, std::string_view nombre,
-                                     const EstadosPrevios& previos) {
+std::vector<Hallazgo> listarProyecto(const std::string& proyecto, std::string_view nombre) {
     std::vector<Hallazgo> hallados;
     Directorio dp{::opendir(proyecto.c_str())};
     if (dp.d == nullptr) {
@@ -398,7 +449,7 @@ std::vector<Hallazgo> listarProyecto(const std::string& proyecto, std::string_vi
                                                    "Could not read the size or date of " + ruta}));
             continue;
         }
-        Hallazgo h;
+        Hallazgo& h = hallados.emplace_back();
         h.t.sessionId = std::move(*sessionId);
         h.t.ruta = std::move(ruta);
         h.t.slug = nombre;
@@ -408,10 +459,6 @@ std::vector<Hallazgo> listarProyecto(const std::string& proyecto, std::string_vi
         h.estado.inodo = static_cast<std::uint64_t>(st.st_ino);
         h.estado.tamanoBytes = h.t.tamanoBytes;
         h.estado.mtime = h.t.mtime;
-        if (previos) {
-            h.previo = previos(h.t.slug, h.t.sessionId);
-        }
-        hallados.push_back(std::move(h));
     }
     return hallados;
 }
@@ -468,9 +515,21 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
     detalle::enParalelo(
         nombres.size(), hilosPara(nombres.size(), proyectosPorHilo, hilos),
         [&](std::size_t i, unsigned) {
-            proyectos[i] = listarProyecto(unirRuta(raiz, nombres[i]), nombres[i], previos);
+            proyectos[i] = listarProyecto(unirRuta(raiz, nombres[i]), nombres[i]);
         },
         detalle::Descriptores::propios);
+    // What is known of each is asked once all are listed: `previos` may
+    // still be getting ready while the directories are read.
+    if (previos) {
+        detalle::enParalelo(proyectos.size(), hilosPara(proyectos.size(), proyectosPorHilo, hilos),
+                            [&](std::size_t i, unsigned) {
+                                for (Hallazgo& h : proyectos[i]) {
+                                    if (!h.error) {
+                                        h.previo = previos(h.t.slug, h.t.sessionId);
+                                    }
+                                }
+                            });
+    }
     const Instante dudosoDesde = std::chrono::system_clock::now() - margenDeDuda;
     // A transcript unchanged since the earlier scan is not read; one that
     // only grew is read from where that scan stopped; any other, whole.
@@ -488,16 +547,24 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
             if (previo != nullptr && previo->leido && mismoArchivo(*previo, h.estado)) {
                 if (previo->tamanoBytes == h.estado.tamanoBytes &&
                     previo->mtime == h.estado.mtime && !previo->dudoso) {
-                    h.estado.cabecera = previo->cabecera;
-                    h.estado.lectura = previo->lectura;
-                    h.estado.leido = true;
                     h.t.aiTitle = previo->cabecera.aiTitle;
                     h.t.cwd = previo->cabecera.cwd;
                     // What the unchanged file's unfinished last line names is
                     // not kept: such a file is read from where the lines end.
-                    if (previo->lectura.hasta == h.estado.tamanoBytes) {
+                    const bool entero = previo->lectura.hasta == h.estado.tamanoBytes;
+                    if (entero) {
                         h.t.customTitle = previo->lectura.customTitle;
                         ++r.sinCambios;
+                        if (!h.estado.dudoso) {
+                            // Its state is the earlier one, not copied.
+                            h.igual = previo;
+                            continue;
+                        }
+                    }
+                    h.estado.cabecera = previo->cabecera;
+                    h.estado.lectura = previo->lectura;
+                    h.estado.leido = true;
+                    if (entero) {
                         continue;
                     }
                     h.previo = previo;
@@ -544,6 +611,7 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
         salida.transcripciones.reserve(enOrden.size());
         if (mover) {
             salida.estados.reserve(enOrden.size());
+            salida.iguales.reserve(enOrden.size());
         }
         // Apart, not as `mover ? std::move(x) : x`, which makes a temporary of either.
         for (const PorFecha& x : enOrden) {
@@ -551,6 +619,7 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
             if (mover) {
                 salida.transcripciones.push_back(std::move(h->t));
                 salida.estados.push_back(std::move(h->estado));
+                salida.iguales.push_back(h->igual);
             } else {
                 salida.transcripciones.push_back(h->t);
             }

@@ -65,14 +65,19 @@ struct EstadoDeTranscript {
 struct ResultadoDeEscaneo {
     std::vector<Transcript> transcripciones;
     std::vector<IndexError> errores;
-    // One per transcript, in the same order.
+    // One per transcript, in the same order. For a transcript unchanged
+    // since the state `previos` gave, that state is pointed to instead, in
+    // `iguales` (null for the others), and only its identity is in `estados`:
+    // an unchanged state is not copied, text by text, for every transcript.
     std::vector<EstadoDeTranscript> estados;
+    std::vector<const EstadoDeTranscript*> iguales;
     // How many of them are what `previos` gave, unchanged and not read.
     std::size_t sinCambios = 0;
 };
 
 // What an earlier scan learnt about the transcript of this project directory
-// and session id, or null. Called from several threads at once.
+// and session id, or null. Called from several threads at once, once every
+// project directory has been listed.
 using EstadosPrevios =
     std::function<const EstadoDeTranscript*(std::string_view slug, std::string_view sessionId)>;
 

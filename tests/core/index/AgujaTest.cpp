@@ -40,10 +40,12 @@ TEST(Aguja, FindsTheFirstOccurrence) {
 }
 
 // Against std::string_view::find and rfind on texts of a small alphabet, where partial
-// matches abound, with every choice of the two bytes tested first.
+// matches abound, with every choice of the two bytes tested first; backwards
+// both with the CPU's wide vectors and without.
 TEST(Aguja, AgreesWithFindAndRfindEverywhere) {
     std::mt19937 azar(12345);
-    for (int caso = 0; caso < 20000; ++caso) {
+    for (int caso = 0; caso < 40000; ++caso) {
+        detalle::busquedaAncha() = caso % 2 == 0;
         std::string pajar(azar() % 300, 'a');
         for (char& c : pajar) {
             c = "ab\n"[azar() % 3];
@@ -63,8 +65,10 @@ TEST(Aguja, AgreesWithFindAndRfindEverywhere) {
         ASSERT_EQ(r == nullptr ? std::string_view::npos
                                : static_cast<std::size_t>(r - pajar.data()) - desde,
                   ultima)
-            << pajar << " / " << aguja << " backwards from " << desde;
+            << pajar << " / " << aguja << " backwards from " << desde << ", wide "
+            << detalle::busquedaAncha();
     }
+    detalle::busquedaAncha() = true;
 }
 
 } // namespace

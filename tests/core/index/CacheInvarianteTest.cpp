@@ -289,6 +289,18 @@ TEST_P(CacheInvariante, CachedBuildsAreFullBuildsAfterEveryChange) {
     auto ts = e.transcripciones();
     ASSERT_GE(ts.size(), 2u);
     const std::string id0 = ts[0].stem().string();
+
+    // One transcript grows (its time well past): the build after the one
+    // that read the growth reads nothing again, the others' states kept.
+    {
+        escribir(ts[0], registroDeUsuario("/home/u/grown", -1), std::ios::app);
+        fijarMtime(ts[0], 1600000000);
+        e.construir(UsoDeCache::usar);
+        const ContarLecturas contar;
+        e.construir(UsoDeCache::usar);
+        EXPECT_LT(leidos.load(), std::size_t{200} << 10)
+            << "bytes read by the build after one transcript grew";
+    }
     // A listed session with prompts already, so that new ones join them.
     std::string conPrompts;
     {

@@ -237,6 +237,57 @@ TEST(TranscriptScanner, ReadsThePieceAtTheHeadsEdgeOnlyAsTheWholeLineReads) {
     }
 }
 
+// A file larger than one read has its windows taken from the reads of the
+// whole file: they must find what the windows read apart find, whatever the
+// size of the last read, with each byte read once.
+TEST(TranscriptScanner, TakesALargeFilesWindowsFromItsWholeReading) {
+    const std::size_t v = TranscriptScanner::ventanaBytes;
+    const std::size_t trozo = std::size_t{1} << 20;
+    // `tamano` bytes: `cabeza`, lines that hold neither needle, then `cola`.
+    const auto contenido = [](const std::string& cabeza, std::size_t tamano,
+                              const std::string& cola) {
+        std::string s = cabeza;
+        while (tamano - s.size() - cola.size() > 200000) {
+            s += relleno(100000);
+        }
+        return s + relleno(tamano - s.size() - cola.size()) + cola;
+    };
+    // The tail window starts exactly at this record, which follows a line cut short.
+    const std::string registro = "{\"cwd\":\"/tail\",\"type\":\"ai-title\",\"aiTitle\":\"tail\"}";
+    const std::string alBorde = "{\"pad\":\"x" + registro + "\n" + relleno(v - registro.size() - 1);
+    struct Caso {
+        std::string cabeza, cola;
+        Cabecera esperada;
+    };
+    const Caso casos[] = {
+        {titulo("old") + conCwd("/head"), titulo("new") + relleno(1000), {"new", "/head"}},
+        {titulo("head"), relleno(1000), {"head", std::nullopt}},
+        {conCwd("/head"), conCwd("/tail") + titulo("t"), {"t", "/tail"}},
+        {conCwd("/head"), alBorde, {std::nullopt, "/head"}},
+    };
+    for (const std::size_t tamano :
+         {trozo + 10, trozo + v, trozo + v + 1, 2 * trozo + v / 2, 3 * trozo}) {
+        for (const Caso& c : casos) {
+            DirectorioTemporal dir;
+            const auto ruta = dir.escribir("p/" + std::string(idA) + ".jsonl",
+                                           contenido(c.cabeza, tamano, c.cola));
+            ASSERT_EQ(std::filesystem::file_size(ruta), tamano);
+            const Cabecera apartadas = leer(ruta);
+            ContarLecturas contar;
+            const auto r = TranscriptScanner::escanear(dir.ruta(), 1);
+            ASSERT_EQ(r.transcripciones.size(), 1u);
+            const Transcript& t = r.transcripciones[0];
+            EXPECT_EQ((Cabecera{t.aiTitle, t.cwd}), apartadas) << tamano << " " << c.cola.size();
+            EXPECT_EQ(apartadas, c.esperada) << tamano << " " << c.cola.size();
+            std::size_t leidos = 0;
+            for (const auto& [pos, n] : lecturas) {
+                leidos += n;
+            }
+            EXPECT_EQ(leidos, tamano) << tamano << " " << c.cola.size();
+        }
+    }
+}
+
 TEST(TranscriptScanner, ScansProjectsSkippingWhatIsNotATranscript) {
     DirectorioTemporal dir;
     const auto a = dir.escribir("proj1/" + std::string(idA) + ".jsonl", titulo("A") + conCwd("/a"));

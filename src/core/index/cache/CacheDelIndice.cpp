@@ -156,7 +156,9 @@ CacheDelIndice::cargarHistory(std::shared_ptr<const PromptsCrudos>* prompts) {
                     *prompts =
                         std::make_shared<const PromptsCrudos>(PromptsCrudos::desde(susPrompts));
                 }
-                return HistoryStore::resultadoDe(antes->plegado, nuevo_.history);
+                return HistoryStore::resultadoDe(
+                    std::shared_ptr<const PlegadoDeHistory>(previo_->historia, &antes->plegado),
+                    nuevo_.history);
             }
         }
     }
@@ -189,7 +191,7 @@ CacheDelIndice::cargarHistory(std::shared_ptr<const PromptsCrudos>* prompts) {
     PromptsCrudos cola;
     LecturaDeHistory l;
     auto r = HistoryStore::continuar(nuevo_.history, antes != nullptr ? &antes->plegado : nullptr,
-                                     vigente, sellar, l, guardarPrompts ? &cola : nullptr);
+                                     vigente, sellar, l, guardarPrompts ? &cola : nullptr, true);
     nuevo_.historia.reset();
     PromptsDelEstado nuevos;
     if (r && guardarPrompts && (prompts != nullptr || l.inicio > 0)) {
@@ -236,6 +238,13 @@ CacheDelIndice::cargarHistory(std::shared_ptr<const PromptsCrudos>* prompts) {
             mtime > std::chrono::system_clock::now() - TranscriptScanner::margenDeDuda,
             std::move(l.plegado), std::move(nuevos)});
     }
+    // The result's entries are the new fold's, shared with the state kept.
+    if (r && l.compartida) {
+        r->compartidas = nuevo_.historia
+                             ? std::shared_ptr<const PlegadoDeHistory>(nuevo_.historia,
+                                                                       &nuevo_.historia->plegado)
+                             : std::make_shared<const PlegadoDeHistory>(std::move(l.plegado));
+    }
     return r;
 }
 
@@ -250,10 +259,12 @@ void CacheDelIndice::guardar(ResultadoDeEscaneo& escaneo) {
         ts.reserve(escaneo.estados.size());
         for (std::size_t i = 0; i < escaneo.estados.size() && i < escaneo.transcripciones.size();
              ++i) {
-            if (escaneo.estados[i].leido) {
+            const EstadoDeTranscript* igual =
+                i < escaneo.iguales.size() ? escaneo.iguales[i] : nullptr;
+            if (igual != nullptr || escaneo.estados[i].leido) {
                 const Transcript& t = escaneo.transcripciones[i];
                 ts.insert_or_assign(EstadoDelIndice::clave(t.slug, t.sessionId),
-                                    std::move(escaneo.estados[i]));
+                                    igual != nullptr ? *igual : std::move(escaneo.estados[i]));
             }
         }
         nuevo_.transcripts = std::make_shared<const EstadoDelIndice::Transcripts>(std::move(ts));

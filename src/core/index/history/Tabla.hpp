@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -32,6 +33,25 @@ public:
             }
             if (r.hash == h && igual(r.indice - 1)) {
                 return {r.indice - 1, false};
+            }
+        }
+    }
+
+    // The index of the entry that `igual` recognises, or none; nothing is inserted.
+    template <typename Igual>
+    std::optional<std::size_t> encontrar(std::uint64_t hash, Igual&& igual) const {
+        if (ranuras_.empty()) {
+            return std::nullopt;
+        }
+        const auto h = static_cast<std::uint32_t>(hash);
+        const std::size_t mascara = ranuras_.size() - 1;
+        for (std::size_t i = h & mascara;; i = (i + 1) & mascara) {
+            const Ranura& r = ranuras_[i];
+            if (r.indice == 0) {
+                return std::nullopt;
+            }
+            if (r.hash == h && igual(r.indice - 1)) {
+                return r.indice - 1;
             }
         }
     }
