@@ -342,6 +342,7 @@ std::expected<HistoryResult, IndexError> leerHistory(const std::string& ruta, un
         tuberia.terminar(total);
     }
     if (compartir) {
+        total.cortarPrimeros();
         // The result's prompts (none past the end) are taken before the entries leave.
         if (total.destino != nullptr) {
             *total.destino = total.prompts.terminarAqui(total.entradas);

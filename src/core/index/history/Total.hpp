@@ -2,6 +2,7 @@
 // Internal to the history reader: the fold of the whole file.
 
 #include "core/index/HistoryStore.hpp"
+#include "core/index/Paralelo.hpp"
 #include "core/index/PromptsPlegados.hpp"
 #include "core/index/SessionIndex.hpp"
 #include "core/index/history/Limites.hpp"
@@ -40,6 +41,8 @@ struct Total {
     // Goes on from an earlier fold.
     void desde(const PlegadoDeHistory& p) {
         entradas = p.entradas;
+        marcados_.assign(entradas.size(), 0);
+        porCortar_.clear();
         for (std::size_t i = 0; i < entradas.size(); ++i) {
             tabla.buscar(hashDe(entradas[i].sessionId), i, [](std::size_t) { return false; });
         }
@@ -48,8 +51,34 @@ struct Total {
         lineas = p.lineas;
     }
 
-    PlegadoDeHistory plegado(std::int64_t hasta) const {
+    PlegadoDeHistory plegado(std::int64_t hasta) {
+        cortarPrimeros();
         return PlegadoDeHistory{hasta, lineas, ilegibles, ejemplos, entradas};
+    }
+
+    // Of each first prompt taken since the last time, only the start its
+    // title is made from is kept: the fold is kept as long as the
+    // application runs, and the rest of a long first prompt is never shown.
+    // Once per session, when the runs are joined: a session's first prompt
+    // may be replaced in run after run, and cutting is the costly part.
+    // A few microseconds each where the text is not ASCII: on every CPU.
+    void cortarPrimeros() {
+        constexpr std::size_t porPieza = 512;
+        const std::size_t piezas = (porCortar_.size() + porPieza - 1) / porPieza;
+        detalle::enParalelo(piezas, detalle::hilosDisponibles(), [&](std::size_t k, unsigned) {
+            const std::size_t fin = std::min(porCortar_.size(), (k + 1) * porPieza);
+            for (std::size_t j = k * porPieza; j < fin; ++j) {
+                std::string& s = entradas[porCortar_[j]].primerPrompt;
+                if (const std::string_view parte = SessionIndex::parteDelTitulo(s);
+                    parte.size() < s.size()) {
+                    s = std::string(parte);
+                }
+            }
+        });
+        for (const std::uint32_t i : porCortar_) {
+            marcados_[i] = 0;
+        }
+        porCortar_.clear();
     }
 
     // Adds the next run: the earlier prompt wins ties for the first prompt,
@@ -69,11 +98,13 @@ struct Total {
                 h.conteo = e.conteo;
                 h.primerTimestamp = e.primerTimestamp;
                 h.ultimoTimestamp = e.ultimoTimestamp;
-                tomarPrimero(h.primerPrompt, p, e.primerPrompt,
-                             !mismoGrande(e.primerPrompt, e.ultimoPrompt));
+                tomar(h.primerPrompt, p, e.primerPrompt,
+                      !mismoGrande(e.primerPrompt, e.ultimoPrompt));
                 tomar(h.ultimoPrompt, p, e.ultimoPrompt, true);
                 tomar(h.cwd, p, e.cwd, true);
                 entradas.push_back(std::move(h));
+                marcados_.push_back(0);
+                porCortar(i);
                 continue;
             }
             HistoryEntry& g = entradas[i];
@@ -81,8 +112,9 @@ struct Total {
             const bool ultimo = e.ultimoTimestamp >= g.ultimoTimestamp;
             if (e.primerTimestamp < g.primerTimestamp) {
                 g.primerTimestamp = e.primerTimestamp;
-                tomarPrimero(g.primerPrompt, p, e.primerPrompt,
-                             !(ultimo && mismoGrande(e.primerPrompt, e.ultimoPrompt)));
+                tomar(g.primerPrompt, p, e.primerPrompt,
+                      !(ultimo && mismoGrande(e.primerPrompt, e.ultimoPrompt)));
+                porCortar(i);
             }
             if (ultimo) {
                 g.ultimoTimestamp = e.ultimoTimestamp;
@@ -106,6 +138,7 @@ struct Total {
     }
 
     HistoryResult terminar(const std::string& ruta) && {
+        cortarPrimeros();
         HistoryResult r;
         if (destino != nullptr) {
             *destino = prompts.terminarAqui(entradas);
@@ -131,33 +164,26 @@ struct Total {
     }
 
 private:
+    // Per entry, whether it is in porCortar_: those whose first prompt was
+    // taken whole since the last cut.
+    std::vector<char> marcados_;
+    std::vector<std::uint32_t> porCortar_;
+
     void ejemplo(std::int64_t numero, std::string_view porque) {
         if (ejemplos.size() < maxEjemplos) {
             ejemplos.push_back("line " + std::to_string(numero) + ": " + std::string(porque));
         }
     }
 
-    static bool mismoGrande(const Texto& a, const Texto& b) {
-        return a.grande >= 0 && a.grande == b.grande;
+    void porCortar(std::size_t i) {
+        if (marcados_[i] == 0) {
+            marcados_[i] = 1;
+            porCortar_.push_back(static_cast<std::uint32_t>(i));
+        }
     }
 
-    // Of the first prompt only the start its title is made from is kept: the
-    // fold is kept as long as the application runs, and the rest of a long
-    // first prompt is never shown.
-    static void tomarPrimero(std::string& s, Parcial& p, const Texto& t, bool ultimoUso) {
-        if (t.grande >= 0 && !ultimoUso) {
-            asignar(s, SessionIndex::parteDelTitulo(p.grandes[static_cast<std::size_t>(t.grande)]));
-            return;
-        }
-        if (t.grande < 0 && !t.escapado) {
-            asignar(s, SessionIndex::parteDelTitulo(p.texto(t)));
-            return;
-        }
-        tomar(s, p, t, ultimoUso);
-        if (const std::string_view parte = SessionIndex::parteDelTitulo(s);
-            parte.size() < s.size()) {
-            s = std::string(parte);
-        }
+    static bool mismoGrande(const Texto& a, const Texto& b) {
+        return a.grande >= 0 && a.grande == b.grande;
     }
 
     // A large text is moved out of the fold when this is its last use.
