@@ -82,13 +82,32 @@ std::string_view recortarBlancos(std::string_view texto) noexcept {
 }
 
 std::string unirConEspacios(std::string_view texto) {
+    // In one pass, ASCII bytes without decoding: titles are made from this
+    // for every session of every build.
     std::string unido;
     unido.reserve(texto.size());
-    for (const auto pieza : dividirEnBlancos(texto)) {
-        if (!unido.empty()) {
-            unido += ' ';
+    bool espacio = false;
+    for (std::size_t pos = 0; pos < texto.size();) {
+        const auto b = static_cast<unsigned char>(texto[pos]);
+        std::size_t bytes = 1;
+        bool blanco = false;
+        if (b < 0x80) {
+            blanco = b == ' ' || (b >= '\t' && b <= '\r');
+        } else {
+            const auto p = leerPunto(texto, pos);
+            bytes = p.bytes;
+            blanco = p.valido && esBlanco(p.valor);
         }
-        unido += pieza;
+        if (blanco) {
+            espacio = !unido.empty();
+        } else {
+            if (espacio) {
+                unido += ' ';
+                espacio = false;
+            }
+            unido.append(texto, pos, bytes);
+        }
+        pos += bytes;
     }
     return unido;
 }

@@ -44,6 +44,23 @@ void recorrerGraficos(std::string_view texto, F&& alCerrar) {
     alCerrar(texto.size());
 }
 
+// Where the code point at i ends when it is below U+0250 (ASCII and the Latin
+// letters after it), or 0. No code point there joins another into one cluster
+// but CR before LF: the first that can, a combining mark, is U+0300.
+std::size_t finLatino(std::string_view t, std::size_t i) noexcept {
+    const auto b = static_cast<unsigned char>(t[i]);
+    if (b < 0x80) {
+        return b == '\r' ? 0 : i + 1;
+    }
+    if (b >= 0xC2 && b <= 0xC9 && i + 1 < t.size()) {
+        const auto c = static_cast<unsigned char>(t[i + 1]);
+        if ((c & 0xC0) == 0x80 && (b < 0xC9 || c <= 0x8F)) {
+            return i + 2;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 std::size_t contarGraficos(std::string_view texto) noexcept {
@@ -58,6 +75,27 @@ std::size_t contarGraficos(std::string_view texto) noexcept {
 std::optional<std::size_t> finDeGraficos(std::string_view texto, std::size_t n) noexcept {
     if (n == 0) {
         return texto.empty() ? std::nullopt : std::optional<std::size_t>(0);
+    }
+    // Latin text, the common case, is one cluster per code point: counted
+    // without the grapheme rules, as long as it lasts past the n-th.
+    for (std::size_t pos = 0, cuenta = 0; pos < texto.size();) {
+        const std::size_t fin = finLatino(texto, pos);
+        if (fin == 0) {
+            break;
+        }
+        if (++cuenta == n) {
+            if (fin == texto.size()) {
+                return std::nullopt;
+            }
+            if (finLatino(texto, fin) != 0) {
+                return fin;
+            }
+            break;
+        }
+        pos = fin;
+        if (pos == texto.size()) {
+            return std::nullopt;
+        }
     }
     std::optional<std::size_t> resultado;
     std::size_t cuenta = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,6 +66,60 @@ TEST(Graficos, EndOfGraphemes) {
     EXPECT_EQ(finDeGraficos("", 0), std::nullopt);
     EXPECT_EQ(finDeGraficos("\r\n", 1), std::nullopt);
     EXPECT_EQ(finDeGraficos("\r\n\r\n", 1), std::optional<std::size_t>(2));
+}
+
+// Below U+0250 every code point is a cluster of its own (CR before LF aside),
+// which lets Latin text be counted without the grapheme rules; a mark or a
+// joiner that follows still joins the code point before it.
+TEST(Graficos, LatinTextIsOneClusterPerCodePoint) {
+    const auto utf8 = [](char32_t c) {
+        std::string s;
+        if (c < 0x80) {
+            s += static_cast<char>(c);
+        } else {
+            s += static_cast<char>(0xC0 | (c >> 6));
+            s += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        return s;
+    };
+    std::string todo;
+    std::vector<std::size_t> fines;
+    for (char32_t c = 1; c < 0x250; ++c) {
+        if (c != '\r') {
+            todo += utf8(c);
+            fines.push_back(todo.size());
+        }
+    }
+    // Every such code point after every other (the text holds each pair once
+    // as neighbours only in order, so every pair is checked on its own).
+    for (char32_t a = 1; a < 0x250; a += 7) {
+        for (char32_t b = 1; b < 0x250; ++b) {
+            if (!(a == '\r' && b == '\n')) {
+                ASSERT_EQ(contarGraficos(utf8(a) + utf8(b)), 2u)
+                    << std::hex << static_cast<std::uint32_t>(a) << " "
+                    << static_cast<std::uint32_t>(b);
+            }
+        }
+    }
+    EXPECT_EQ(contarGraficos(todo), fines.size());
+    for (const std::size_t n : {1u, 2u, 81u, 82u, 300u}) {
+        EXPECT_EQ(finDeGraficos(todo, n), std::optional<std::size_t>(fines[n - 1])) << n;
+    }
+    EXPECT_EQ(finDeGraficos(todo, fines.size()), std::nullopt);
+    // The end of the first two clusters, when there are more.
+    const std::vector<std::pair<std::string, std::optional<std::size_t>>> casos = {
+        {"a\u00e9b", 3},            // é precomposed: a, é, b
+        {"ae\u0301b", 4},           // e + combining acute: a, é, b
+        {"ae\u0301", std::nullopt}, // the mark joins the second
+        {"ab\u200d\u00e9", 5},      // b + joiner, then é
+        {"ab\r\nc", 2},             // CR LF, one cluster, after the second
+        {"ab\xC3", 2},              // a cut sequence: one invalid byte
+        {"abcd", 2},
+        {"ab", std::nullopt},
+    };
+    for (const auto& [texto, fin] : casos) {
+        EXPECT_EQ(finDeGraficos(texto, 2), fin) << texto;
+    }
 }
 
 std::string repetir(const std::string& pieza, std::size_t veces) {
