@@ -695,8 +695,13 @@ void ModeloDeVista::publicar(Preparado preparado) {
     auto porPlegar = std::move(preparado.porPlegar);
     std::string history = std::move(preparado.history);
     const bool faltanRespuestas = preparado.respuestas != versionDeRespuestas_;
+    const std::uint64_t antes = resultados_;
     setResultado(std::move(preparado));
-    if (porPlegar) {
+    // The same list, and the same folded prompts as those searched now (a
+    // refresh that found nothing new): nothing to make searchable again.
+    const bool yaBuscados = resultados_ == antes && porPlegar && porPlegar->guardados() &&
+                            prompts_ && prompts_->guardados == porPlegar->guardados();
+    if (porPlegar && !yaBuscados) {
         plegarPrompts(std::move(porPlegar), std::move(history));
     }
     resolverTerminal();
@@ -707,6 +712,9 @@ void ModeloDeVista::publicar(Preparado preparado) {
     }
     if (faltanRespuestas) {
         unirMaquinas(); // a machine answered while this machine's index was built
+    }
+    if (yaBuscados) {
+        emit promptsListos();
     }
 }
 

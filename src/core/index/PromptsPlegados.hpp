@@ -155,6 +155,8 @@ public:
 
     // Prompts folded already (by the index cache), handed out as they are.
     static PromptsCrudos desde(std::shared_ptr<const PromptsGuardados> guardados);
+    // Those, when these are prompts folded already; else null.
+    const std::shared_ptr<const PromptsGuardados>& guardados() const { return guardados_; }
     bool vacio() const { return porSesion_.empty() && !guardados_; }
     // Where these same prompts are folded for every session (the index
     // cache's, once): plegarPara takes the listed sessions' from there, held

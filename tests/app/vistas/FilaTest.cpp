@@ -513,6 +513,41 @@ TEST(Fila, ARefreshsPromptsAreSearchedOnceReady) {
     EXPECT_EQ(*modelo.seleccion(), lista.sesion(0).id());
 }
 
+// A refresh that finds the list and the cache's folded prompts as they were
+// keeps what is searched, and the prompts read for it: nothing is folded or
+// read again.
+TEST(Fila, ARefreshThatFindsNothingNewKeepsWhatWasRead) {
+    prueba::DirectorioTemporal dir;
+    const std::string ruta = (dir.ruta() / "history.jsonl").string();
+    const IndexResult hecho = prueba::conPromptsAnteriores(
+        prueba::sesionesDeEjemplo(8, "/home/dev"), ruta, {{"the parser crashes on emoji"}, {}});
+    PromptsCrudos crudos;
+    HistoryStore::cargar(ruta, 2, 4096, &crudos);
+    const auto guardados =
+        std::make_shared<const PromptsGuardados>(PromptsGuardados{}.con(crudos, 2));
+    prueba::Escenario escenario;
+    auto entorno = escenario.entorno();
+    entorno.construirIndice = [ruta, guardados, sesiones = hecho.sesiones](const AvanceDelIndice&) {
+        IndexResult r{sesiones, {}};
+        r.prompts.history = ruta;
+        r.promptsPorPlegar = std::make_shared<const PromptsCrudos>(PromptsCrudos::desde(guardados));
+        return r;
+    };
+    ModeloDeVista modelo(std::move(entorno));
+    QSignalSpy listos(&modelo, &ModeloDeVista::promptsListos);
+    modelo.setConsulta("crashes");
+    prueba::refrescarYEsperar(modelo);
+    ASSERT_TRUE(listos.count() > 0 || listos.wait(10000));
+    ASSERT_TRUE(modelo.porPromptAnterior(0));
+    ASSERT_EQ(leido(modelo, 0), "the parser crashes on emoji");
+    prueba::refrescarYEsperar(modelo);
+    ASSERT_TRUE(listos.count() > 1 || listos.wait(10000));
+    ASSERT_TRUE(ModeloDeVista::esperarTareasDeFondo());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(modelo.promptPendiente(0));
+    EXPECT_EQ(modelo.promptCoincidente(0), "the parser crashes on emoji");
+}
+
 TEST(Fila, AWaitingSessionSaysSoInItsTooltipAndToAScreenReader) {
     prueba::Escenario escenario;
     Session s = prueba::sesion("Refactor the index", "/x", "a");
