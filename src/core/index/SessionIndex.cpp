@@ -86,14 +86,31 @@ private:
     std::string texto_;
 };
 
+// The hashes of `n` session ids, id(i) the i-th, on every CPU: reaching each
+// id is a cache miss, which one thread would take tens of thousands of times.
+template <typename Id>
+std::vector<std::uint64_t> hashesDe(std::size_t n, Id&& id) {
+    std::vector<std::uint64_t> hashes(n);
+    constexpr std::size_t porTrozo = 4096;
+    detalle::enParalelo(
+        (n + porTrozo - 1) / porTrozo, detalle::hilosDisponibles(), [&](std::size_t k, unsigned) {
+            for (std::size_t i = k * porTrozo; i < std::min(n, (k + 1) * porTrozo); ++i) {
+                hashes[i] = history::hashDe(id(i));
+            }
+        });
+    return hashes;
+}
+
 // The entries of a fold the cache shares, found by session id without copying them.
 class EntradasDelPlegado {
 public:
     explicit EntradasDelPlegado(const PlegadoDeHistory& p) : p_(p) {
         // A fold holds each session once.
-        for (std::size_t i = 0; i < p.entradas.size(); ++i) {
-            tabla_.buscar(history::hashDe(p.entradas[i].sessionId), i,
-                          [](std::size_t) { return false; });
+        const auto hashes = hashesDe(p.entradas.size(), [&](std::size_t i) -> std::string_view {
+            return p.entradas[i].sessionId;
+        });
+        for (std::size_t i = 0; i < hashes.size(); ++i) {
+            tabla_.buscar(hashes[i], i, [](std::size_t) { return false; });
         }
     }
 
@@ -123,11 +140,14 @@ template <typename V>
 auto transcripcionesUnicas(V& todas) {
     std::vector<decltype(&todas[0])> unicas;
     unicas.reserve(todas.size());
+    const auto hashes = hashesDe(
+        todas.size(), [&](std::size_t i) -> std::string_view { return todas[i].sessionId; });
     history::Tabla posicion;
-    for (auto& t : todas) {
-        const auto [i, nueva] =
-            posicion.buscar(history::hashDe(t.sessionId), unicas.size(),
-                            [&](std::size_t k) { return unicas[k]->sessionId == t.sessionId; });
+    for (std::size_t j = 0; j < todas.size(); ++j) {
+        auto& t = todas[j];
+        const auto [i, nueva] = posicion.buscar(hashes[j], unicas.size(), [&](std::size_t k) {
+            return unicas[k]->sessionId == t.sessionId;
+        });
         if (nueva) {
             unicas.push_back(&t);
         } else if (t.mtime > unicas[i]->mtime) {
@@ -195,7 +215,9 @@ IndexResult ensamblarDesde(Ts& transcripciones, H& history,
         s.sessionId = tomar(t->sessionId);
         hecha[i] = 1;
     };
-    constexpr std::size_t porTrozo = 1024;
+    // Runs small enough that a few thousand sessions still share every CPU:
+    // a derived title (cut by graphemes) costs microseconds.
+    constexpr std::size_t porTrozo = 128;
     const std::size_t trozos = (unicas.size() + porTrozo - 1) / porTrozo;
     detalle::enParalelo(trozos, detalle::hilosDisponibles(), [&](std::size_t k, unsigned) {
         for (std::size_t i = k * porTrozo; i < std::min(unicas.size(), (k + 1) * porTrozo); ++i) {

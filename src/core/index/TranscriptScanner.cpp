@@ -410,6 +410,8 @@ struct Hallazgo {
     EstadoDeTranscript estado;
     const EstadoDeTranscript* previo = nullptr; // what an earlier scan learnt, if anything
     const EstadoDeTranscript* igual = nullptr;  // that, when the file is unchanged since
+    bool sinCambio = false;                     // unchanged since, not to be read
+    bool leer = false;                          // to be read, whole or from `previo`
 };
 
 Hallazgo conError(IndexError e) {
@@ -518,21 +520,54 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
             proyectos[i] = listarProyecto(unirRuta(raiz, nombres[i]), nombres[i]);
         },
         detalle::Descriptores::propios);
-    // What is known of each is asked once all are listed: `previos` may
-    // still be getting ready while the directories are read.
-    if (previos) {
-        detalle::enParalelo(proyectos.size(), hilosPara(proyectos.size(), proyectosPorHilo, hilos),
-                            [&](std::size_t i, unsigned) {
-                                for (Hallazgo& h : proyectos[i]) {
-                                    if (!h.error) {
-                                        h.previo = previos(h.t.slug, h.t.sessionId);
-                                    }
-                                }
-                            });
-    }
+    // What is known of each is asked once all are listed (`previos` may
+    // still be getting ready while the directories are read), and compared,
+    // a project on each thread: a transcript unchanged since the earlier scan
+    // is not read; one that only grew is read from where that scan stopped;
+    // any other, whole.
     const Instante dudosoDesde = std::chrono::system_clock::now() - margenDeDuda;
-    // A transcript unchanged since the earlier scan is not read; one that
-    // only grew is read from where that scan stopped; any other, whole.
+    const auto comparar = [&](Hallazgo& h) {
+        h.estado.dudoso = h.estado.mtime > dudosoDesde;
+        const EstadoDeTranscript* previo = previos ? previos(h.t.slug, h.t.sessionId) : nullptr;
+        h.leer = true;
+        if (previo == nullptr || !previo->leido || !mismoArchivo(*previo, h.estado)) {
+            return;
+        }
+        if (previo->tamanoBytes == h.estado.tamanoBytes && previo->mtime == h.estado.mtime &&
+            !previo->dudoso) {
+            h.t.aiTitle = previo->cabecera.aiTitle;
+            h.t.cwd = previo->cabecera.cwd;
+            // What the unchanged file's unfinished last line names is
+            // not kept: such a file is read from where the lines end.
+            const bool entero = previo->lectura.hasta == h.estado.tamanoBytes;
+            if (entero) {
+                h.t.customTitle = previo->lectura.customTitle;
+                h.sinCambio = true;
+                h.leer = false;
+                if (!h.estado.dudoso) {
+                    // Its state is the earlier one, not copied.
+                    h.igual = previo;
+                    return;
+                }
+            }
+            h.estado.cabecera = previo->cabecera;
+            h.estado.lectura = previo->lectura;
+            h.estado.leido = true;
+            if (!entero) {
+                h.previo = previo;
+            }
+        } else if (previo->tamanoBytes < h.estado.tamanoBytes) {
+            h.previo = previo;
+        }
+    };
+    detalle::enParalelo(proyectos.size(), hilosPara(proyectos.size(), proyectosPorHilo, hilos),
+                        [&](std::size_t i, unsigned) {
+                            for (Hallazgo& h : proyectos[i]) {
+                                if (!h.error) {
+                                    comparar(h);
+                                }
+                            }
+                        });
     std::vector<Hallazgo*> porLeer;
     std::size_t listados = 0;
     for (auto& p : proyectos) {
@@ -541,38 +576,10 @@ ResultadoDeEscaneo TranscriptScanner::escanear(const std::string& raiz, unsigned
                 continue;
             }
             ++listados;
-            h.estado.dudoso = h.estado.mtime > dudosoDesde;
-            const EstadoDeTranscript* previo = h.previo;
-            h.previo = nullptr;
-            if (previo != nullptr && previo->leido && mismoArchivo(*previo, h.estado)) {
-                if (previo->tamanoBytes == h.estado.tamanoBytes &&
-                    previo->mtime == h.estado.mtime && !previo->dudoso) {
-                    h.t.aiTitle = previo->cabecera.aiTitle;
-                    h.t.cwd = previo->cabecera.cwd;
-                    // What the unchanged file's unfinished last line names is
-                    // not kept: such a file is read from where the lines end.
-                    const bool entero = previo->lectura.hasta == h.estado.tamanoBytes;
-                    if (entero) {
-                        h.t.customTitle = previo->lectura.customTitle;
-                        ++r.sinCambios;
-                        if (!h.estado.dudoso) {
-                            // Its state is the earlier one, not copied.
-                            h.igual = previo;
-                            continue;
-                        }
-                    }
-                    h.estado.cabecera = previo->cabecera;
-                    h.estado.lectura = previo->lectura;
-                    h.estado.leido = true;
-                    if (entero) {
-                        continue;
-                    }
-                    h.previo = previo;
-                } else if (previo->tamanoBytes < h.estado.tamanoBytes) {
-                    h.previo = previo;
-                }
+            r.sinCambios += h.sinCambio ? 1 : 0;
+            if (h.leer) {
+                porLeer.push_back(&h);
             }
-            porLeer.push_back(&h);
         }
     }
     const unsigned lectores = hilosPara(porLeer.size(), transcripcionesPorHilo, hilos);

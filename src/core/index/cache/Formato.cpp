@@ -467,7 +467,19 @@ void escribirTranscripts(const std::vector<ClaveDeTranscript>& v, std::size_t de
     }
 }
 
-using Leidos = std::vector<std::pair<std::pair<std::string, std::string>, EstadoDeTranscript>>;
+// A transcript as read, under its key in the state (EstadoDelIndice::clave),
+// made on the thread that decodes its frame.
+struct TranscriptLeido {
+    std::string clave;
+    std::size_t largoDelSlug = 0; // the slug is the key's start, up to its '/'
+    EstadoDeTranscript estado;
+
+    std::pair<std::string_view, std::string_view> slugEId() const {
+        const std::string_view c = clave;
+        return {c.substr(0, largoDelSlug), c.substr(largoDelSlug + 1)};
+    }
+};
+using Leidos = std::vector<TranscriptLeido>;
 
 bool leerTranscripts(std::string_view crudos, Leidos& leidos) {
     Lector r(crudos);
@@ -481,7 +493,7 @@ bool leerTranscripts(std::string_view crudos, Leidos& leidos) {
         } else if (i == 0) {
             return false;
         }
-        std::string id = r.texto();
+        const std::string_view id = r.vista(r.natural());
         EstadoDeTranscript t;
         t.dispositivo = r.natural();
         t.inodo = r.natural();
@@ -497,7 +509,13 @@ bool leerTranscripts(std::string_view crudos, Leidos& leidos) {
             slug.find('/') != std::string::npos) {
             return false;
         }
-        leidos.push_back({{slug, std::move(id)}, std::move(t)});
+        TranscriptLeido& l = leidos.emplace_back();
+        l.clave.reserve(slug.size() + 1 + id.size());
+        l.clave += slug;
+        l.clave += '/';
+        l.clave += id;
+        l.largoDelSlug = slug.size();
+        l.estado = std::move(t);
     }
     return r.bien() && r.alFinal();
 }
@@ -949,15 +967,19 @@ bool decodificarCuerpo(std::string_view b, EstadoDelIndice& e,
         total += l.size();
     }
     transcripts.reserve(total);
-    const std::pair<std::string, std::string>* anterior = nullptr;
-    for (auto& l : leidos) {
-        for (auto& [clave, t] : l) {
-            // In order, each once.
-            if (anterior != nullptr && !(*anterior < clave)) {
+    // In order, each once; checked before any key moves into the map.
+    const TranscriptLeido* anterior = nullptr;
+    for (const auto& l : leidos) {
+        for (const TranscriptLeido& t : l) {
+            if (anterior != nullptr && !(anterior->slugEId() < t.slugEId())) {
                 return false;
             }
-            anterior = &clave;
-            transcripts.emplace(EstadoDelIndice::clave(clave.first, clave.second), std::move(t));
+            anterior = &t;
+        }
+    }
+    for (auto& l : leidos) {
+        for (TranscriptLeido& t : l) {
+            transcripts.emplace(std::move(t.clave), std::move(t.estado));
         }
     }
     const auto deTranscriptsFijos = std::shared_ptr<const Seccion>(deTranscripts);
