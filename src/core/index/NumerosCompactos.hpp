@@ -12,9 +12,64 @@
 #include <iterator>
 #include <span>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tessary {
+
+// Bytes made once with their size, held in the object itself when they are
+// few (most sessions' lists are a handful of bytes), else in one block of
+// their exact size.
+class BytesCompactos {
+public:
+    BytesCompactos() = default;
+    explicit BytesCompactos(std::size_t n) : n_(n) {
+        if (n_ > enLinea) {
+            ponerFuera(new std::uint8_t[n_]);
+        }
+    }
+    BytesCompactos(const BytesCompactos& o) : BytesCompactos(o.n_) {
+        if (n_ > 0) {
+            std::memcpy(data(), o.data(), n_);
+        }
+    }
+    // The bytes held within, or the block's address, go with the size.
+    BytesCompactos(BytesCompactos&& o) noexcept : n_(std::exchange(o.n_, 0)) {
+        std::memcpy(espacio_, o.espacio_, enLinea);
+    }
+    BytesCompactos& operator=(BytesCompactos o) noexcept {
+        std::swap(n_, o.n_);
+        std::uint8_t t[enLinea];
+        std::memcpy(t, espacio_, enLinea);
+        std::memcpy(espacio_, o.espacio_, enLinea);
+        std::memcpy(o.espacio_, t, enLinea);
+        return *this;
+    }
+    ~BytesCompactos() {
+        if (n_ > enLinea) {
+            delete[] fuera();
+        }
+    }
+
+    std::size_t size() const { return n_; }
+    std::uint8_t* data() { return n_ > enLinea ? fuera() : espacio_; }
+    const std::uint8_t* data() const { return n_ > enLinea ? fuera() : espacio_; }
+    bool operator==(const BytesCompactos& o) const {
+        return n_ == o.n_ && (n_ == 0 || std::memcmp(data(), o.data(), n_) == 0);
+    }
+
+private:
+    static constexpr std::size_t enLinea = 16;
+    std::uint8_t* fuera() const {
+        std::uint8_t* p = nullptr;
+        std::memcpy(&p, espacio_, sizeof p);
+        return p;
+    }
+    void ponerFuera(std::uint8_t* p) { std::memcpy(espacio_, &p, sizeof p); }
+
+    std::size_t n_ = 0;
+    alignas(std::uint8_t*) std::uint8_t espacio_[enLinea]{};
+};
 
 // Numbers below 2^32, each in 1, 2 or 4 bytes: as many as the largest needs.
 class NumerosPorAncho {
@@ -27,7 +82,7 @@ public:
         : NumerosPorAncho(std::span<const std::uint32_t>(valores.begin(), valores.size())) {}
 
     std::size_t size() const { return bytes_.size() / ancho_; }
-    bool empty() const { return bytes_.empty(); }
+    bool empty() const { return bytes_.size() == 0; }
     std::uint32_t operator[](std::size_t i) const {
         const std::uint8_t* p = bytes_.data() + i * ancho_;
         switch (ancho_) {
@@ -90,7 +145,7 @@ private:
             mayor = v > mayor ? v : mayor;
         }
         ancho_ = mayor <= 0xFF ? 1 : mayor <= 0xFFFF ? 2 : 4;
-        bytes_.resize(valores.size() * ancho_);
+        bytes_ = BytesCompactos(valores.size() * ancho_);
         std::uint8_t* p = bytes_.data();
         for (const std::uint32_t v : valores) {
             if (ancho_ == 1) {
@@ -105,7 +160,7 @@ private:
         }
     }
 
-    std::vector<std::uint8_t> bytes_;
+    BytesCompactos bytes_;
     std::uint8_t ancho_ = 1;
 };
 
@@ -190,7 +245,7 @@ private:
             bytes += largo(zigzag(static_cast<std::uint64_t>(v) - antes));
             antes = static_cast<std::uint64_t>(v);
         }
-        bytes_.resize(bytes);
+        bytes_ = BytesCompactos(bytes);
         std::uint8_t* p = bytes_.data();
         antes = 0;
         for (const T v : valores) {
@@ -215,7 +270,7 @@ private:
         return n;
     }
 
-    std::vector<std::uint8_t> bytes_;
+    BytesCompactos bytes_;
     std::size_t n_ = 0;
 };
 

@@ -59,5 +59,46 @@ TEST(SerieCompacta, GivesBackEveryValueInOrder) {
     EXPECT_NE(s, SerieCompacta<std::uint64_t>({0, 127}));
 }
 
+// Lists of up to 16 bytes are held within the object, longer ones outside it:
+// both survive copies, moves and assignments between them.
+TEST(NumerosPorAncho, KeepsItsValuesThroughCopiesAndMoves) {
+    std::vector<std::uint32_t> dieciseis;  // one byte each: held within
+    std::vector<std::uint32_t> diecisiete; // one byte each: held outside
+    for (std::uint32_t i = 0; i < 17; ++i) {
+        if (i < 16) {
+            dieciseis.push_back(200 + i);
+        }
+        diecisiete.push_back(100 + i);
+    }
+    for (const auto& valores : {dieciseis, diecisiete, std::vector<std::uint32_t>(9, 70000)}) {
+        const NumerosPorAncho original(valores);
+        NumerosPorAncho copia = original;
+        NumerosPorAncho movida = std::move(copia);
+        EXPECT_EQ(movida.valores(), valores);
+        EXPECT_TRUE(copia.empty()); // NOLINT: what a move leaves is defined here
+        NumerosPorAncho otra({1});
+        otra = movida;
+        EXPECT_EQ(otra, original);
+        otra = NumerosPorAncho({5, 6});
+        EXPECT_EQ(otra.valores(), (std::vector<std::uint32_t>{5, 6}));
+        movida = NumerosPorAncho(diecisiete);
+        EXPECT_EQ(movida.valores(), diecisiete);
+        movida = original;
+        EXPECT_EQ(movida, original);
+    }
+    // A series whose bytes are held outside, copied and compared.
+    std::vector<std::int64_t> tiempos;
+    for (std::int64_t t = 0; t < 40; ++t) {
+        tiempos.push_back(1717000000000 + t * 3600000);
+    }
+    const SerieCompacta<std::int64_t> s(tiempos);
+    SerieCompacta<std::int64_t> c = s;
+    EXPECT_EQ(c, s);
+    c = SerieCompacta<std::int64_t>({1});
+    EXPECT_NE(c, s);
+    c = std::move(SerieCompacta<std::int64_t>(s));
+    EXPECT_EQ(c.valores(), tiempos);
+}
+
 } // namespace
 } // namespace tessary
