@@ -58,7 +58,7 @@ const char* BloqueDePrompts::anadir(std::string_view s) {
 
 const char* ArenaDePrompts::guardar(std::string_view s, BloquesDePrompts& duenos) {
     if (!actual_ || actual_->libres() < s.size()) {
-        const std::size_t tamano = bloques_ == 0 ? primerBloque : bloqueGrande;
+        const std::size_t tamano = actual_ ? bloqueGrande : primerBloque;
         if (s.size() > tamano / 4) {
             // A display this long gets a block of its own, the current one kept.
             auto propio = std::make_shared<BloqueDePrompts>(s.size());
@@ -67,7 +67,6 @@ const char* ArenaDePrompts::guardar(std::string_view s, BloquesDePrompts& duenos
             return p;
         }
         actual_ = std::make_shared<BloqueDePrompts>(tamano);
-        ++bloques_;
     }
     if (duenos.empty() || duenos.back().get() != actual_.get()) {
         duenos.push_back(actual_);

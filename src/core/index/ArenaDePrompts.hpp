@@ -48,8 +48,7 @@ public:
     const char* guardar(std::string_view s, BloquesDePrompts& duenos);
 
 private:
-    std::shared_ptr<BloqueDePrompts> actual_;
-    std::size_t bloques_ = 0;
+    std::shared_ptr<BloqueDePrompts> actual_; // none yet: the first is the small one
 };
 
 } // namespace tessary

@@ -35,33 +35,12 @@ std::string tituloDeDirectorio(const std::string& cwd) {
 }
 
 // A prompt's white space collapsed. Text of ASCII only, the common case, is
-// dealt with here: each of its bytes is one character (CR and LF, the one pair
+// counted here: each of its bytes is one character (CR and LF, the one pair
 // that joins, are white space and gone), with no need of the grapheme rules.
 class Unido {
 public:
-    explicit Unido(std::string_view prompt) : ascii_(esAscii(prompt)) {
-        if (!ascii_) {
-            texto_ = texto::unirConEspacios(prompt);
-            return;
-        }
-        texto_.reserve(prompt.size());
-        std::size_t i = 0;
-        while (i < prompt.size()) {
-            while (i < prompt.size() && esBlancoAscii(prompt[i])) {
-                ++i;
-            }
-            const std::size_t desde = i;
-            while (i < prompt.size() && !esBlancoAscii(prompt[i])) {
-                ++i;
-            }
-            if (i > desde) {
-                if (!texto_.empty()) {
-                    texto_ += ' ';
-                }
-                texto_.append(prompt, desde, i - desde);
-            }
-        }
-    }
+    explicit Unido(std::string_view prompt)
+        : ascii_(esAscii(prompt)), texto_(texto::unirConEspacios(prompt)) {}
 
     bool masDe(std::size_t n) const {
         return ascii_ ? texto_.size() > n : texto::finDeGraficos(texto_, n).has_value();
@@ -79,8 +58,6 @@ private:
         return std::all_of(s.begin(), s.end(),
                            [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     }
-    // The White_Space characters below 0x80.
-    static bool esBlancoAscii(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
     bool ascii_;
     std::string texto_;

@@ -82,32 +82,34 @@ std::string_view recortarBlancos(std::string_view texto) noexcept {
 }
 
 std::string unirConEspacios(std::string_view texto) {
-    // In one pass, ASCII bytes without decoding: titles are made from this
-    // for every session of every build.
+    // In one pass, ASCII bytes without decoding and each piece appended
+    // whole: titles are made from this for every session of every build.
     std::string unido;
     unido.reserve(texto.size());
-    bool espacio = false;
+    constexpr std::size_t ninguna = std::string_view::npos;
+    std::size_t pieza = ninguna; // where the piece being read began
     for (std::size_t pos = 0; pos < texto.size();) {
         const auto b = static_cast<unsigned char>(texto[pos]);
         std::size_t bytes = 1;
-        bool blanco = false;
-        if (b < 0x80) {
-            blanco = b == ' ' || (b >= '\t' && b <= '\r');
-        } else {
+        bool blanco = esBlanco(b);
+        if (b >= 0x80) {
             const auto p = leerPunto(texto, pos);
             bytes = p.bytes;
             blanco = p.valido && esBlanco(p.valor);
         }
-        if (blanco) {
-            espacio = !unido.empty();
-        } else {
-            if (espacio) {
+        if (blanco && pieza != ninguna) {
+            unido.append(texto, pieza, pos - pieza);
+            pieza = ninguna;
+        } else if (!blanco && pieza == ninguna) {
+            if (!unido.empty()) {
                 unido += ' ';
-                espacio = false;
             }
-            unido.append(texto, pos, bytes);
+            pieza = pos;
         }
         pos += bytes;
+    }
+    if (pieza != ninguna) {
+        unido.append(texto, pieza);
     }
     return unido;
 }

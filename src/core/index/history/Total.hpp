@@ -2,7 +2,6 @@
 // Internal to the history reader: the fold of the whole file.
 
 #include "core/index/HistoryStore.hpp"
-#include "core/index/Paralelo.hpp"
 #include "core/index/PromptsPlegados.hpp"
 #include "core/index/SessionIndex.hpp"
 #include "core/index/history/Limites.hpp"
@@ -61,21 +60,13 @@ struct Total {
     // application runs, and the rest of a long first prompt is never shown.
     // Once per session, when the runs are joined: a session's first prompt
     // may be replaced in run after run, and cutting is the costly part.
-    // A few microseconds each where the text is not ASCII: on every CPU.
     void cortarPrimeros() {
-        constexpr std::size_t porPieza = 512;
-        const std::size_t piezas = (porCortar_.size() + porPieza - 1) / porPieza;
-        detalle::enParalelo(piezas, detalle::hilosDisponibles(), [&](std::size_t k, unsigned) {
-            const std::size_t fin = std::min(porCortar_.size(), (k + 1) * porPieza);
-            for (std::size_t j = k * porPieza; j < fin; ++j) {
-                std::string& s = entradas[porCortar_[j]].primerPrompt;
-                if (const std::string_view parte = SessionIndex::parteDelTitulo(s);
-                    parte.size() < s.size()) {
-                    s = std::string(parte);
-                }
-            }
-        });
         for (const std::uint32_t i : porCortar_) {
+            std::string& s = entradas[i].primerPrompt;
+            if (const std::string_view parte = SessionIndex::parteDelTitulo(s);
+                parte.size() < s.size()) {
+                s = std::string(parte);
+            }
             marcados_[i] = 0;
         }
         porCortar_.clear();
